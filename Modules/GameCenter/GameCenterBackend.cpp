@@ -48,9 +48,9 @@ namespace gamecenter
             {
             }
             void ResolveConflicts(std::vector<SavedGameRecord>, std::vector<uint8_t>,
-                                  std::function<void(bool)> done) override
+                                  std::function<void(bool, std::string)> done) override
             {
-                done(false);
+                done(false, kNotSupported);
             }
             void LoadFriends(std::function<void(std::vector<PlayerRecord>)>) override {}
             void LoadAchievements(std::function<void(ServiceAnswer<AchievementRecord>)> done) override
@@ -82,20 +82,25 @@ namespace gamecenter
                 answer.error = kNotSupported;
                 done(answer);
             }
-            void FetchSavedGames(std::function<void(std::optional<std::vector<SavedGameRecord>>)> done) override
+            void
+            FetchSavedGames(std::function<void(std::optional<std::vector<SavedGameRecord>>, std::string)> done) override
             {
-                done(std::nullopt);
+                done(std::nullopt, kNotSupported);
             }
             void SaveGame(std::string, std::vector<uint8_t>,
-                          std::function<void(std::optional<SavedGameRecord>)> done) override
+                          std::function<void(std::optional<SavedGameRecord>, std::string)> done) override
             {
-                done(std::nullopt);
+                done(std::nullopt, kNotSupported);
             }
-            void LoadGame(SavedGameRecord, std::function<void(std::optional<std::vector<uint8_t>>)> done) override
+            void LoadGame(SavedGameRecord,
+                          std::function<void(std::optional<std::vector<uint8_t>>, std::string)> done) override
             {
-                done(std::nullopt);
+                done(std::nullopt, kNotSupported);
             }
-            void DeleteGame(std::string, std::function<void(bool)> done) override { done(false); }
+            void DeleteGame(std::string, std::function<void(bool, std::string)> done) override
+            {
+                done(false, kNotSupported);
+            }
         };
 
         // A saved game's name becomes a file name: plain names only, so no name reaches
@@ -179,6 +184,11 @@ namespace gamecenter
             {
             };
             return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+        }
+
+        std::string NotAName(const std::string& name)
+        {
+            return "'" + name + "' is not a saved game's name";
         }
 
         bool SameGame(const SavedGameRecord& a, const SavedGameRecord& b)
@@ -276,26 +286,27 @@ namespace gamecenter
                 m_ModifiedListener = std::move(modified);
             }
             void ResolveConflicts(std::vector<SavedGameRecord> games, std::vector<uint8_t> bytes,
-                                  std::function<void(bool)> done) override
+                                  std::function<void(bool, std::string)> done) override
             {
                 Post(
                     [this, games, bytes = std::move(bytes), done]
                     {
                         if (!IsAuthenticated())
-                            return done(false);
+                            return done(false, kNotSignedIn);
                         // The versions asked for that are still current become one, with the bytes.
                         std::vector<std::string> names;
                         for (const SavedGameRecord& g : games)
                             if (SafeName(g.name) && SameGame(g, CurrentVersion(g.name, g.deviceName)) &&
                                 std::find(names.begin(), names.end(), g.name) == names.end())
                                 names.push_back(g.name);
-                        bool ok = true;
+                        std::string failed;
                         for (const std::string& name : names)
                         {
-                            ok = WriteWhole(m_Folder + "/" + name, bytes) && ok;
+                            if (!WriteWhole(m_Folder + "/" + name, bytes) && failed.empty())
+                                failed = "the saved game '" + name + "' could not be written";
                             unlink((m_Folder + "/" + kOtherDeviceFolder + "/" + name).c_str());
                         }
-                        done(ok);
+                        done(failed.empty(), failed);
                     });
             }
             void LoadFriends(std::function<void(std::vector<PlayerRecord>)> done) override
@@ -450,34 +461,37 @@ namespace gamecenter
                     });
             }
 
-            void FetchSavedGames(std::function<void(std::optional<std::vector<SavedGameRecord>>)> done) override
+            void
+            FetchSavedGames(std::function<void(std::optional<std::vector<SavedGameRecord>>, std::string)> done) override
             {
                 Post(
                     [this, done]
                     {
                         if (!IsAuthenticated())
-                            return done(std::nullopt);
+                            return done(std::nullopt, kNotSignedIn);
                         std::vector<SavedGameRecord> games;
                         ListGames(m_Folder, kDeviceName, games);
                         ListGames(m_Folder + "/" + kOtherDeviceFolder, kOtherDeviceName, games);
                         std::sort(games.begin(), games.end(),
                                   [](const SavedGameRecord& a, const SavedGameRecord& b)
                                   { return a.name != b.name ? a.name < b.name : a.deviceName < b.deviceName; });
-                        done(games);
+                        done(games, std::string());
                     });
             }
             void SaveGame(std::string name, std::vector<uint8_t> bytes,
-                          std::function<void(std::optional<SavedGameRecord>)> done) override
+                          std::function<void(std::optional<SavedGameRecord>, std::string)> done) override
             {
                 Post(
                     [this, name, bytes = std::move(bytes), done]
                     {
-                        if (!IsAuthenticated() || !SafeName(name))
-                            return done(std::nullopt);
+                        if (!IsAuthenticated())
+                            return done(std::nullopt, kNotSignedIn);
+                        if (!SafeName(name))
+                            return done(std::nullopt, NotAName(name));
                         if (!WriteWhole(m_Folder + "/" + name, bytes))
-                            return done(std::nullopt);
+                            return done(std::nullopt, "the saved game '" + name + "' could not be written");
                         SavedGameRecord saved = RecordOf(name);
-                        done(saved);
+                        done(saved, std::string());
                         std::function<void(std::vector<SavedGameRecord>)> conflicts;
                         std::function<void(SavedGameRecord)> modified;
                         {
@@ -493,36 +507,42 @@ namespace gamecenter
                             conflicts({saved, CurrentVersion(name, kOtherDeviceName)});
                     });
             }
-            void LoadGame(SavedGameRecord game, std::function<void(std::optional<std::vector<uint8_t>>)> done) override
+            void LoadGame(SavedGameRecord game,
+                          std::function<void(std::optional<std::vector<uint8_t>>, std::string)> done) override
             {
                 Post(
                     [this, game, done]
                     {
-                        if (!IsAuthenticated() || !SafeName(game.name) ||
-                            (game.deviceName != kDeviceName && game.deviceName != kOtherDeviceName))
-                            return done(std::nullopt);
-                        if (!SameGame(game, CurrentVersion(game.name, game.deviceName)))
-                            return done(std::nullopt);
+                        if (!IsAuthenticated())
+                            return done(std::nullopt, kNotSignedIn);
+                        // A record that names no current game matches none: no bytes, and no error
+                        // (the service was not asked to load anything).
+                        if (!SafeName(game.name) ||
+                            (game.deviceName != kDeviceName && game.deviceName != kOtherDeviceName) ||
+                            !SameGame(game, CurrentVersion(game.name, game.deviceName)))
+                            return done(std::nullopt, std::string());
                         // Only a regular file, opened without blocking: a FIFO in the game's place
                         // waits for no writer (the service's thread waited for ever).
                         std::string bytes;
                         if (hk::ReadRegularFile(PathOf(game.name, game.deviceName), std::numeric_limits<size_t>::max(),
                                                 bytes) != hk::FileReadResult::Read)
-                            return done(std::nullopt);
-                        done(std::vector<uint8_t>(bytes.begin(), bytes.end()));
+                            return done(std::nullopt, "the saved game '" + game.name + "' could not be read");
+                        done(std::vector<uint8_t>(bytes.begin(), bytes.end()), std::string());
                     });
             }
-            void DeleteGame(std::string name, std::function<void(bool)> done) override
+            void DeleteGame(std::string name, std::function<void(bool, std::string)> done) override
             {
                 Post(
                     [this, name, done]
                     {
-                        if (!IsAuthenticated() || !SafeName(name))
-                            return done(false);
+                        if (!IsAuthenticated())
+                            return done(false, kNotSignedIn);
+                        if (!SafeName(name))
+                            return done(false, NotAName(name));
                         // Every device's version goes.
                         bool mine = unlink(PathOf(name, kDeviceName).c_str()) == 0;
                         bool other = unlink(PathOf(name, kOtherDeviceName).c_str()) == 0;
-                        done(mine || other);
+                        done(mine || other, mine || other ? std::string() : "no saved game '" + name + "'");
                     });
             }
 

@@ -159,17 +159,21 @@ namespace gamecenter
         virtual void LoadScores(std::optional<std::string> leaderboard, ScoresQuery query,
                                 std::function<void(ScoresAnswer)> done) = 0;
 
-        virtual void FetchSavedGames(std::function<void(std::optional<std::vector<SavedGameRecord>>)> done) = 0;
+        // The saved-game requests answer their result, or none (false) and the error they failed
+        // with, in the service's words (empty when they succeeded).
+        virtual void
+        FetchSavedGames(std::function<void(std::optional<std::vector<SavedGameRecord>>, std::string error)> done) = 0;
         virtual void SaveGame(std::string name, std::vector<uint8_t> bytes,
-                              std::function<void(std::optional<SavedGameRecord>)> done) = 0;
-        virtual void LoadGame(SavedGameRecord game, std::function<void(std::optional<std::vector<uint8_t>>)> done) = 0;
-        virtual void DeleteGame(std::string name, std::function<void(bool)> done) = 0;
+                              std::function<void(std::optional<SavedGameRecord>, std::string error)> done) = 0;
+        virtual void LoadGame(SavedGameRecord game,
+                              std::function<void(std::optional<std::vector<uint8_t>>, std::string error)> done) = 0;
+        virtual void DeleteGame(std::string name, std::function<void(bool, std::string error)> done) = 0;
         // Conflicting versions of one saved game (saved on several devices), and a modified one.
         virtual void SetSavedGameListener(std::function<void(std::vector<SavedGameRecord>)> conflicts,
                                           std::function<void(SavedGameRecord)> modified) = 0;
         // Keeps `bytes` as the one version of the listed games (those of them still current).
         virtual void ResolveConflicts(std::vector<SavedGameRecord> games, std::vector<uint8_t> bytes,
-                                      std::function<void(bool)> done) = 0;
+                                      std::function<void(bool, std::string error)> done) = 0;
     };
 
     // No game service: sign-in fails with "GameCenter is not supported"; loads fail with that

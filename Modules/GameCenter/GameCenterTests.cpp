@@ -10,6 +10,7 @@
 #include <atomic>
 #include <chrono>
 #include <fstream>
+#include <functional>
 #include <sys/stat.h>
 #include <cstdlib>
 #include <thread>
@@ -73,8 +74,15 @@ namespace
         EXPECT_EQ(steps[0].error, "GameCenter is not supported");
         EXPECT_FALSE(b.HasServiceScreens());
         bool saved = true;
-        b.SaveGame("slot", {1, 2}, [&](std::optional<gamecenter::SavedGameRecord> r) { saved = r.has_value(); });
+        std::string error;
+        b.SaveGame("slot", {1, 2},
+                   [&](std::optional<gamecenter::SavedGameRecord> r, std::string e)
+                   {
+                       saved = r.has_value();
+                       error = e;
+                   });
         EXPECT_FALSE(saved);
+        EXPECT_EQ(error, "GameCenter is not supported");
     }
 
     TEST(GameCenterAbsent, LoadsFailAsNotSupportedAndPlayerListsNeverAnswer)
@@ -254,12 +262,13 @@ namespace
         std::optional<std::vector<gamecenter::SavedGameRecord>> games;
         std::optional<std::vector<uint8_t>> bytes;
         b.SaveGame("slot one", {1, 2, 3, 250},
-                   queued(save, [&](std::optional<gamecenter::SavedGameRecord> r) { savedGame = r; }));
+                   queued(save, [&](std::optional<gamecenter::SavedGameRecord> r, std::string) { savedGame = r; }));
         ASSERT_TRUE(PumpUntil([&] { return save.ran; }));
         ASSERT_TRUE(savedGame.has_value());
         EXPECT_EQ(savedGame->name, "slot one");
-        b.FetchSavedGames(queued(fetch, [&](std::optional<std::vector<gamecenter::SavedGameRecord>> g) { games = g; }));
-        b.LoadGame(*savedGame, queued(read, [&](std::optional<std::vector<uint8_t>> d) { bytes = d; }));
+        b.FetchSavedGames(
+            queued(fetch, [&](std::optional<std::vector<gamecenter::SavedGameRecord>> g, std::string) { games = g; }));
+        b.LoadGame(*savedGame, queued(read, [&](std::optional<std::vector<uint8_t>> d, std::string) { bytes = d; }));
         ASSERT_TRUE(PumpUntil([&] { return fetch.ran && read.ran; }));
         ASSERT_TRUE(games.has_value());
         ASSERT_EQ(games->size(), 1u);
@@ -279,7 +288,7 @@ namespace
         {
             bool done = false, saved = true;
             b.SaveGame(name, {1},
-                       [&](std::optional<gamecenter::SavedGameRecord> r)
+                       [&](std::optional<gamecenter::SavedGameRecord> r, std::string)
                        {
                            gamecenter::QueueCallback(
                                [&, ok = r.has_value()]
@@ -306,7 +315,7 @@ namespace
             bool done = false;
             std::optional<std::vector<uint8_t>> bytes = std::vector<uint8_t>{9};
             b.LoadGame({"Kolvi Test Device", name, when},
-                       [&](std::optional<std::vector<uint8_t>> d)
+                       [&](std::optional<std::vector<uint8_t>> d, std::string)
                        {
                            gamecenter::QueueCallback(
                                [&, d]
@@ -590,7 +599,12 @@ namespace
             if (c.saveEmptyGame)
             {
                 saved = AwaitFake<std::optional<gamecenter::SavedGameRecord>>(
-                    [](auto done) { gamecenter::Backend().SaveGame("empty", {}, done); });
+                    [](auto done)
+                    {
+                        gamecenter::Backend().SaveGame("empty", {},
+                                                       [done](std::optional<gamecenter::SavedGameRecord> r, std::string)
+                                                       { done(r); });
+                    });
                 ASSERT_TRUE(saved.has_value()) << c.what;
                 wanted = {saved->deviceName.c_str(), saved->name.c_str(), saved->modificationDate};
             }
@@ -603,6 +617,62 @@ namespace
             EXPECT_EQ(g_PluginAnswer.pointer, c.pointer) << c.what;
             EXPECT_EQ(g_PluginAnswer.count, c.count) << c.what;
         }
+    }
+
+    // A request the service fails logs the service's words for it, as the platform logs its
+    // errors' descriptions; a load whose record matches no game fails without a word, and a
+    // save nobody waits for says nothing.
+    TEST_F(GameCenterFake, FailedRequestsLogTheServicesWords)
+    {
+        const std::string notSignedIn =
+            "The requested operation could not be completed because local player has not been authenticated.";
+        struct Case
+        {
+            const char* what;
+            bool signIn;
+            std::function<void()> request;
+            std::string logged; // empty: no line
+        };
+        const uint8_t one[] = {1};
+        SavedGameData stale{"Kolvi Test Device", "never-saved", 3.0};
+        const Case cases[] = {
+            {"fetch before sign-in", false, [] { FetchSavedGames(&PluginGames); }, notSignedIn},
+            {"delete before sign-in", false, [] { DeleteSavedGame("slot", &PluginResult); }, notSignedIn},
+            {"resolve before sign-in", false, [&] { ResolveConflictingSavedGames(&stale, 1, one, 1, &PluginResult); },
+             notSignedIn},
+            {"save of a name with a path", true, [&] { SaveGameData(one, 1, "../escape", &PluginSaved); },
+             "'../escape' is not a saved game's name"},
+            {"delete of a game never saved", true, [] { DeleteSavedGame("never-saved", &PluginResult); },
+             "no saved game 'never-saved'"},
+            {"load of a record that matches no game", true, [&] { LoadSavedGameData(&stale, &PluginBytes); }, ""},
+        };
+        for (const Case& c : cases)
+        {
+            TearDown();
+            SetUp();
+            if (c.signIn)
+                SignInFake();
+            g_PluginSeen = PluginSeen();
+            g_PluginAnswer = {};
+            AudioTest::LogCapture log;
+            c.request();
+            ASSERT_TRUE(
+                PumpUntil([] { return g_PluginAnswer.answered || g_PluginSeen.results > 0 || g_PluginSeen.saved; }))
+                << c.what;
+            if (!c.logged.empty())
+                EXPECT_EQ(log.Count(c.logged.c_str()), 1) << c.what;
+            else
+                EXPECT_EQ(log.Count("saved game"), 0) << c.what;
+        }
+        // A failed save nobody waits for says nothing.
+        SignInFake();
+        AudioTest::LogCapture log;
+        SaveGameData(one, 1, "../quiet", nullptr);
+        // The service answers in order: once a later fetch is answered, the save has been.
+        g_PluginAnswer = {};
+        FetchSavedGames(&PluginGames);
+        ASSERT_TRUE(PumpUntil([] { return g_PluginAnswer.answered; }));
+        EXPECT_EQ(log.Count("'../quiet' is not a saved game's name"), 0);
     }
 
     TEST_F(GameCenterFake, AnotherDevicesVersionConflictsAndResolvingKeepsOneVersion)

@@ -31,6 +31,14 @@ namespace
     const SavedGameData g_NoGames[1] = {};
     const uint8_t g_NoBytes[1] = {};
 
+    // A failed request is logged in the service's own words, as the platform's error
+    // descriptions are.
+    void LogServiceError(const std::string& error)
+    {
+        if (!error.empty())
+            LogString(error.c_str());
+    }
+
     bool Matches(const SavedGameData& wanted, const gamecenter::SavedGameRecord& game)
     {
         return game.deviceName == (wanted.deviceName ? wanted.deviceName : "") &&
@@ -72,12 +80,14 @@ void RegisterSavedGameListener(SavedGamesCallback conflicts, SavedGameCallback m
 void FetchSavedGames(SavedGamesCallback callback)
 {
     gamecenter::Backend().FetchSavedGames(
-        [callback](std::optional<std::vector<gamecenter::SavedGameRecord>> games)
+        [callback](std::optional<std::vector<gamecenter::SavedGameRecord>> games, std::string error)
         {
             gamecenter::QueueCallback(
-                [callback, games]
+                [callback, games, error]
                 {
                     g_LastFetchedGames = games ? *games : std::vector<gamecenter::SavedGameRecord>();
+                    if (!games)
+                        LogServiceError(error);
                     if (callback == nullptr)
                         return;
                     if (!games)
@@ -108,11 +118,13 @@ void ResolveConflictingSavedGames(const SavedGameData* records, int32_t count, c
             }
     std::vector<uint8_t> data(bytes, bytes + (bytes != nullptr && length > 0 ? length : 0));
     gamecenter::Backend().ResolveConflicts(games, std::move(data),
-                                           [callback](bool ok)
+                                           [callback](bool ok, std::string error)
                                            {
                                                gamecenter::QueueCallback(
-                                                   [callback, ok]
+                                                   [callback, ok, error]
                                                    {
+                                                       if (!ok)
+                                                           LogServiceError(error);
                                                        if (callback)
                                                            callback(ok);
                                                    });
@@ -122,11 +134,13 @@ void ResolveConflictingSavedGames(const SavedGameData* records, int32_t count, c
 void DeleteSavedGame(const char* name, SavedGameResultCallback callback)
 {
     gamecenter::Backend().DeleteGame(name ? name : "",
-                                     [callback](bool ok)
+                                     [callback](bool ok, std::string error)
                                      {
                                          gamecenter::QueueCallback(
-                                             [callback, ok]
+                                             [callback, ok, error]
                                              {
+                                                 if (!ok)
+                                                     LogServiceError(error);
                                                  if (callback)
                                                      callback(ok);
                                              });
@@ -138,15 +152,19 @@ void SaveGameData(const uint8_t* bytes, int32_t length, const char* name, SavedG
     std::vector<uint8_t> data(bytes, bytes + (bytes != nullptr && length > 0 ? length : 0));
     LogString((std::string("Trying to save under name ") + (name ? name : "")).c_str());
     gamecenter::Backend().SaveGame(name ? name : "", std::move(data),
-                                   [callback](std::optional<gamecenter::SavedGameRecord> r)
+                                   [callback](std::optional<gamecenter::SavedGameRecord> r, std::string error)
                                    {
                                        gamecenter::QueueCallback(
-                                           [callback, r]
+                                           [callback, r, error]
                                            {
+                                               // Only a save someone waits for says why it failed.
                                                if (callback == nullptr)
                                                    return;
                                                if (!r)
+                                               {
+                                                   LogServiceError(error);
                                                    return callback(nullptr);
+                                               }
                                                SavedGameData view = View(*r);
                                                callback(&view);
                                            });
@@ -166,11 +184,14 @@ void LoadSavedGameData(const SavedGameData* record, SavedGameBytesCallback callb
         return;
     }
     gamecenter::Backend().LoadGame(Copy(*record),
-                                   [callback](std::optional<std::vector<uint8_t>> bytes)
+                                   [callback](std::optional<std::vector<uint8_t>> bytes, std::string error)
                                    {
                                        gamecenter::QueueCallback(
-                                           [callback, bytes]
+                                           [callback, bytes, error]
                                            {
+                                               // A record that matched no game fails without a word.
+                                               if (!bytes)
+                                                   LogServiceError(error);
                                                if (callback == nullptr)
                                                    return;
                                                if (!bytes)
