@@ -11,6 +11,7 @@ using SIM = KolviEngine::EventSystems::StandaloneInputModule;
 // clang-format off
 XK_BEGIN_ENUM(SIM::InputMode, "KolviEngine.UI.dll", "", "InputMode", xk::TA_NestedPublic)
     XK_NESTED_IN(SIM)
+    XK_CLASS_ATTRS(XK_ATTR(System::ObsoleteAttribute, u"Mode is no longer needed on input module as it handles both mouse and keyboard simultaneously."_s))
     XK_ENUM_VALUE(Mouse) XK_ENUM_VALUE(Buttons)
 XK_END_CLASS()
 XK_BEGIN_CLASS(SIM, "KolviEngine.UI.dll", "KolviEngine.EventSystems", "StandaloneInputModule", xk::TA_Public)

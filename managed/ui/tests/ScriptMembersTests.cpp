@@ -12,8 +12,10 @@
 #include "ui/Scrollbar.h"
 #include "ui/Slider.h"
 #include "ui/SelectableTypes.h"
+#include "xk/attributes.h"
 #include "xk/embed/xenkap.h"
 #include "xk/reflection.h"
+#include "xk/type.h"
 #include "xk/utf8.h"
 
 #include <initializer_list>
@@ -150,6 +152,24 @@ namespace script_members_tests
                     EXPECT_TRUE(method.raw() && method->get_DeclaringType()->Equals(m.type))
                         << xk::Utf8Of(m.type->get_Name()) << "." << m.name << " with " << m.parameters.size();
                 }
+            });
+    }
+
+    // The standalone module's input mode is obsolete as a whole, with the text its property carries.
+    TEST_F(ScriptMembersTest, TheInputModeEnumIsObsoleteWithItsText)
+    {
+        Run(
+            [&]
+            {
+                Ref<xk::Array<Ref<System::Object>>> found = xk::GetClassAttributes(
+                    xk::ClassOf<StandaloneInputModule::InputMode>(), xk::ClassOf<System::ObsoleteAttribute>(), false);
+                ASSERT_TRUE(found.raw());
+                ASSERT_EQ(found->get_Length(), 1);
+                Ref<System::ObsoleteAttribute> obsolete = xk::As<System::ObsoleteAttribute>(found->at_unchecked(0));
+                ASSERT_TRUE(obsolete.raw());
+                EXPECT_EQ(xk::Utf8Of(obsolete->_message),
+                          "Mode is no longer needed on input module as it handles both mouse and keyboard "
+                          "simultaneously.");
             });
     }
 
