@@ -101,6 +101,8 @@ namespace
     // The device's minimum batch of a render job.
     const int kGBufferMinimumJobBatch = 128;
     const float kQuadDepthScale = 1.001f;
+    // The transform-type bit of a node mirrored by an odd number of negative scales.
+    const int32_t kNegativeScaleTransformBit = 4;
 
     BuiltinPassMaterial g_DeferredShadingMaterial;
 
@@ -381,24 +383,41 @@ namespace
         kPerObject,
     };
 
-    // Each object's blended probes, bound only when they differ from the last object's (the
-    // draws batched so far are drawn with the old ones first).
+    // The objects' blended probes, bound only when they differ from the last ones bound (the
+    // caller submits the draws batched under the old ones first).
     struct RangeReflectionState
     {
         ForwardReflection bound;
         bool any = false;
 
-        void Set(const DeferredFrame& frame, const RenderNode& node, uint32_t nodeIndex, BatchRenderer& batcher,
-                 BuiltinShaderParamValues& builtins)
+        void Bind(const ForwardReflection& reflection, BuiltinShaderParamValues& builtins)
         {
-            ForwardReflection reflection;
-            SampleNodeReflection(reflection, frame.snapshot, node, nodeIndex);
             if (any && reflection == bound)
                 return;
-            batcher.Flush();
             BindNodeReflection(reflection, builtins);
             bound = reflection;
             any = true;
+        }
+    };
+
+    // What consecutive geometry draws must share to be merged: the material data, shader and
+    // pass, the state word (sub-shader in bits 0-14, a mirrored transform bit 15, LOD
+    // cross-fade bit 16), the lightmaps, the stencil reference and where the shadow mask comes
+    // from.
+    struct GBufferDrawKey
+    {
+        const SharedMaterialData* material = nullptr;
+        const Shader* shader = nullptr;
+        const ShaderPass* pass = nullptr;
+        uint32_t word = 0xFFFFFFFFu;
+        LightmapIndices lightmaps;
+        uint32_t reference = 0;
+        GBufferShadowMaskSource maskSource = GBufferShadowMaskSource::kNone;
+
+        bool operator==(const GBufferDrawKey& o) const
+        {
+            return material == o.material && shader == o.shader && pass == o.pass && word == o.word &&
+                   lightmaps == o.lightmaps && reference == o.reference && maskSource == o.maskSource;
         }
     };
 
@@ -428,6 +447,7 @@ namespace
         lightmapST.Init(batcher, builtins);
         SetLightmapDecodeValues(frame.lightmapDecode, frame.dynamicLightmapDecode, passContext);
         RangeReflectionState reflection;
+        GBufferDrawKey previousKey;
         if (reflections == RangeReflections::kNone)
             BindNodeReflection(ForwardReflection(), builtins);
         for (size_t i = first; i < end; ++i)
@@ -443,44 +463,68 @@ namespace
                 subShaderIndex >= impl->GetSubShaderCount())
                 continue;
             const int ambient = DeferredAmbientMode(node, frame.probes.flags);
+            const int materialIndex = object.GetMaterialIndex();
+            const ShaderPropertySheet* customProperties = node.GetCustomProperties(materialIndex);
+            const LightmapIndices lightmaps{node.rendererData.lightmapIndex, node.rendererData.lightmapIndexDynamic};
+            const GBufferShadowMaskSource maskSource =
+                frame.shadowMaskMode == 1 ? ChooseGBufferShadowMaskSource(ambient, IsNodeLightmapped(node),
+                                                                          frame.probes.lightProbes != nullptr &&
+                                                                              frame.probes.lightProbes->HasOcclusion())
+                                          : GBufferShadowMaskSource::kNone;
+            const int fadeMode = GetNodeLODFadeMode(node.lodFade);
+            const bool crossFade = fadeMode == 2 || fadeMode == 3;
+            const bool mirrored = (node.transformType & kNegativeScaleTransformBit) != 0;
+            GBufferDrawKey key;
+            key.material = material;
+            key.shader = object.shader;
+            key.word = uint32_t(subShaderIndex & 0x7FFF) | (mirrored ? 1u << 15 : 0u) | (crossFade ? 1u << 16 : 0u);
+            key.lightmaps = lightmaps;
+            key.reference = GetGBufferStencilReference(ambient, IsNodeLightmapped(node), node.layer, frame.layers);
+            key.maskSource = maskSource;
+            ForwardReflection probes;
             if (reflections == RangeReflections::kPerObject)
-                reflection.Set(frame, node, object.nodeIndex, batcher, builtins);
-            lightmapST.Set(node);
-            // Lightmap keywords and textures of the object (each object starts a run below).
-            ApplyLightmaps(frame.lightmaps.Get(),
-                           LightmapIndices{node.rendererData.lightmapIndex, node.rendererData.lightmapIndexDynamic},
-                           passContext, builtins, false);
-            lodFade.Set(uint16_t(node.lodFade & 0xFFFFu), uint8_t(GetNodeLODFadeMode(node.lodFade)));
-            const ShaderPropertySheet* customProperties = node.GetCustomProperties(object.GetMaterialIndex());
-            SetupObjectSh(sh, frame.probes, proxyRecords, ambient, node, customProperties, probeCell);
-            if (proxyRecords != nullptr)
-                proxyVolume.Set(proxyRecords, GetNodeProxyVolumeIndex(node), ambient);
-            if (frame.shadowMaskMode == 1)
-            {
-                const LightProbes* probes = frame.probes.lightProbes;
-                const GBufferShadowMaskSource source = ChooseGBufferShadowMaskSource(
-                    ambient, IsNodeLightmapped(node), probes != nullptr && probes->HasOcclusion());
-                SetupObjectProbeOcclusion(probeOcclusion, frame.probes, source == GBufferShadowMaskSource::kProbes,
-                                          ambient, node, customProperties, occlusionCell);
-                BindShadowMaskTexture(source == GBufferShadowMaskSource::kLightmap, frame.lightmaps.Get(),
-                                      node.rendererData.lightmapIndex, passContext, builtins, true);
-            }
-            const uint32_t reference =
-                GetGBufferStencilReference(ambient, IsNodeLightmapped(node), node.layer, frame.layers);
+                SampleNodeReflection(probes, frame.snapshot, node, object.nodeIndex);
             const SubShader& sub = impl->GetSubShader(subShaderIndex);
             for (int p = 0; p < sub.GetPassCount(); ++p)
             {
                 ShaderPass* pass = sub.GetPass(p);
                 if (pass->state.lightMode != passType)
                     continue;
-                // The stencil reference differs between objects: every object starts a run.
-                batcher.Flush();
-                SetWorldTransformSign(builtins, (node.transformType & 4) != 0);
-                batcher.ApplyShaderPass(passContext, *material, object.shader, *pass, p, GetBatchNodeFlags(node),
-                                        false);
-                if (stencil != nullptr)
-                    device.SetStencilState(stencil, int(reference) | device.GetStencilReference());
-                batcher.Add(object.nodeIndex, object.GetMaterialIndex());
+                key.pass = pass;
+                // Equal keys whose properties the batcher can merge continue the run; anything
+                // else submits it before the state of this object is set.
+                const bool stays =
+                    key == previousKey &&
+                    (reflections != RangeReflections::kPerObject || (reflection.any && probes == reflection.bound)) &&
+                    batcher.CanAppend(GetNodeSlotPropertiesHash(node, materialIndex), GetBatchNodeFlags(node),
+                                      node.batchKey, customProperties) == 0;
+                if (!stays)
+                {
+                    batcher.Flush();
+                    if (reflections == RangeReflections::kPerObject)
+                        reflection.Bind(probes, builtins);
+                    ApplyLightmaps(frame.lightmaps.Get(), lightmaps, passContext, builtins, false);
+                    if (frame.shadowMaskMode == 1)
+                        BindShadowMaskTexture(maskSource == GBufferShadowMaskSource::kLightmap, frame.lightmaps.Get(),
+                                              node.rendererData.lightmapIndex, passContext, builtins, true);
+                    SetCrossFadeKeyword(passContext, crossFade);
+                    SetWorldTransformSign(builtins, mirrored);
+                    batcher.ApplyShaderPass(passContext, *material, object.shader, *pass, p, GetBatchNodeFlags(node),
+                                            false);
+                    if (stencil != nullptr)
+                        device.SetStencilState(stencil, int(key.reference) | device.GetStencilReference());
+                    previousKey = key;
+                }
+                lightmapST.Set(node);
+                lodFade.Set(uint16_t(node.lodFade & 0xFFFFu), uint8_t(fadeMode));
+                SetupObjectSh(sh, frame.probes, proxyRecords, ambient, node, customProperties, probeCell);
+                if (proxyRecords != nullptr)
+                    proxyVolume.Set(proxyRecords, GetNodeProxyVolumeIndex(node), ambient);
+                if (frame.shadowMaskMode == 1)
+                    SetupObjectProbeOcclusion(probeOcclusion, frame.probes,
+                                              maskSource == GBufferShadowMaskSource::kProbes, ambient, node,
+                                              customProperties, occlusionCell);
+                batcher.Add(object.nodeIndex, materialIndex);
             }
         }
         batcher.Flush();

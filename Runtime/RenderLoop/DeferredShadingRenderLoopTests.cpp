@@ -17,6 +17,7 @@
 #include "Runtime/BaseClasses/ObjectModelRegistration.h"
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/CameraStack.h"
+#include "Runtime/Camera/CullResults.h"
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/GameCode/GameObjectUtility.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
@@ -691,6 +692,21 @@ namespace
             events.push_back("end");
             GfxDeviceRecorder::EndProfileEvent();
         }
+        void SetStencilState(const DeviceStencilState* state, int stencilRef) override
+        {
+            events.push_back("stencil " + std::to_string(stencilRef));
+            GfxDeviceRecorder::SetStencilState(state, stencilRef);
+        }
+        // The stencil states with a reference set between the start of the named event and the
+        // next event's end (a pass's own state, applied with reference 0, is not counted).
+        int StencilSetsIn(const char* name) const
+        {
+            auto it = std::find(events.begin(), events.end(), std::string("begin ") + name);
+            int count = 0;
+            for (; it != events.end() && *it != "end"; ++it)
+                count += it->rfind("stencil ", 0) == 0 && *it != "stencil 0" ? 1 : 0;
+            return count;
+        }
         void ResolveDepthIntoTexture(RenderSurfaceHandle source, RenderSurfaceHandle destination) override
         {
             boundAtDepthResolve = RenderTexture::GetActive(0);
@@ -962,5 +978,47 @@ namespace
         if (madeManager)
             DestroyReflectionProbes();
         Object::DestroyAndFree(cube);
+    }
+
+    // Consecutive objects whose draws share the key (material, shader, pass, state word,
+    // lightmaps, stencil reference) continue one run of the geometry pass: the pass and its
+    // stencil state are set once for them; another material, or another layer's stencil bit,
+    // starts a new run. Every object still draws.
+    TEST_F(DeferredShadingRenderTest, EqualGeometryDrawsShareOneRun)
+    {
+        Material* shared = NewMaterial(m_Lit);
+        const uint32_t a = AddNode(Vector3f(-1, 0, -5), {shared});
+        const uint32_t b = AddNode(Vector3f(0, 0, -5), {shared});
+        const uint32_t c = AddNode(Vector3f(1, 0, -5), {NewMaterial(m_Lit)});
+        MakeTarget(false);
+        dynamic_array<RenderObjectData> forward(kMemTempJobAlloc);
+        DeferredShadingOutputs outputs;
+        ASSERT_TRUE(Render(forward, outputs));
+        EXPECT_EQ(2, m_Events.StencilSetsIn("RenderDeferred.GBuffer")) << "a and b in one run, c in its own";
+        std::vector<int> drawn;
+        for (const renderlooptest::DrawRecord& draw : renderlooptest::Draws())
+            drawn.push_back(draw.node);
+        std::sort(drawn.begin(), drawn.end());
+        EXPECT_EQ((std::vector<int>{int(a), int(b), int(c)}), drawn);
+
+        // b on a layer with a light-layer bit of its own: its stencil reference differs.
+        m_Events.events.clear();
+        renderlooptest::Draws().clear();
+        GetRenderManager().SetCurrentCameraAndStack(nullptr, nullptr);
+        m_Stack.Release();
+        m_Camera->SetCurrentTargetTexture(nullptr);
+        Object::DestroyAndFree(m_Target);
+        m_Target = nullptr;
+        Node(b).layer = 3;
+        SharedLightData* light = SharedLightData::Create(kMemRenderer);
+        light->Reset();
+        CullResults results;
+        results.visibleLights.Add(*light).cullingMask = ~(1u << 3);
+        m_Context->cullResults = &results;
+        MakeTarget(false);
+        ASSERT_TRUE(Render(forward, outputs));
+        m_Context->cullResults = nullptr;
+        EXPECT_EQ(3, m_Events.StencilSetsIn("RenderDeferred.GBuffer")) << "b's layer bit breaks the run";
+        light->Release();
     }
 } // namespace
