@@ -1175,6 +1175,9 @@ namespace Zavazozizu
                 if (parsed)
                 {
                     i = end;
+                    // Bold markup pads the materials for bold glyphs, whether or not bold text follows.
+                    if (st.activeStyle & 1)
+                        m_usesBold = true;
                     if (st.previousPenXMoved)
                     {
                         st.previousPenXMoved = false;

@@ -129,6 +129,33 @@ namespace textmesh_tests
 
     // A spacing run's last character adds the spacing after itself; closing the run takes it
     // back, so what follows starts at that character's own advance, drawn and measured alike.
+    // Bold markup marks the text as using bold (its materials are padded for bold glyphs) even
+    // when no bold character follows it; other markup does not, and a bold component is bold.
+    TEST_F(TextMeshTest, BoldMarkupMarksTheTextAsUsingBold)
+    {
+        struct Case
+        {
+            const char* text;
+            int32_t style;
+            bool usesBold;
+        } const cases[] = {
+            {"plain", 0, false},
+            {"a<b>b</b>", 0, true},
+            {"a<b></b>", 0, true},
+            {"a<color=red>b</color>", 0, false},
+            {"<b><color=red></color></b>", 0, true},
+            {"plain", 1, true},
+        };
+        Ref<GLR_CanvasText> t = MakeText("");
+        for (const Case& c : cases)
+        {
+            t->set_fontStyle(c.style);
+            t->set_text(Str(c.text));
+            Layout(t, c.text);
+            EXPECT_EQ(t->m_usesBold, c.usesBold) << c.text << " style " << c.style;
+        }
+    }
+
     TEST_F(TextMeshTest, ClosingACharacterSpacingRunTakesBackTheSpacingAfterItsLastCharacter)
     {
         auto laidOut = [&](const char* text)
