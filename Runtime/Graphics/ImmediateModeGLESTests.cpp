@@ -162,6 +162,16 @@ namespace
             }
             pool.AdvanceFrame();
         };
+        // Every frame end fences; the fourth after a finish finds the oldest fence due and
+        // finishes again, standing for its own.
+        const auto untilThePoolFinished = [&]
+        {
+            glestest::GLCallCounter finishes(m_Device->GetApi());
+            finishes.InstallAll();
+            for (int i = 0; i < 8 && finishes.Count("glFinish") == 0; ++i)
+                endFrame(i % 2 == 0);
+            ASSERT_EQ(1u, finishes.Count("glFinish"));
+        };
         const struct
         {
             const char* name;
@@ -169,18 +179,17 @@ namespace
             // The pool's fence of three frames before comes due at the end of the read's frame.
             bool poolFinishes;
             uint64_t ownFinishes;
+            // The pool's own fences in the read's frames (the read issues none).
+            uint64_t poolFences;
         } cases[] = {
-            {"a wait", true, false, 1},
-            {"a frame end with nothing of the pool's due", false, false, 1},
-            {"a frame end at which the pool finishes", false, true, 0},
+            {"a wait", true, false, 1, 0},
+            {"a frame end with nothing of the pool's due", false, false, 1, 1},
+            {"a frame end at which the pool finishes", false, true, 0, 0},
         };
         for (const auto& c : cases)
         {
             SCOPED_TRACE(c.name);
-            // No fence of the pool's left from before; then, for the pool's finish, a fence
-            // from three frames back.
-            for (int i = 0; i < 8; ++i)
-                endFrame(false);
+            untilThePoolFinished();
             if (c.poolFinishes)
             {
                 endFrame(true);
@@ -219,7 +228,7 @@ namespace
             EXPECT_EQ(data->status, GfxAsyncReadbackData::kStatusDone);
             EXPECT_EQ(destination, texels);
             EXPECT_EQ(c.ownFinishes, ownFinishes);
-            EXPECT_EQ(0u, calls.Count("glFenceSync"));
+            EXPECT_EQ(c.poolFences, calls.Count("glFenceSync"));
             EXPECT_EQ(0u, calls.Count("glClientWaitSync"));
             m_Device->DestroyAsyncReadbackData(data);
         }

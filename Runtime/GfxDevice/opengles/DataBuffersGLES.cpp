@@ -140,7 +140,6 @@ void DataBufferGLES::CopyFrom(DataBufferGLES& source, uint64_t sourceOffset, uin
 void DataBufferGLES::SetLastUse()
 {
     m_LastUseFrame = m_Pool.GetCurrentFrame();
-    m_Pool.m_FrameOfLastUse = m_LastUseFrame;
 }
 
 void DataBufferGLES::Clear(uint64_t size)
@@ -312,10 +311,8 @@ void DataBufferPoolGLES::AdvanceFrame()
             finished = FinishDueFrames(*api);
         else
             ReleaseSignalledFrames(*api);
-        // A frame that handed no buffer to the GPU needs no fence: every buffer in flight
-        // waits for an earlier frame's. Each fence is a flush and a driver object the
-        // rasteriser's workers signal, so frames of no draws (a cleared screen) issue none.
-        if (m_FrameOfLastUse == m_CurrentFrame && !finished)
+        // Every frame's fence, also one that used no buffer; a finish stands for this frame's.
+        if (!finished)
             m_Fences.push_back(Fence{m_CurrentFrame, api->gl.glFenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0)});
     }
     else

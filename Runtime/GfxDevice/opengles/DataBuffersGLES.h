@@ -113,11 +113,8 @@ class DataBufferPoolGLES
     bool FinishDueFrames(ApiGLES& api);
     void ReleaseSignalledFrames(ApiGLES& api);
 
-    friend class DataBufferGLES;
     uint32_t m_CurrentFrame = 4;
     uint32_t m_CompletedFrame = 0;
-    // The last frame a buffer was handed to the GPU in (DataBufferGLES::SetLastUse).
-    uint32_t m_FrameOfLastUse = 0;
     std::vector<DataBufferGLES*> m_Pending;
     std::multimap<uint64_t, DataBufferGLES*> m_Free[kDataBufferUsageCount];
     struct Fence

@@ -123,28 +123,30 @@ namespace
         Pool().Release(again);
     }
 
-    TEST_F(DataBufferPoolTest, OnlyFramesThatUsedABufferIssueAFence)
+    TEST_F(DataBufferPoolTest, EveryFrameIssuesAFenceAndABufferWaitsOnlyForItsOwnFrames)
     {
         ASSERT_TRUE(GetGraphicsCapsGLES().hasSyncObjects);
         GetGraphicsCapsGLES().isSoftwareRasterizer = false;
         GLCallCounter calls(*m_Api);
         calls.InstallAll();
-        PassFrames(5);
-        EXPECT_EQ(0u, calls.Count("glFenceSync")) << "frames of no buffer use";
+        // Each finish lets these tests' driver (the software rasteriser) be asked safely.
+        auto finishedFrame = [&]()
+        {
+            glFinish();
+            Pool().AdvanceFrame();
+        };
+        for (int i = 0; i < 3; ++i)
+            finishedFrame();
+        EXPECT_EQ(3u, calls.Count("glFenceSync")) << "frames that used no buffer fence too";
+        EXPECT_EQ(2u, calls.Count("glDeleteSync")) << "the signalled ones are gone";
         DataBufferGLES* b = UseAndRelease(64, kDataBufferVertexDynamic);
-        Pool().AdvanceFrame();
-        EXPECT_EQ(1u, calls.Count("glFenceSync"));
-        glFinish();
-        // The used frame's fence alone still releases the buffer, with no fence after it.
-        PassFrames(3);
-        EXPECT_EQ(1u, calls.Count("glFenceSync"));
-        EXPECT_EQ(1u, calls.Count("glClientWaitSync"));
-        EXPECT_FALSE(b->IsInFlight());
+        finishedFrame();
+        EXPECT_EQ(4u, calls.Count("glFenceSync"));
+        EXPECT_TRUE(b->IsInFlight()) << "its frame's fence was issued, not asked yet";
+        finishedFrame();
+        EXPECT_FALSE(b->IsInFlight()) << "its frame's fence signalled";
         EXPECT_EQ(0u, Pool().GetPendingCount());
-        // A buffer acquired but never handed to the GPU does not count as a use.
-        Pool().Release(Pool().Acquire(64, kDataBufferVertexDynamic));
-        PassFrames(1);
-        EXPECT_EQ(1u, calls.Count("glFenceSync"));
+        EXPECT_EQ(5u, calls.Count("glFenceSync"));
     }
 
     // The software rasteriser (these tests' driver) frees a fence that any query finds signalled
@@ -168,13 +170,18 @@ namespace
         PassFrames(1); // the first frame's fence is due
         EXPECT_EQ(0u, calls.Count("glClientWaitSync"));
         EXPECT_EQ(1u, calls.Count("glFinish"));
-        EXPECT_EQ(2u, calls.Count("glDeleteSync")) << "both frames are done";
+        EXPECT_EQ(3u, calls.Count("glDeleteSync")) << "the three frames are done";
         EXPECT_FALSE(first->IsInFlight());
         EXPECT_FALSE(second->IsInFlight());
         EXPECT_EQ(0u, Pool().GetPendingCount());
-        PassFrames(4);
-        EXPECT_EQ(1u, calls.Count("glFinish")) << "no frame used a buffer since";
-        EXPECT_EQ(2u, calls.Count("glFenceSync"));
+        // The finishing frame's own fence is the finish; the next three fence, the fourth finishes.
+        EXPECT_EQ(3u, calls.Count("glFenceSync"));
+        PassFrames(3);
+        EXPECT_EQ(6u, calls.Count("glFenceSync"));
+        EXPECT_EQ(1u, calls.Count("glFinish"));
+        PassFrames(1);
+        EXPECT_EQ(2u, calls.Count("glFinish"));
+        EXPECT_EQ(6u, calls.Count("glDeleteSync"));
     }
 
     TEST_F(DataBufferPoolTest, IdleBuffersAreTrimmedByAgeAndSize)
