@@ -506,8 +506,9 @@ namespace Tween
     namespace
     {
         using Operation = void (HashtableTween::*)();
-        // The apply operation of a bound row (the kinds' table is below).
+        // The apply operation of a bound row (the kinds' table is below, travel to a goal first).
         Operation ApplyOperationOf(int32_t row);
+        constexpr int32_t kTravelGoalRow = 0;
 
         // Out of line: a script's own delegate is rare, and its call would crowd the step.
         [[gnu::noinline]] void InvokeApplyStep(HashtableTween& t)
@@ -520,18 +521,44 @@ namespace Tween
         [[gnu::always_inline]] inline void RunApplyStep(HashtableTween& t)
         {
             if (t.boundStep && t.applyStep.raw() == t.boundStep.raw())
-                (t.*ApplyOperationOf(t.boundApplyRow))();
+            {
+                // The commonest kind called by name, so that the compiler may take it in here.
+                if (t.boundApplyRow == kTravelGoalRow)
+                    t.ApplyTravelGoal();
+                else
+                    (t.*ApplyOperationOf(t.boundApplyRow))();
+            }
             else
                 InvokeApplyStep(t);
         }
 
-        template <class Advance> void StepOrFinishWith(HashtableTween& t, Advance advance)
+        // Inline in both steps, the shared loop's and an update's own: a frame of thousands
+        // of tweens pays each call between them once per tween.
+        [[gnu::always_inline]] inline void StepBeforeTimeInline(HashtableTween& t)
+        {
+            // What the step reaches through this object's references, asked for together rather
+            // than one miss after another as the step comes to each.
+            if (const char* values = static_cast<const char*>(t.vector3Values.raw()))
+            {
+                __builtin_prefetch(values);
+                __builtin_prefetch(values + 64);
+            }
+            __builtin_prefetch(t.cachedTransform.raw());
+            RunApplyStep(t);
+            t.RefreshStepKeys();
+            if (t.hasFaceTarget && t.lateUpdateIdle)
+                t.SetLateWork(true);
+            if (t.hasStepCallback)
+                t.FireStepCallback();
+        }
+
+        template <class Advance> [[gnu::always_inline]] inline void StepOrFinishWith(HashtableTween& t, Advance advance)
         {
             if (!t.isRunning)
                 return;
             if (!t.reversed ? t.progress < 1.0f : t.progress > 0.0f)
             {
-                t.StepBeforeTime();
+                StepBeforeTimeInline(t);
                 advance();
             }
             else
@@ -630,20 +657,7 @@ namespace Tween
 
     void HashtableTween::StepBeforeTime()
     {
-        // What the step reaches through this object's references, asked for together rather
-        // than one miss after another as the step comes to each.
-        if (const char* values = static_cast<const char*>(vector3Values.raw()))
-        {
-            __builtin_prefetch(values);
-            __builtin_prefetch(values + 64);
-        }
-        __builtin_prefetch(cachedTransform.raw());
-        RunApplyStep(*this);
-        RefreshStepKeys();
-        if (hasFaceTarget && lateUpdateIdle)
-            SetLateWork(true);
-        if (hasStepCallback)
-            FireStepCallback();
+        StepBeforeTimeInline(*this);
     }
 
     void HashtableTween::AdvanceTime()
@@ -842,6 +856,7 @@ namespace Tween
             {u"custom", u"tint", &HashtableTween::PrepareCustomTint, &HashtableTween::ApplyCustomTint},
             {u"custom", u"rectangle", &HashtableTween::PrepareCustomRectangle, &HashtableTween::ApplyCustomRectangle},
         };
+        static_assert(kKindRows[kTravelGoalRow].apply == &HashtableTween::ApplyTravelGoal);
         // The bound row of a travel along waypoints, which no row names.
         constexpr int32_t kWaypointsRow = int32_t(std::size(kKindRows));
         Operation ApplyOperationOf(int32_t row)
