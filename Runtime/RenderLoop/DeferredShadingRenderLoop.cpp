@@ -1080,6 +1080,9 @@ namespace
             device.SetForceCullMode(kCullOff);
         if (draw.asQuad)
             LoadFullScreenOrthoMatrix(device, 0.0f, camera.GetFar());
+        // The light covers the camera's view, not a cube face, whatever the render is for.
+        const bool cubeFace = passContext.keywords.IsEnabled(kKeywordStereoCubemapRenderOn);
+        passContext.keywords.Disable(kKeywordStereoCubemapRenderOn);
         if (draw.marking)
         {
             // Bit 0x10 ends up set exactly where the scene lies inside the volume.
@@ -1098,6 +1101,7 @@ namespace
         DrawLightVolume(device, camera, visible, draw.asQuad, channels);
         if (userBackface)
             device.SetForceCullMode(kCullUnknown);
+        passContext.keywords.Set(kKeywordStereoCubemapRenderOn, cubeFace);
         FinishDeferredLightShadow(frame, visible, shadow);
     }
 
@@ -1111,6 +1115,7 @@ namespace
         SetSheetTexture(passContext, "_LastCameraNormalsTexture", normals);
         const bool wireframe = device.GetWireframe();
         device.SetWireframe(false);
+        device.SetFrontFaceFlip(false);
         LoadLightVolumeMeshes();
         const LightStates states = MakeLightStates(device);
         DeviceStencilState* stencilOff = states.stencilOff;

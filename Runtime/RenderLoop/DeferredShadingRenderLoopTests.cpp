@@ -707,6 +707,11 @@ namespace
                 count += it->rfind("stencil ", 0) == 0 && *it != "stencil 0" ? 1 : 0;
             return count;
         }
+        void ImmediateBegin(GfxPrimitiveType type, uint32_t channelMask) override
+        {
+            cubeKeywordAtQuads.push_back(GetDefaultPassContext().keywords.IsEnabled(kKeywordStereoCubemapRenderOn));
+            GfxDeviceRecorder::ImmediateBegin(type, channelMask);
+        }
         void ResolveDepthIntoTexture(RenderSurfaceHandle source, RenderSurfaceHandle destination) override
         {
             boundAtDepthResolve = RenderTexture::GetActive(0);
@@ -719,6 +724,8 @@ namespace
 
         std::vector<std::string> events;
         RenderTexture* boundAtDepthResolve = nullptr;
+        // Per immediate-mode draw (the lights' quads): whether the cube-face keyword was on.
+        std::vector<bool> cubeKeywordAtQuads;
     };
 
     // Notes, when a camera event runs, whether the cube-face keyword is on in its pass context.
@@ -1020,5 +1027,36 @@ namespace
         m_Context->cullResults = nullptr;
         EXPECT_EQ(3, m_Events.StencilSetsIn("RenderDeferred.GBuffer")) << "b's layer bit breaks the run";
         light->Release();
+    }
+
+    // A light draws to the camera's view: the cube-face keyword is off while its quad draws and
+    // back on after it.
+    TEST_F(DeferredShadingRenderTest, ALightDrawsWithoutTheCubeFaceKeyword)
+    {
+        AddNode(Vector3f(0, 0, -5), {NewMaterial(m_Lit)});
+        MakeTarget(true); // no final pass: the light's quad is the only immediate-mode draw
+        SharedLightData* sun = SharedLightData::Create(kMemRenderer);
+        sun->Reset();
+        sun->m_Type = kLightDirectional;
+        CullResults results;
+        results.visibleLights.Add(*sun).type = kLightDirectional;
+        results.visibleLights.hasMainLight = true;
+        results.visibleLights.directionalCount = 1;
+        m_Context->cullResults = &results;
+        std::vector<bool> afterLighting;
+        CubeKeywordAtEvent* buffer = KOLVI_NEW(CubeKeywordAtEvent, kMemRenderer)(afterLighting);
+        m_Camera->GetRenderEvents().AddCommandBuffer(kCameraEventAfterLighting, buffer, 0xFFFFFFFFu);
+        buffer->Release();
+        ShaderPassContext& passContext = GetDefaultPassContext();
+        passContext.keywords.Enable(kKeywordStereoCubemapRenderOn);
+        dynamic_array<RenderObjectData> forward(kMemTempJobAlloc);
+        DeferredShadingOutputs outputs;
+        const bool rendered = Render(forward, outputs);
+        m_Context->cullResults = nullptr;
+        passContext.keywords.Disable(kKeywordStereoCubemapRenderOn);
+        ASSERT_TRUE(rendered);
+        EXPECT_EQ(std::vector<bool>{false}, m_Events.cubeKeywordAtQuads) << "the sun's quad";
+        EXPECT_EQ(std::vector<bool>{true}, afterLighting) << "back on after the light";
+        sun->Release();
     }
 } // namespace
