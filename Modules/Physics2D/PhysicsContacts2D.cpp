@@ -304,16 +304,37 @@ void PhysicsContacts2D::PostSolve(b2Contact& contact, const b2ContactImpulse& im
     }
 }
 
-void PhysicsContacts2D::RemoveRecordAt(size_t index)
+void PhysicsContacts2D::ForgetRecord(const ContactRecord2D& record)
 {
-    ContactRecord2D& record = *m_Records[index];
-    // Contacts still pointing at the record forget it.
-    for (int32_t i = 0; i < record.entryCount; ++i)
-        if (b2Contact* c = record.entries[i].contact; c != nullptr && c->m_trackingRecord == &record)
+    auto forget = [&record](b2Contact* c)
+    {
+        if (c != nullptr && c->m_trackingRecord == &record)
         {
             c->m_trackingRecord = nullptr;
             c->m_trackingIndex = -1;
         }
+    };
+    for (int32_t i = 0; i < record.entryCount; ++i)
+        forget(record.entries[i].contact);
+    // A trigger's contacts are counted but hold no entry: they are found on the body of a
+    // side that still has fixtures (a pair's contacts sit on both bodies' lists). Their end
+    // of contact, when those fixtures go, must not reach the freed record.
+    if (record.liveContacts <= 0)
+        return;
+    for (const Collider2D* collider : {record.collider1, record.collider2})
+        if (collider != nullptr && !collider->GetFixtures().empty())
+        {
+            for (b2ContactEdge* edge = collider->GetFixtures()[0]->GetBody()->GetContactList(); edge != nullptr;
+                 edge = edge->next)
+                forget(edge->contact);
+            return;
+        }
+}
+
+void PhysicsContacts2D::RemoveRecordAt(size_t index)
+{
+    ContactRecord2D& record = *m_Records[index];
+    ForgetRecord(record);
     m_Pairs.erase(PairKey{record.collider1, record.collider2});
     const size_t last = m_Records.size() - 1;
     if (index != last)

@@ -154,6 +154,8 @@ class PhysicsContacts2D
     };
     struct ProcessJobs;
 
+    // Every solver contact still naming the record forgets it.
+    static void ForgetRecord(const ContactRecord2D& record);
     void RemoveRecordAt(size_t index);
     void RemoveRecord(const ContactRecord2D& record);
     // Clears a kept record's mark and queues its message: what every record gets first.

@@ -10,6 +10,8 @@
 #include "Modules/Physics2D/Public/PhysicsScene2D.h"
 #include "Modules/Physics2D/Public/PolygonCollider2D.h"
 #include "Modules/Physics2D/Public/Rigidbody2D.h"
+#include "Modules/Physics2DSolver/b2Contact.h"
+#include "Modules/Physics2DSolver/b2World.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/BaseClasses/MessageIdentifier.h"
 #include "Runtime/BaseClasses/ObjectModelRegistration.h"
@@ -216,6 +218,46 @@ namespace physics2d_contacts_tests
             if (order.empty() || order.back() != d.message)
                 order.push_back(d.message);
         EXPECT_EQ((std::vector<std::string>{"OnTriggerEnter2D", "OnTriggerStay2D", "OnTriggerExit2D"}), order);
+    }
+
+    // A trigger moved onto a new body while a box is inside it: its records go without
+    // messages, and no solver contact keeps naming a record that is gone (the trigger's
+    // contacts have no entries, so the records' entries alone could not clear them), so the
+    // old fixtures' end of contact on the move touches nothing freed. The moved trigger
+    // begins a new conversation with the box.
+    TEST_F(Physics2DContactsTest, ATriggerLeavesNoContactNamingARemovedRecord)
+    {
+        Transform* area = Box("Area", Vector2f(0, 0), Vector2f(4, 4), false);
+        PolygonCollider2D* trigger = area->GetGameObject().QueryComponent<PolygonCollider2D>();
+        trigger->SetIsTrigger(true);
+        Transform* box = Box("Box", Vector2f(0, 0), Vector2f(0.5f, 0.5f), true);
+        Step();
+        ASSERT_EQ(2u, Names("OnTriggerEnter2D").size());
+        PhysicsScene2D& scene = *PhysicsManager2D::GetDefaultPhysicsScene();
+        const ContactRecord2D* removed =
+            scene.GetContacts().FindRecord(trigger, box->GetGameObject().QueryComponent<PolygonCollider2D>());
+        ASSERT_NE(nullptr, removed);
+        ASSERT_TRUE(removed->isTrigger);
+        scene.GetContacts().RemoveCollider(trigger);
+        EXPECT_EQ(0u, scene.GetContacts().GetRecordCount());
+        int touching = 0;
+        for (b2Contact* c = scene.GetWorld()->GetContactList(); c != nullptr; c = c->GetNext())
+            if (c->IsTouching())
+            {
+                ++touching;
+                EXPECT_EQ(nullptr, c->m_trackingRecord) << "a contact still names the removed record";
+                EXPECT_EQ(-1, c->m_trackingIndex);
+            }
+        EXPECT_EQ(1, touching);
+        // The same through the program's own path: a body added to the trigger's object
+        // re-homes it (its records go first, then its fixtures, ending their contacts).
+        Rigidbody2D* body =
+            static_cast<Rigidbody2D*>(GameObjectUtility::AddComponent(area->GetGameObject(), TypeOf<Rigidbody2D>()));
+        body->SetBodyType(Rigidbody2D::BodyType::Kinematic);
+        Step();
+        EXPECT_TRUE(Names("OnTriggerExit2D").empty()) << "a removed record sends no exit";
+        EXPECT_EQ(4u, Names("OnTriggerEnter2D").size()) << "the moved trigger meets the box anew";
+        EXPECT_EQ(1u, scene.GetContacts().GetRecordCount());
     }
 
     // 40 squares of one collider resting on one ground: the record keeps 32 contacts, the
