@@ -411,7 +411,9 @@ namespace PhysicsQuery
                         continue;
                     met = &candidate;
                     nearest = hit->distance - inset;
-                    position = start + direction * std::max(nearest, 0.0f);
+                    // A hit nearer than the inset puts the contact behind the start: a radius
+                    // off the surface, where the particle rests, not inside it.
+                    position = start + direction * nearest;
                     normal = Vector3f(hit->normal.x, hit->normal.y, hit->normal.z);
                     if (!IsFinite(normal) || SqrMagnitude(normal) == 0.0f)
                         normal = ParticleAwayFrom(candidate.centre, position);

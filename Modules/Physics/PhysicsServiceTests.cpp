@@ -277,7 +277,8 @@ namespace physics_module_tests
 
     // A particle that starts in a collider collides, put back out through the nearest face a
     // radius off it with the face's normal, however it moves; one that starts just touching it
-    // does not collide; one a little above it lands on it.
+    // does not collide; one a little above it lands on it, a radius off it even when the hit
+    // comes nearer than the sweep's inset (the contact then lies behind the start).
     TEST_F(PhysicsModuleTest, AParticleStartingInAColliderIsPutOutAndOneJustTouchingItIsNot)
     {
         Box("Ground", Vector3f(0, -0.5f, 0), Vector3f(10, 1, 10));
@@ -301,6 +302,7 @@ namespace physics_module_tests
             {"just touching, falling", {1, touching, 0}, {1, touching - 0.1f, 0}, false, {}, {}},
             {"just touching, still", {1, touching, 0}, {1, touching, 0}, false, {}, {}},
             {"a little above, falling", {1, touching + 0.05f, 0}, {1, touching - 0.1f, 0}, true, {1, r, 0}, {0, 1, 0}},
+            {"a hair above, falling", {1, touching + 0.01f, 0}, {1, touching - 0.1f, 0}, true, {1, r, 0}, {0, 1, 0}},
         };
         ParticleWorldCollision settings;
         for (const Case& c : cases)
