@@ -9,6 +9,7 @@
 #include "Runtime/VirtualFileSystem/VirtualFileSystem.h"
 #include "tests/support/TemporaryFolder.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -107,6 +108,28 @@ TEST_F(ImageConversionTest, JpegLoadsAsRGBAtTheImageSize)
     EXPECT_EQ(texture->GetTextureFormat(), kTexFormatRGB24);
     EXPECT_EQ(texture->GetDataWidth(), 24);
     EXPECT_EQ(texture->GetDataHeight(), 16);
+}
+
+TEST_F(ImageConversionTest, ACutJpegDecodesAsFarAsItsDataGoes)
+{
+    // The source ends a short stream with an end-of-image code: the image keeps its size and its
+    // top rows, where a cut PNG becomes the error image.
+    Texture2D* source = PatternTexture(64, 64, kTexFormatRGB24);
+    const std::vector<uint8_t> file = Encode(*source, kTextureEncodeJPG, 100);
+    const std::vector<uint8_t> cut(file.begin(), file.begin() + long(file.size() * 2 / 3));
+    Texture2D* texture = NewTexture2D(4, 4, kTexFormatRGBA32);
+    ASSERT_TRUE(LoadImageAndUpload(*texture, cut.data(), cut.size(), 0, false));
+    EXPECT_EQ(texture->GetTextureFormat(), kTexFormatRGB24);
+    EXPECT_EQ(texture->GetDataWidth(), 64);
+    EXPECT_EQ(texture->GetDataHeight(), 64);
+    Texture2D* whole = NewTexture2D(4, 4, kTexFormatRGBA32);
+    ASSERT_TRUE(LoadImageAndUpload(*whole, file.data(), file.size(), 0, false));
+    // The file's first row is the last memory row: decoded alike from both.
+    const std::vector<uint8_t> part = RawPixels(*texture), all = RawPixels(*whole);
+    ASSERT_EQ(part.size(), all.size());
+    const size_t row = 64 * 3;
+    EXPECT_TRUE(std::equal(part.end() - long(row), part.end(), all.end() - long(row)));
+    EXPECT_FALSE(std::equal(part.begin(), part.begin() + long(row), all.begin())) << "the cut rows are not decoded";
 }
 
 TEST_F(ImageConversionTest, UndecodableBytesGiveTheErrorImageAndAFailure)
