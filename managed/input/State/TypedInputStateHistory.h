@@ -47,6 +47,10 @@ namespace KolviEngine::InputSystem::LowLevel
             Record next() const { return Record(m_Record.next()); }
             Record previous() const { return Record(m_Record.previous()); }
             TValue ReadValue() const { return m_Record.template ReadValue<TValue>(); }
+            // The record's state bytes and its extra bytes, as the untyped record lays them out;
+            // InvalidOperationException for a stale handle, or for extra bytes the history keeps none of.
+            const void* GetUnsafeMemoryPtr() const { return m_Record.GetUnsafeMemoryPtr(); }
+            void* GetUnsafeExtraMemoryPtr() const { return m_Record.GetUnsafeExtraMemoryPtr(); }
             void CopyFrom(const Record& source) { m_Record.CopyFrom(source.m_Record); }
             const InputStateHistory::Record& untyped() const { return m_Record; }
             bool operator==(const Record& other) const { return m_Record == other.m_Record; }

@@ -380,4 +380,32 @@ namespace input_history_tests
         EXPECT_EQ(history[1].GetHashCode(), newest.GetHashCode());
         EXPECT_NE(overwritten.GetHashCode(), newest.GetHashCode());
     }
+
+    // A typed record reaches its state and extra bytes as the untyped record does: the value
+    // read from its state is the one recorded, extra bytes only where the history keeps them,
+    // and a stale handle raises.
+    TEST_F(StateHistoryTest, ATypedRecordGivesItsStateAndExtraMemory)
+    {
+        TypedInputStateHistory<Vector2> history(manager, *gamepad->leftStick);
+        history.untyped().SetHistoryDepth(1);
+        const TypedInputStateHistory<Vector2>::Record first =
+            history.RecordStateChange(*gamepad->leftStick, Vector2{1.0f, 0.0f}, 1.0);
+        EXPECT_EQ(first.GetUnsafeMemoryPtr(), first.untyped().GetUnsafeMemoryPtr());
+        float x = 0.0f;
+        std::memcpy(&x, first.GetUnsafeMemoryPtr(), sizeof(x));
+        EXPECT_EQ(x, 1.0f) << "the stick's x leads its state";
+        EXPECT_THROW(first.GetUnsafeExtraMemoryPtr(), InvalidOperationException);
+
+        TypedInputStateHistory<Vector2> withExtra(manager, *gamepad->leftStick);
+        withExtra.untyped().SetExtraMemoryPerRecord(8);
+        const TypedInputStateHistory<Vector2>::Record kept =
+            withExtra.RecordStateChange(*gamepad->leftStick, Vector2{0.0f, 1.0f}, 1.0);
+        EXPECT_EQ(kept.GetUnsafeExtraMemoryPtr(), kept.untyped().GetUnsafeExtraMemoryPtr());
+        EXPECT_EQ(static_cast<uint8_t*>(kept.GetUnsafeExtraMemoryPtr()) -
+                      static_cast<const uint8_t*>(kept.GetUnsafeMemoryPtr()),
+                  8);
+
+        history.RecordStateChange(*gamepad->leftStick, Vector2{0.0f, 1.0f}, 2.0);
+        EXPECT_THROW(first.GetUnsafeMemoryPtr(), InvalidOperationException) << "its slot was taken again";
+    }
 } // namespace input_history_tests
