@@ -101,8 +101,6 @@ namespace
     // The device's minimum batch of a render job.
     const int kGBufferMinimumJobBatch = 128;
     const float kQuadDepthScale = 1.001f;
-    // The transform-type bit of a node mirrored by an odd number of negative scales.
-    const int32_t kNegativeScaleTransformBit = 4;
 
     BuiltinPassMaterial g_DeferredShadingMaterial;
 
@@ -473,7 +471,7 @@ namespace
                                           : GBufferShadowMaskSource::kNone;
             const int fadeMode = GetNodeLODFadeMode(node.lodFade);
             const bool crossFade = fadeMode == 2 || fadeMode == 3;
-            const bool mirrored = (node.transformType & kNegativeScaleTransformBit) != 0;
+            const bool mirrored = (node.transformType & kOddNegativeScaleTransform) != 0;
             GBufferDrawKey key;
             key.material = material;
             key.shader = object.shader;

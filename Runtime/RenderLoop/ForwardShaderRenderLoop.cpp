@@ -20,6 +20,7 @@
 #include "Runtime/Lighting/ReflectionProbeSampling.h"
 #include "Runtime/Lighting/ReflectionProbes.h"
 #include "Runtime/Lighting/SphericalHarmonics.h"
+#include "Runtime/Math/Matrix4x4.h"
 #include "Runtime/Misc/BuildSettings.h"
 #include "Runtime/Graphics/QualitySettings.h"
 #include "Runtime/Graphics/VRDeviceInterface.h"
@@ -55,8 +56,6 @@ namespace
     // Light-setup flag bits of an object (besides the light list's own flags).
     const uint32_t kSetupVertexLitSelection = 1u << 1;
     const uint32_t kSoftVegetationPassFlag = 1u << 0;
-    // Bit of a node's transform type: an odd number of negative scale axes.
-    const int32_t kNegativeScaleTransformBit = 4;
 
     bool IsLightmapped(const RenderNode& node)
     {
@@ -1091,7 +1090,7 @@ void ForwardShaderRenderLoop::RenderRange(size_t begin, size_t end, CallbackCurs
         const int passType = entry.GetPassType();
         const int fadeMode = GetNodeLODFadeMode(node.lodFade);
         const bool crossFade = fadeMode == 2 || fadeMode == 3;
-        const bool mirrored = (node.transformType & kNegativeScaleTransformBit) != 0;
+        const bool mirrored = (node.transformType & kOddNegativeScaleTransform) != 0;
         ForwardDrawKey key;
         key.material = material;
         key.shader = shader;
