@@ -1999,11 +1999,21 @@ void ParticleSystem::StartParticles(ParticleSystemUpdateData& data, size_t first
     for (size_t i = first; i < end; ++i)
         LiveBirthPartStep(p, i, span * birthFraction(i - first));
     (void)savedSize;
-    // Particles born dead (a lifetime of 0) go at once; one a plane kills in its birth step
-    // dies at the next step as any other it kills, firing its death sub-emitters there.
+    // Particles born dead (a lifetime shorter than their part of the span) go at once, and
+    // their deaths fire as any other: a short-lived parent in a long frame still bursts. One a
+    // plane kills in its birth step dies at the next step as any other it kills, firing there.
     std::vector<uint8_t> bornDead(count);
+    const bool deaths = data.subEmitterCounts[int(SubEmitterType::Death)] > 0;
     for (size_t k = first; k < end; ++k)
+    {
         bornDead[k - first] = p.agePercent[k] > 100.0f;
+        if (deaths && bornDead[k - first] != 0)
+        {
+            Vector3f position, velocity;
+            ParticleInWorld(k, position, velocity);
+            TriggerSubEmitter(data, SubEmitterType::Death, k, position, velocity, 1.0f, p.agePercent[k]);
+        }
+    }
     if (NeedsPerStepSizes())
         UpdateSizes(p, first, end);
     const bool planes = m_Modules->collision.GetEnabled();
@@ -2205,7 +2215,7 @@ void ParticleSystem::EmitFromParent(ParticleSystemUpdateData* own, const Vector3
     }
     // As at every birth, the particles start a millionth of the event's span into their
     // lives, and one whose life is shorter than that (only over a span of more than 10 s)
-    // is born dead and goes at once, before any step could fire its death.
+    // is born dead and goes at once, its death firing as any other.
     const float born = catchUp.span * 0.000001f;
     if (born > 0.0f)
     {
@@ -2217,10 +2227,17 @@ void ParticleSystem::EmitFromParent(ParticleSystemUpdateData* own, const Vector3
     // in local space inherits it too, since the event moves independently of its transform.
     if (m_Modules->inheritVelocity.GetEnabled())
         m_Modules->inheritVelocity.ApplyAtBirth(p, first, first + n, v);
+    const bool deaths = own != nullptr && own->subEmitterCounts[int(SubEmitterType::Death)] > 0;
     for (size_t i = first; i < first + n;)
     {
         if (p.agePercent[i] > 100.0f)
         {
+            if (deaths)
+            {
+                Vector3f position, velocity;
+                ParticleInWorld(i, position, velocity);
+                TriggerSubEmitter(*own, SubEmitterType::Death, i, position, velocity, 1.0f, p.agePercent[i]);
+            }
             --n;
             if (i != first + n)
                 p.CopyParticle(i, first + n);
@@ -2441,6 +2458,8 @@ void ParticleSystem::FireDeathSubEmitters(ParticleSystemUpdateData& data, size_t
     const ParticleSystemState& state = *m_State;
     const size_t maxParticles = size_t(std::max(m_Modules->initial.maxNumParticles, 0));
     end = std::min(end, p.array_size());
+    // A particle its trail outlives stops where it dies (StepParticles).
+    const bool held = m_Modules->trail.KeepsPoints() && !m_Modules->trail.dieWithParticles && p.usesTrails;
     for (size_t i = first; i < end; ++i)
     {
         // The particles the step kills: every dead one without a ring buffer, those past the
@@ -2451,7 +2470,7 @@ void ParticleSystem::FireDeathSubEmitters(ParticleSystemUpdateData& data, size_t
                                             (i >= maxParticles || ParticleEndedBeforeStep(p.agePercent[i]))));
         if (!dies)
             continue;
-        const float scale = p.usesSpeedModifier ? g * p.speedModifier[i] : g;
+        const float scale = held ? 0.0f : p.usesSpeedModifier ? g * p.speedModifier[i] : g;
         Vector3f velocity(p.velocityX[i] + p.animatedVelocityX[i], p.velocityY[i] + p.animatedVelocityY[i],
                           p.velocityZ[i] + p.animatedVelocityZ[i]);
         Vector3f position(p.positionX[i] + velocity.x * scale, p.positionY[i] + velocity.y * scale,

@@ -792,10 +792,10 @@ namespace particle_system_tests
 
     // A birth sub-emitter's particles start a millionth of the parent's step into their
     // lives, as every new particle does: with a step of 12 s (no cap on the particle step) a
-    // life of 0.00001 s is over at birth and the particle goes at once, so no death of it
-    // fires the sub-emitter's own death sub-emitter. With capped steps the same particles
-    // live and die in a step, and do fire it.
-    TEST_F(ParticleSystemFixture, ASubEmittedParticleBornDeadGoesAtBirth)
+    // life of 0.00001 s is over at birth and the particle goes at once, and its death fires
+    // the sub-emitter's own death sub-emitter as any other death does. With capped steps the
+    // same particles live and die in a step, and fire it there.
+    TEST_F(ParticleSystemFixture, ASubEmittedParticleBornDeadGoesAtBirthAndFiresItsDeath)
     {
         RegisterClass_TimeManager();
         TimeManager* time = Object::Produce<TimeManager>();
@@ -807,11 +807,10 @@ namespace particle_system_tests
         {
             const char* name;
             float maximumStep;
-            bool deathsFire;
         };
         const Case cases[] = {
-            {"one step of 12 s", 0.0f, false},
-            {"steps of 0.03 s", 0.03f, true},
+            {"one step of 12 s", 0.0f},
+            {"steps of 0.03 s", 0.03f},
         };
         int n = 0;
         for (const Case& c : cases)
@@ -863,11 +862,55 @@ namespace particle_system_tests
             SetIsPlaying(true);
             EXPECT_EQ(1u, parent->GetParticleCount());
             EXPECT_EQ(0u, sub->GetParticleCount());
-            if (c.deathsFire)
-                EXPECT_GT(deaths->GetParticleCount(), 0u);
-            else
-                EXPECT_EQ(0u, deaths->GetParticleCount());
+            EXPECT_GT(deaths->GetParticleCount(), 0u);
         }
+        SetManagerInContext(kTimeManager, previousTime);
+        Object::DestroyAndFree(time);
+    }
+
+    // A system's own particles born dead in a long step (a life of 0.00001 s, a step of 12 s)
+    // are killed at birth as any that die, and each death fires the death sub-emitter.
+    TEST_F(ParticleSystemFixture, ParticlesBornDeadFireTheirDeathSubEmitters)
+    {
+        RegisterClass_TimeManager();
+        TimeManager* time = Object::Produce<TimeManager>();
+        ASSERT_NE(nullptr, time);
+        time->Reset();
+        Object* previousTime = GetManagerFromContext(kTimeManager);
+        SetManagerInContext(kTimeManager, time);
+        const auto still = [](ParticleSystem& s, float lifetime)
+        {
+            NoBursts(s);
+            Rate(s, 0);
+            s.GetReadOnlyState().looping = false;
+            s.GetReadOnlyState().lengthInSec = 100.0f;
+            s.GetReadOnlyState().moveWithTransform = int32_t(ParticleSystemSimulationSpace::World);
+            InitialModule& initial = s.GetModules().initial;
+            initial.startSpeed.Reset(MinMaxCurveMode::Constant, 0.0f);
+            initial.startLifetime.Reset(MinMaxCurveMode::Constant, lifetime);
+            initial.gravityModifier.Reset(MinMaxCurveMode::Constant, 0.0f);
+            s.GetModules().shape.SetEnabled(false);
+        };
+        ParticleSystem* deaths = MakeSystem("BornDeadOwnDeaths",
+                                            [&](ParticleSystem& s)
+                                            {
+                                                still(s, 100.0f);
+                                                Burst(s, 0.0f, 1);
+                                            });
+        ParticleSystem* parent = MakeSystem("BornDeadOwnParent",
+                                            [&](ParticleSystem& s)
+                                            {
+                                                still(s, 0.00001f);
+                                                Burst(s, 0.0f, 3);
+                                                AddSubEmitter(s, *deaths, SubEmitterType::Death);
+                                            });
+        deaths->Clear();
+        SetIsPlaying(false);
+        time->SetMaximumParticleTimestep(0.0f);
+        Frame(12.0f);
+        SetIsPlaying(true);
+        EXPECT_EQ(0u, parent->GetParticleCount());
+        EXPECT_EQ(3u, deaths->GetParticleCount()) << "one death burst for each particle born dead";
         SetManagerInContext(kTimeManager, previousTime);
         Object::DestroyAndFree(time);
     }
