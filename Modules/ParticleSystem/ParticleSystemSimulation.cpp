@@ -237,6 +237,17 @@ void StepParticles(ParticleSystemParticles& p, const ParticleStepSettings& setti
     else
         AgeParticles(age, inverseLifetime, ageStep, maxAge, first, end);
 
+    // A particle its trail outlives waits where it died, from the step that ends its life:
+    // the trail fades behind a still head rather than one that flew on for a step.
+    const bool holdTrails = settings.keepDeadWithTrail && p.usesTrails;
+    if (holdTrails)
+        for (size_t i = first; i < end; ++i)
+            if (age[i] > 100.0f)
+            {
+                p.velocityX[i] = p.velocityY[i] = p.velocityZ[i] = 0.0f;
+                p.animatedVelocityX[i] = p.animatedVelocityY[i] = p.animatedVelocityZ[i] = 0.0f;
+            }
+
     MoveParticles(p, first, end, g);
 
     if (settings.afterMovement != nullptr)
@@ -245,7 +256,6 @@ void StepParticles(ParticleSystemParticles& p, const ParticleStepSettings& setti
     // Kills: every dead particle without a ring buffer; in the looping one those at or
     // above the limit, and the ended ones below it (which leave the ring in order); none
     // while pausing. The slot that receives the moved particle is tested again.
-    const bool holdTrails = settings.keepDeadWithTrail && p.usesTrails;
     // Most steps kill nothing: one pass over the ages says whether the scan has work.
     if (settings.ringBufferMode != ParticleRingBufferMode::PauseUntilReplaced &&
         AnyPastLife(p.agePercent.data(), first, end))
@@ -262,11 +272,7 @@ void StepParticles(ParticleSystemParticles& p, const ParticleStepSettings& setti
         while (i < end)
         {
             if (holdTrails && p.agePercent[i] > 100.0f && p.trails.count[i] > 0)
-            {
-                p.velocityX[i] = p.velocityY[i] = p.velocityZ[i] = 0.0f;
-                p.animatedVelocityX[i] = p.animatedVelocityY[i] = p.animatedVelocityZ[i] = 0.0f;
                 ++i;
-            }
             else if (p.agePercent[i] > 100.0f && (!looping || i >= settings.maxNumParticles))
             {
                 KillParticle(p, i);

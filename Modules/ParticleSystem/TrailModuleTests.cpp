@@ -244,10 +244,12 @@ TEST(TrailModuleTest, ADeadParticleStaysStoppedUntilItsTrailIsEmpty)
     settings.afterMovement = &pass;
     StepParticles(p, settings, 0, p.array_size(), nullptr, 0.9f); // (0.9, 0, 0) at 0.9
     ASSERT_EQ(p.trails.count[0], 2u);
-    // Past its life the particle stays, stopped, while its points run out.
+    // Past its life the particle stays, stopped, while its points run out: it stops in the
+    // step that ends its life, where it died, not a step further on.
     StepParticles(p, settings, 0, p.array_size(), nullptr, 0.2f);
     ASSERT_EQ(p.array_size(), 1u);
     EXPECT_EQ(p.velocityX[0], 0.0f);
+    EXPECT_FLOAT_EQ(p.positionX[0], 0.9f);
     EXPECT_EQ(p.trails.count[0], 2u);
     const float stoppedAt = p.positionX[0];
     StepParticles(p, settings, 0, p.array_size(), nullptr, 0.1f);
