@@ -737,6 +737,22 @@ namespace
         EXPECT_NEAR(p.customData2[0][2], 0.5f, 1e-5f);
         EXPECT_NEAR(p.customData2[3][2], 1.0f, 1e-5f);
 
+        // A colour stream takes every particle whatever the range it is called for; a vector
+        // stream keeps to the range; streams that are off write nothing.
+        module.colors[1].SetMode(MinMaxGradientMode::Color);
+        module.colors[1].maxColor = ColorRGBAf(2.0f, 0.5f, 0.0f, 1.0f);
+        p.customData1[0][0] = -7.0f;
+        module.Update(p, 3, 4);
+        EXPECT_EQ(p.customData2[0][0], 2.0f) << "outside the range, unclamped";
+        EXPECT_EQ(p.customData2[1][0], 0.5f);
+        EXPECT_EQ(p.customData1[0][0], -7.0f) << "the vector stream keeps to the range";
+        EXPECT_EQ(p.customData1[0][3], 2.5f);
+        module.mode[0] = module.mode[1] = CustomDataMode::Off;
+        p.customData2[0][0] = -7.0f;
+        module.Update(p, 0, p.array_size());
+        EXPECT_EQ(p.customData2[0][0], -7.0f);
+        EXPECT_EQ(p.customData1[0][0], -7.0f);
+
         // Stored modes and counts out of range come back within them.
         CustomDataModule stored;
         stored.mode[0] = CustomDataMode(7);
