@@ -2458,8 +2458,11 @@ void ParticleSystem::FireDeathSubEmitters(ParticleSystemUpdateData& data, size_t
     const ParticleSystemState& state = *m_State;
     const size_t maxParticles = size_t(std::max(m_Modules->initial.maxNumParticles, 0));
     end = std::min(end, p.array_size());
-    // A particle its trail outlives stops where it dies (StepParticles).
-    const bool held = m_Modules->trail.KeepsPoints() && !m_Modules->trail.dieWithParticles && p.usesTrails;
+    // A particle its trail outlives stops where it dies (StepParticles) and waits there until
+    // the step that expires its trail's last point kills it: its death fires then, once.
+    const TrailModule& trail = m_Modules->trail;
+    const bool held = trail.KeepsPoints() && !trail.dieWithParticles && p.usesTrails;
+    const float trailTimeAfter = trail.trailTime + g;
     for (size_t i = first; i < end; ++i)
     {
         // The particles the step kills: every dead one without a ring buffer, those past the
@@ -2470,9 +2473,15 @@ void ParticleSystem::FireDeathSubEmitters(ParticleSystemUpdateData& data, size_t
                                             (i >= maxParticles || ParticleEndedBeforeStep(p.agePercent[i]))));
         if (!dies)
             continue;
+        // A dead particle adds no point: the newest one is the last to expire.
+        if (held && p.trails.count[i] > 0 &&
+            !(trailTimeAfter > trail.EvaluateTrailLifetime(p, i) + p.trails.Newest(i).time))
+            continue;
         const float scale = held ? 0.0f : p.usesSpeedModifier ? g * p.speedModifier[i] : g;
-        Vector3f velocity(p.velocityX[i] + p.animatedVelocityX[i], p.velocityY[i] + p.animatedVelocityY[i],
-                          p.velocityZ[i] + p.animatedVelocityZ[i]);
+        Vector3f velocity =
+            held ? Vector3f(0.0f, 0.0f, 0.0f)
+                 : Vector3f(p.velocityX[i] + p.animatedVelocityX[i], p.velocityY[i] + p.animatedVelocityY[i],
+                            p.velocityZ[i] + p.animatedVelocityZ[i]);
         Vector3f position(p.positionX[i] + velocity.x * scale, p.positionY[i] + velocity.y * scale,
                           p.positionZ[i] + velocity.z * scale);
         // The children take what the parent is at the end of the step that kills it.

@@ -129,6 +129,55 @@ namespace particle_system_tests
         EXPECT_TRUE(TransformTest::LoggedErrors().empty());
     }
 
+    // A dead particle its trail outlives waits where it died until its trail's last point
+    // expires; its death fires once, then, where it waits, and not at every step it waits.
+    TEST_F(ParticleSystemFixture, ADeathWaitingForItsTrailFiresOnceWhenTheTrailEnds)
+    {
+        ParticleSystem* sparks =
+            MakeSystem("TrailDeathSparks",
+                       [](ParticleSystem& s)
+                       {
+                           NoBursts(s);
+                           Rate(s, 100);
+                           Burst(s, 0.0f, 1);
+                           s.GetModules().initial.startLifetime.Reset(MinMaxCurveMode::Constant, 100.0f);
+                       });
+        ParticleSystem* parent = MakeSystem("TrailDeathParent",
+                                            [](ParticleSystem& s)
+                                            {
+                                                NoBursts(s);
+                                                Rate(s, 0);
+                                                Burst(s, 0.0f, 1);
+                                                s.GetReadOnlyState().looping = false;
+                                                s.GetReadOnlyState().lengthInSec = 10.0f;
+                                                InitialModule& initial = s.GetModules().initial;
+                                                initial.startLifetime.Reset(MinMaxCurveMode::Constant, 0.1f);
+                                                initial.startSpeed.Reset(MinMaxCurveMode::Constant, 5.0f);
+                                                initial.gravityModifier.Reset(MinMaxCurveMode::Constant, 0.0f);
+                                                s.GetModules().shape.SetEnabled(false);
+                                                TrailModule& trail = s.GetModules().trail;
+                                                trail.SetEnabled(true);
+                                                trail.mode = TrailMode::PerParticle;
+                                                trail.dieWithParticles = false;
+                                            });
+        AddSubEmitter(*parent, *sparks, SubEmitterType::Death);
+        sparks->Clear();
+        bool waited = false;
+        for (int frame = 0; frame < 30; ++frame)
+        {
+            Frame(0.02f);
+            const ParticleSystemParticles& p = parent->GetParticles();
+            if (p.array_size() == 1 && p.agePercent[0] > 100.0f)
+            {
+                waited = true;
+                EXPECT_EQ(0u, sparks->GetParticleCount()) << "frame " << frame << ": the trail still fades";
+            }
+        }
+        EXPECT_TRUE(waited) << "the dead particle waited for its trail";
+        EXPECT_EQ(0u, parent->GetParticleCount());
+        EXPECT_EQ(1u, sparks->GetParticleCount()) << "one death, one burst";
+    }
+
     // A sub-emitter's shape looks along the motion of the particle that fires it: a narrow
     // cone sprays along the parent's flight in every direction (straight along z too, where
     // the up vector turns to y), and keeps the world's axes for a parent at rest; in local
