@@ -15,7 +15,7 @@ namespace Video
 {
     namespace
     {
-        class VideoDataFileProvider final : public media::ByteSource
+        class VideoDataFileProvider final : public VideoDataProvider
         {
           public:
             VideoDataFileProvider(std::unique_ptr<File> file, uint64_t offset, uint64_t size)
@@ -205,8 +205,31 @@ namespace Video
         }
     };
 
-    VideoDataWebProvider::VideoDataWebProvider(const std::string& url, uint64_t maxBytes)
-        : m_Download(std::make_shared<Download>())
+    Region RegionOf(uint64_t length, uint64_t offset, uint64_t size)
+    {
+        Region region;
+        region.start = std::min(offset, length);
+        region.size = size != 0 && size <= length - region.start ? size : length - region.start;
+        return region;
+    }
+
+    int64_t VideoDataProvider::Read(void* out, int64_t count)
+    {
+        const int64_t read = ReadAt(int64_t(m_Position), out, count);
+        if (read > 0)
+            m_Position += uint64_t(read);
+        return read;
+    }
+
+    bool VideoDataProvider::Seek(uint64_t position)
+    {
+        m_Position = std::min(position, uint64_t(std::max<int64_t>(0, Size())));
+        return true;
+    }
+
+    VideoDataWebProvider::VideoDataWebProvider(const std::string& url, uint64_t maxBytes, uint64_t offset,
+                                               uint64_t size)
+        : m_Download(std::make_shared<Download>()), m_Offset(offset), m_Size(size)
     {
         m_Download->url = url;
         m_Download->maxBytes = maxBytes;
@@ -224,22 +247,26 @@ namespace Video
         m_Download->Stop(std::string());
     }
 
-    int64_t VideoDataWebProvider::Size() const
+    Region VideoDataWebProvider::Kept() const
     {
         m_Download->Wait();
-        return int64_t(m_Download->bytes.size());
+        return RegionOf(m_Download->bytes.size(), m_Offset, m_Size);
+    }
+
+    int64_t VideoDataWebProvider::Size() const
+    {
+        return int64_t(Kept().size);
     }
 
     int64_t VideoDataWebProvider::ReadAt(int64_t offset, void* out, int64_t count)
     {
-        m_Download->Wait();
-        const std::vector<uint8_t>& bytes = m_Download->bytes;
+        const Region region = Kept();
         if (offset < 0 || count < 0)
             return -1;
-        if (uint64_t(offset) >= bytes.size())
+        if (uint64_t(offset) >= region.size)
             return 0;
-        const size_t n = std::min<size_t>(size_t(count), bytes.size() - size_t(offset));
-        std::memcpy(out, bytes.data() + offset, n);
+        const size_t n = size_t(std::min<uint64_t>(uint64_t(count), region.size - uint64_t(offset)));
+        std::memcpy(out, m_Download->bytes.data() + region.start + uint64_t(offset), n);
         return int64_t(n);
     }
 
@@ -257,13 +284,13 @@ namespace Video
         return i > 0 && path.compare(i, 3, "://") == 0;
     }
 
-    std::unique_ptr<media::ByteSource> OpenVideoDataProvider(const std::string& path, uint64_t offset, uint64_t size,
+    std::unique_ptr<VideoDataProvider> OpenVideoDataProvider(const std::string& path, uint64_t offset, uint64_t size,
                                                              PlaybackStatus* status)
     {
         Set(status, PlaybackStatus::kNone);
         std::string local = path;
         if (IsWebURL(path))
-            return std::make_unique<VideoDataWebProvider>(path);
+            return std::make_unique<VideoDataWebProvider>(path, VideoDataWebProvider::kMaxBytes, offset, size);
         if (IsURL(path))
         {
             if (strncasecmp(path.c_str(), "file://", 7) != 0)
@@ -279,11 +306,7 @@ namespace Video
             Set(status, PlaybackStatus::kCannotReadFile);
             return nullptr;
         }
-        // The region is what the file holds of the range asked for: from an offset past the
-        // end nothing (every read answers 0), and a size past the end or 0 reaches the end.
-        const uint64_t length = file->GetFileLength();
-        const uint64_t start = std::min(offset, length);
-        const uint64_t region = size != 0 && size <= length - start ? size : length - start;
-        return std::make_unique<VideoDataFileProvider>(std::move(file), start, region);
+        const Region region = RegionOf(file->GetFileLength(), offset, size);
+        return std::make_unique<VideoDataFileProvider>(std::move(file), region.start, region.size);
     }
 } // namespace Video

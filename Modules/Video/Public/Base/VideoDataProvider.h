@@ -9,7 +9,8 @@
 // bounded: a declared length above the provider's limit (kMaxBytes unless given) is refused
 // before any of the body is kept, and a body that grows past it is stopped there. Such a
 // body, an HTTP status of 400 or more, or a network failure leaves the provider empty, with
-// the reason.
+// the reason. Both keep a region of their bytes (`RegionOf`): a clip's range of a file, or of
+// a downloaded body.
 //
 // Thread: the opener's; a provider is then used by one thread at a time.
 #include "Modules/Video/Public/Base/VideoPlayback.h"
@@ -21,19 +22,42 @@
 
 namespace Video
 {
-    class VideoDataWebProvider final : public media::ByteSource
+    struct Region
+    {
+        uint64_t start = 0, size = 0;
+    };
+    // What `length` bytes hold of the range asked for: from an offset past the end nothing,
+    // and a size of 0 or one reaching past the end goes to the end.
+    Region RegionOf(uint64_t length, uint64_t offset, uint64_t size);
+
+    // Random access through ReadAt, and for a reader that goes front to back, a position of
+    // its own: Read advances it, Seek clamps it to the size.
+    class VideoDataProvider : public media::ByteSource
+    {
+      public:
+        int64_t Read(void* out, int64_t count);
+        bool Seek(uint64_t position);
+        uint64_t GetPosition() const { return m_Position; }
+
+      private:
+        uint64_t m_Position = 0;
+    };
+
+    class VideoDataWebProvider final : public VideoDataProvider
     {
       public:
         static constexpr uint64_t kMaxBytes = uint64_t(1) << 30;
         static constexpr int kMaxRedirects = 10;
 
-        explicit VideoDataWebProvider(const std::string& url, uint64_t maxBytes = kMaxBytes);
+        // `offset` and `size` pick the region of the body kept, by `RegionOf`.
+        explicit VideoDataWebProvider(const std::string& url, uint64_t maxBytes = kMaxBytes, uint64_t offset = 0,
+                                      uint64_t size = 0);
         // Cancels a download still running and waits for its end.
         ~VideoDataWebProvider() override;
         VideoDataWebProvider(const VideoDataWebProvider&) = delete;
         VideoDataWebProvider& operator=(const VideoDataWebProvider&) = delete;
 
-        // Both wait for the download; 0 bytes once it failed.
+        // Both wait for the download and answer within the region; 0 bytes once it failed.
         int64_t Size() const override;
         int64_t ReadAt(int64_t offset, void* out, int64_t count) override;
         // Waits for the download: empty when it succeeded, else what went wrong.
@@ -45,13 +69,15 @@ namespace Video
         struct Download;
 
       private:
+        Region Kept() const;
+
         std::shared_ptr<Download> m_Download;
+        uint64_t m_Offset, m_Size;
     };
 
-    // `size` 0: to the end of the file; a range reaching past the end keeps what the file
-    // holds of it (nothing from an offset past the end). Null with `status` 2 (unreadable)
-    // or 9 (a URL of a scheme other than file, http and https).
-    std::unique_ptr<media::ByteSource> OpenVideoDataProvider(const std::string& path, uint64_t offset, uint64_t size,
+    // The region of the file or body by `RegionOf`. Null with `status` 2 (unreadable) or 9
+    // (a URL of a scheme other than file, http and https).
+    std::unique_ptr<VideoDataProvider> OpenVideoDataProvider(const std::string& path, uint64_t offset, uint64_t size,
                                                              PlaybackStatus* status);
     // True for "scheme://..." where the scheme is letters only.
     bool IsURL(const std::string& path);

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -104,6 +105,31 @@ namespace
         server.Stop();
     }
 
+    // A clip's range applies to a downloaded body as to a file.
+    TEST(VideoDataWebProvider, KeepsTheRegionOfTheBodyAskedFor)
+    {
+        loopback::Server server;
+        ASSERT_TRUE(server.Start({}));
+        const std::string body = loopback::PatternBytes(1000);
+        const struct
+        {
+            uint64_t offset, size, start, region;
+        } cases[] = {
+            {0, 0, 0, 1000}, {100, 0, 100, 900}, {10, 20, 10, 20}, {990, 64, 990, 10}, {2000, 16, 1000, 0},
+        };
+        for (const auto& c : cases)
+        {
+            std::unique_ptr<Video::VideoDataProvider> source =
+                Video::OpenVideoDataProvider(server.BaseUrl() + "/bytes/1000", c.offset, c.size, nullptr);
+            ASSERT_NE(source, nullptr);
+            EXPECT_EQ(source->Size(), int64_t(c.region)) << c.offset << "+" << c.size;
+            EXPECT_EQ(ReadAll(*source), body.substr(size_t(c.start), size_t(c.region))) << c.offset << "+" << c.size;
+            char past[64];
+            EXPECT_EQ(source->ReadAt(int64_t(c.region), past, 64), 0);
+        }
+        server.Stop();
+    }
+
     TEST(VideoDataWebProvider, AStalledDownloadEndsWhenTheProviderGoes)
     {
         loopback::Server server;
@@ -179,7 +205,8 @@ namespace
         for (const auto& c : cases)
         {
             Video::PlaybackStatus status = Video::PlaybackStatus::kCannotReadFile;
-            std::unique_ptr<media::ByteSource> source = Video::OpenVideoDataProvider(path, c.offset, c.size, &status);
+            std::unique_ptr<Video::VideoDataProvider> source =
+                Video::OpenVideoDataProvider(path, c.offset, c.size, &status);
             ASSERT_NE(source, nullptr) << c.name;
             EXPECT_EQ(status, Video::PlaybackStatus::kNone) << c.name;
             EXPECT_EQ(source->Size(), int64_t(c.region)) << c.name;
@@ -190,6 +217,19 @@ namespace
             {
                 EXPECT_EQ(source->ReadAt(int64_t(c.region) - 10, past, 64), 10) << c.name;
             }
+            // Read goes on from the position and leaves it at the size; a seek past the end
+            // clamps there, and a read from it answers nothing.
+            EXPECT_TRUE(source->Seek(c.region >= 10 ? c.region - 10 : 0)) << c.name;
+            EXPECT_EQ(source->Read(past, 64), int64_t(std::min<uint64_t>(c.region, 10))) << c.name;
+            EXPECT_EQ(source->GetPosition(), c.region) << c.name;
+            if (c.region >= 10)
+            {
+                EXPECT_EQ(std::string(past, 10), bytes.substr(size_t(c.start + c.region - 10), 10)) << c.name;
+            }
+            EXPECT_TRUE(source->Seek(c.region + 500)) << c.name;
+            EXPECT_EQ(source->GetPosition(), c.region) << c.name;
+            EXPECT_EQ(source->Read(past, 64), 0) << c.name;
+            EXPECT_EQ(source->GetPosition(), c.region) << c.name;
         }
         if (ownFileSystem)
             DestroyFileSystem();
