@@ -468,8 +468,10 @@ void MonoBehaviour::StopCoroutineRecord(Coroutine* coroutine)
     coroutine->behaviour = nullptr;
     if (coroutine->waitingFor != nullptr)
     {
-        Coroutine* inner = coroutine->waitingFor;
-        while (inner->waitingFor != nullptr && inner->nestedEnumerator)
+        // Down the yielded enumerators only: a coroutine started on its own and yielded is not
+        // this one's to stop, and keeps its continuations.
+        Coroutine* inner = coroutine;
+        while (inner->waitingFor != nullptr && inner->waitingFor->nestedEnumerator)
             inner = inner->waitingFor;
         GetDelayedCallManager().CancelCallDelayed(GetInstanceID(), &Coroutine::ContinueCoroutine,
                                                   &Coroutine::CompareCoroutineDirect, inner);

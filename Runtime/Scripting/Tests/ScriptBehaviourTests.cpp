@@ -240,6 +240,47 @@ TEST_F(ScriptingTest, Coroutine_StoppedByNameNeverResumes)
     EXPECT_EQ(TestScriptEventsJoined(), "N.0");
 }
 
+// A yielded enumerator runs as part of the coroutine that yielded it: stopping that one cancels its
+// pending step.
+TEST_F(ScriptingTest, Coroutine_StoppingOneThatYieldedAnEnumeratorStopsTheEnumeratorsSteps)
+{
+    GameObject* go = MakeGameObject("Nesting");
+    MonoBehaviour* behaviour = AddScriptComponent(*go, TestClass("CoroutineUser"));
+    RunFrame();
+    TestScriptEvents().clear();
+    const int running = behaviour->GetActiveCoroutineCount();
+    behaviour->StartCoroutineManaged("WaitsForNested", nullptr);
+    EXPECT_EQ(TestScriptEventsJoined(), "X.0 N.0");
+    behaviour->StopCoroutine("WaitsForNested");
+    RunFrame();
+    RunFrame();
+    EXPECT_EQ(TestScriptEventsJoined(), "X.0 N.0");
+    EXPECT_EQ(behaviour->GetActiveCoroutineCount(), running);
+    EXPECT_EQ(Logs().size(), 0u);
+}
+
+// The coroutine a stopped one waits for was started on its own: it goes on to its end, and the
+// stopped one is not resumed when it gets there.
+TEST_F(ScriptingTest, Coroutine_StoppingOneThatWaitsForAStartedCoroutineLeavesThatOneRunning)
+{
+    GameObject* go = MakeGameObject("Waiting");
+    MonoBehaviour* behaviour = AddScriptComponent(*go, TestClass("CoroutineUser"));
+    RunFrame();
+    TestScriptEvents().clear();
+    const int running = behaviour->GetActiveCoroutineCount();
+    behaviour->StartCoroutineManaged("WaitsForStarted", nullptr);
+    EXPECT_EQ(TestScriptEventsJoined(), "W.0 N.0");
+    EXPECT_EQ(behaviour->GetActiveCoroutineCount(), running + 2);
+    behaviour->StopCoroutine("WaitsForStarted");
+    EXPECT_EQ(behaviour->GetActiveCoroutineCount(), running + 1);
+    RunFrame();
+    RunFrame();
+    RunFrame();
+    EXPECT_EQ(TestScriptEventsJoined(), "W.0 N.0 N.1 N.2");
+    EXPECT_EQ(behaviour->GetActiveCoroutineCount(), running);
+    EXPECT_EQ(Logs().size(), 0u);
+}
+
 TEST_F(ScriptingTest, Coroutine_StartOnInactiveGameObjectLogsAndReturnsNull)
 {
     GameObject* go = MakeGameObject("Inactive");

@@ -138,6 +138,20 @@ namespace KolviTests
         Record("N.2");
     }
 
+    xk::Iterator CoroutineUser::WaitsForStarted()
+    {
+        Record("W.0");
+        co_yield StartCoroutine(NullYields());
+        Record("W.1");
+    }
+
+    xk::Iterator CoroutineUser::WaitsForNested()
+    {
+        Record("X.0");
+        co_yield NullYields().enumerator();
+        Record("X.1");
+    }
+
     void Early::Update()
     {
         Record("E.Update");
@@ -199,6 +213,8 @@ XK_BEGIN_CLASS(KolviTests::CoroutineUser, "KolviTestScripts.dll", "KolviTests", 
     XK_METHOD(Start, xk::MA_Private)
     XK_METHOD(Routine, xk::MA_Private)
     XK_METHOD(NullYields, xk::MA_Private)
+    XK_METHOD(WaitsForStarted, xk::MA_Private)
+    XK_METHOD(WaitsForNested, xk::MA_Private)
 XK_END_CLASS()
 XK_BEGIN_CLASS(KolviTests::EarlyBase, "KolviTestScripts.dll", "KolviTests", "EarlyBase", xk::TA_Public)
     XK_CLASS_ATTRS(XK_ATTR(KolviEngine::DefaultExecutionOrder, -100))

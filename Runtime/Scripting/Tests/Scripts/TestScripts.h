@@ -59,6 +59,10 @@ namespace KolviTests
         void Start();
         xk::Iterator Routine();
         xk::Iterator NullYields();
+        // Starts NullYields on its own and waits for it.
+        xk::Iterator WaitsForStarted();
+        // Yields NullYields' enumerator itself.
+        xk::Iterator WaitsForNested();
     };
 
     // [DefaultExecutionOrder(-100)] on a base; the derived class inherits it.
