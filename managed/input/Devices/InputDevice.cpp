@@ -573,13 +573,11 @@ namespace KolviEngine::InputSystem
     {
         std::vector<Vector2Control*> accumulated;
         AccumulatedControls(accumulated);
+        // Written even when already zero: each update begins with the pointer's own state write,
+        // so its buffers turn over and state-change listeners hear it, as for any other write.
         const Vector2 zero;
         for (Vector2Control* control : accumulated)
-        {
-            const Vector2 value = control->ReadUnprocessedValue();
-            if (value.x != 0.0f || value.y != 0.0f)
-                LowLevel::InputState::ChangeDeviceState(control, zero);
-        }
+            LowLevel::InputState::ChangeDeviceState(control, zero);
     }
 
     void Mouse::FinishSetup()

@@ -404,6 +404,29 @@ namespace input_device_state_tests
         EXPECT_TRUE(mouse.leftButton->isPressed());
     }
 
+    // The per-update reset is a state write of the package's own even for a pointer at rest:
+    // delta, then the mouse's scroll, each heard by the state-change listeners with no event, and
+    // the device counts as written this update. A pen resets its delta alone.
+    TEST(DeviceState, APointersResetIsAStateWriteAtEveryUpdateEvenAtRest)
+    {
+        InputManager manager;
+        auto& mouse = dynamic_cast<Mouse&>(manager.AddDevice("Mouse"));
+        auto& pen = dynamic_cast<Pen&>(manager.AddDevice("Pen"));
+        std::vector<std::string> writes;
+        manager.AddDeviceStateChangeListener([&writes](InputDevice& device, LowLevel::InputEventPtr event)
+                                             { writes.push_back(device.layout() + (event.valid() ? " event" : "")); });
+        for (int update = 0; update < 2; ++update)
+        {
+            writes.clear();
+            RunUpdate(manager);
+            EXPECT_EQ(writes, (std::vector<std::string>{"Mouse", "Mouse", "Pen"})) << "update " << update;
+            EXPECT_TRUE(mouse.wasUpdatedThisFrame());
+            EXPECT_TRUE(pen.wasUpdatedThisFrame());
+            EXPECT_FLOAT_EQ(mouse.delta->ReadValue().x, 0.0f);
+            EXPECT_FALSE(mouse.leftButton->wasPressedThisFrame());
+        }
+    }
+
     TouchState Touch(int32_t id, TouchPhase phase, Vector2 position)
     {
         TouchState touch;
