@@ -153,6 +153,8 @@ namespace
     // data is copied) and keeps its shader.
     TEST_F(MaterialTest, ARebuildWalksTheMaterialsOnlyAfterAShaderWasQueued)
     {
+        // Shaders of earlier tests that failed to build queued themselves: start from none.
+        Shader::ClearRebuildQueue();
         LoadErrorShader();
         Shader* shader = LoadContentShader("UnlitColor");
         Material* material = NewMaterial(shader);
