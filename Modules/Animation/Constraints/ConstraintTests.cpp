@@ -646,4 +646,99 @@ namespace constraint_tests
         EXPECT_EQ(inHierarchy, 1u);
         EXPECT_EQ(dependencies, size_t(kLevels - 1));
     }
+
+    // The record a constraint hands its job: rest, offset, weight and masks by evaluation mode
+    // and applied settings; look-at's own weight and rest; per-source offsets paired with the
+    // sources that resolve; a constraint whose every source is gone still gets its record.
+    TEST_F(ConstraintFixture, TheJobRecordFollowsTheModeTheWeightAndTheResolvedSources)
+    {
+        const Vector3f zero = Vector3f::zero, rest(1, 2, 3), offset(4, 5, 6);
+        PositionConstraint* position = Add<PositionConstraint>(*Make("RecordPosition"));
+        position->m_RestTranslation = rest;
+        position->m_TranslationOffset = offset;
+        position->m_TranslationAxes = 5;
+        position->AddSource(target, 1.0f);
+        struct Case
+        {
+            const char* name;
+            int32_t mode;
+            bool applied;
+            float weight;
+            float expectedWeight;
+            Vector3f expectedRest;
+            Vector3f expectedOffset;
+            uint32_t expectedMask;
+        };
+        const Case cases[] = {
+            {"normal, applied", kConstraintEvaluateNormal, true, 0.5f, 0.5f, rest, offset, 5},
+            {"normal, not applied", kConstraintEvaluateNormal, false, 0.5f, 0.5f, rest, zero, 7},
+            {"sources only", kConstraintEvaluateSourcesOnly, true, 0.5f, 1.0f, zero, zero, 7},
+            {"keep offset, not applied", kConstraintEvaluateKeepOffset, false, 0.5f, 0.5f, zero, offset, 7},
+            {"weight -0.5", kConstraintEvaluateNormal, true, -0.5f, 0.0f, rest, offset, 5},
+            {"weight 3", kConstraintEvaluateNormal, true, 3.0f, 1.0f, rest, offset, 5},
+            {"weight NaN", kConstraintEvaluateNormal, true, std::nanf(""), 0.0f, rest, offset, 5},
+        };
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.name);
+            position->SetEvaluationMode(c.mode);
+            position->SetSettingsApplied(c.applied);
+            position->SetWeight(c.weight);
+            const ConstraintJobData r = FillConstraintJobData(*position);
+            EXPECT_EQ(r.kind, kConstraintJobPosition);
+            EXPECT_EQ(r.weight, c.expectedWeight);
+            ExpectNear(r.rest.translation, c.expectedRest, "rest");
+            ExpectNear(r.offset.translation, c.expectedOffset, "offset");
+            ExpectNear(r.rest.scale, Vector3f::one, "rest scale");
+            EXPECT_EQ(r.translationAxisMask, c.expectedMask);
+            EXPECT_EQ(r.rotationAxisMask, 0u);
+            EXPECT_EQ(r.scaleAxisMask, 0u);
+        }
+
+        // Look-at: the weight is taken as it is, in every mode; its rest needs applied settings.
+        LookAtConstraint* lookAt = Add<LookAtConstraint>(*Make("RecordLookAt"));
+        lookAt->m_RestRotation = rest;
+        lookAt->AddSource(target, 1.0f);
+        lookAt->SetWeight(3.0f);
+        lookAt->SetEvaluationMode(kConstraintEvaluateSourcesOnly);
+        ConstraintJobData r = FillConstraintJobData(*lookAt);
+        EXPECT_EQ(r.kind, kConstraintJobAim);
+        EXPECT_EQ(r.weight, 3.0f);
+        EXPECT_EQ(r.rotationAxisMask, 7u);
+        ExpectNear(r.aimAxis, Vector3f(0, 0, 1), "look-at aims along z");
+        lookAt->SetEvaluationMode(kConstraintEvaluateNormal);
+        lookAt->SetSettingsApplied(false);
+        ExpectNear(FillConstraintJobData(*lookAt).rest.rotation, zero, "rest without applied settings");
+        lookAt->SetSettingsApplied(true);
+        ExpectNear(FillConstraintJobData(*lookAt).rest.rotation, rest, "rest with applied settings");
+
+        // Parent: the second of three sources does not resolve; the offsets of the first and
+        // the third go with them, and its own offset triple is zero, scale included.
+        Transform* third = Make("RecordThird");
+        ParentConstraint* parent = Add<ParentConstraint>(*Make("RecordParent"));
+        parent->AddSource(target, 0.25f);
+        parent->AddSource(nullptr, 0.5f);
+        parent->AddSource(third, 0.75f);
+        parent->m_SourceOffsets.resize(3);
+        for (int k = 0; k < 3; ++k)
+            parent->m_SourceOffsets[size_t(k)].m_Translation = Vector3f(float(k + 1), 0, 0);
+        r = FillConstraintJobData(*parent);
+        EXPECT_EQ(r.kind, kConstraintJobParent);
+        ASSERT_EQ(r.sourceTransforms.size(), 2u);
+        ASSERT_EQ(r.sourceTranslationOffsets.size(), 2u);
+        EXPECT_EQ(r.sourceWeights[1], 0.75f);
+        ExpectNear(r.sourceTranslationOffsets[0], Vector3f(1, 0, 0), "first source's offset");
+        ExpectNear(r.sourceTranslationOffsets[1], Vector3f(3, 0, 0), "third source's offset");
+        ExpectNear(r.offset.scale, zero, "parent offset scale");
+
+        // Every source gone: a record with empty source arrays.
+        ScaleConstraint* orphan = Add<ScaleConstraint>(*Make("RecordOrphan"));
+        orphan->AddSource(nullptr, 1.0f);
+        r = FillConstraintJobData(*orphan);
+        EXPECT_EQ(r.kind, kConstraintJobScale);
+        EXPECT_TRUE(r.sourceTransforms.empty());
+        EXPECT_TRUE(r.sourceWeights.empty());
+        EXPECT_TRUE(r.sourceTranslationOffsets.empty());
+        EXPECT_TRUE(r.sourceRotationOffsets.empty());
+    }
 } // namespace constraint_tests
