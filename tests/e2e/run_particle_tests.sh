@@ -20,6 +20,10 @@
 #   Rocket    a burst of 4 living 0.1 s, death sub-emitter Embers    4   0   0
 #   Embers    3 for each dying rocket, living 0.5 s, death Sparks    0  12   0
 #   Sparks    2 for each dying ember                                 0   0  24
+#   Fading    a burst of 1 living 0.1 s whose per-particle trail outlives it: dead, it
+#             waits where it died until the trail's last point expires (by 0.2 s); its
+#             death sub-emitter Flash fires then, once                 1   0   0
+#   Flash     1 for the dying Fading particle, living 5 s              0   1   1
 #   Volley    a burst of 4 living 0.1 s, death sub-emitter Ringed    4   0   0
 #   Ringed    3 for each dying volley particle into a ring buffer that pauses at 2
 #             particles: each new one past 2 overwrites the oldest, whose death
@@ -76,6 +80,8 @@ if run counts 0 --bundle "$APP" --home "$WORK/home" --frames 32 --list-unwired -
     counts Rocket 4 0 0
     counts Embers 0 12 0
     counts Sparks 0 0 24
+    counts Fading 1 0 0
+    counts Flash 0 1 1
     counts Volley 4 0 0
     counts Ringed 0 2 2
     counts Shards 0 10 10
