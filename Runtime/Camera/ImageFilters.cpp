@@ -188,8 +188,16 @@ void ImageFilters::RenderImageEffects(ShaderPassContext& passContext, RenderText
     const ImageFilterEntry& last = list.back();
     RenderTexture* output = destination;
     RenderTexture* temporary = nullptr;
+    // The copy back into the destination must lose nothing: the temporary is made exactly like it.
     if (destination == input)
-        output = temporary = GetImageEffectTemporary(destination, hdr, sRGB);
+    {
+        RenderBufferManager* manager = GetRenderBufferManager();
+        temporary =
+            manager != nullptr ? manager->GetTextures().GetTempBuffer(destination->GetRenderTextureDesc()) : nullptr;
+        if (temporary != nullptr)
+            temporary->SetName("ImageEffects Temp");
+        output = temporary;
+    }
     if (last.callback != nullptr)
         last.callback(last.component, input, output);
     ReleaseTemporaryTexture(ownedInput);

@@ -235,6 +235,43 @@ namespace
             RenderBufferManager::Cleanup();
     }
 
+    // Records the format of each output it is given.
+    struct OutputFormats
+    {
+        static void Render(Object*, Object*, Object* destination)
+        {
+            const RenderTexture* output = static_cast<const RenderTexture*>(destination);
+            formats->push_back(output != nullptr ? GraphicsFormat(output->GetRenderTextureDesc().colorFormat)
+                                                 : kFormatNone);
+        }
+        static std::vector<GraphicsFormat>* formats;
+    };
+    std::vector<GraphicsFormat>* OutputFormats::formats = nullptr;
+
+    // One effect from a target into itself renders into a temporary copied back, made exactly
+    // like the target, so the copy keeps the target's own format.
+    TEST_F(ImageFiltersTest, AnEffectIntoItsOwnSourceRendersIntoATemporaryLikeIt)
+    {
+        const bool ownManager = GetRenderBufferManager() == nullptr;
+        if (ownManager)
+            RenderBufferManager::Initialize();
+        RenderTexture* target = NewTarget(1);
+        target->Release();
+        target->SetGraphicsFormat(kFormatR5G6B5_UNorm);
+        ASSERT_TRUE(target->Create());
+        ASSERT_NE(GetGraphicsCaps().GetDefaultFormat(kDefaultFormatLDR), kFormatR5G6B5_UNorm);
+        std::vector<GraphicsFormat> formats;
+        OutputFormats::formats = &formats;
+        ImageFilterEntry entry;
+        entry.component = target;
+        entry.callback = &OutputFormats::Render;
+        ImageFilters::RenderImageEffects(GetDefaultPassContext(), target, target, {entry});
+        EXPECT_EQ(formats, (std::vector<GraphicsFormat>{kFormatR5G6B5_UNorm}));
+        OutputFormats::formats = nullptr;
+        if (ownManager)
+            RenderBufferManager::Cleanup();
+    }
+
     // The pixel-correct viewport covers the main display with a projection in its pixels; other
     // displays are not driven.
     TEST_F(ImageFiltersTest, PixelCorrectViewportCoversTheMainDisplay)
