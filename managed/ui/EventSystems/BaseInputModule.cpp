@@ -29,6 +29,8 @@ XK_BEGIN_CLASS(KolviEngine::EventSystems::BaseInputModule, "KolviEngine.UI.dll",
     XK_METHOD(UpdateModule, xk::MA_Public | xk::MA_Virtual)
     XK_METHOD(IsModuleSupported, xk::MA_Public | xk::MA_Virtual)
     XK_METHOD(FindFirstRaycast, xk::MA_Family)
+    XK_STATIC_METHOD_SIG(DetermineMoveDirection, KolviEngine::EventSystems::MoveDirection(float, float), xk::MA_Family)
+    XK_STATIC_METHOD_SIG(DetermineMoveDirection, KolviEngine::EventSystems::MoveDirection(float, float, float), xk::MA_Family)
     XK_METHOD(FindCommonRoot, xk::MA_Family)
     XK_METHOD(HandlePointerExitAndEnter, xk::MA_Family)
 XK_END_CLASS()

@@ -1,11 +1,14 @@
-// Members of the event system's and the selectables' records, and the canvas scaler's and scroll rect's settings, that
-// scripts call by name: each is in its class table with its parameters, the colour block compares by value also through
-// its operators and untyped equality, and the physics raycaster's hit comparer exists once its class is first used.
+// Members of the event system's, the input modules' and the selectables' records, and the canvas scaler's and scroll
+// rect's settings, that scripts call by name: each is in its class table with its parameters, the colour block compares
+// by value also through its operators and untyped equality, and the physics raycaster's hit comparer exists once its
+// class is first used.
 #include "WidgetTestFixture.h"
 #include "ui/CanvasScaler.h"
+#include "ui/EventSystems/BaseInputModule.h"
 #include "ui/EventSystems/EventData.h"
 #include "ui/EventSystems/EventSystem.h"
 #include "ui/EventSystems/PhysicsRaycaster.h"
+#include "ui/EventSystems/PointerInputModule.h"
 #include "ui/EventSystems/StandaloneInputModule.h"
 #include "ui/EventSystems/TouchInputModule.h"
 #include "ui/ScrollRect.h"
@@ -50,6 +53,7 @@ namespace script_members_tests
                 const Ref<System::Type> color = xk::TypeOf<Color>();
                 const Ref<System::Type> number = xk::TypeOf<float>();
                 const Ref<System::Type> flag = xk::TypeOf<bool>();
+                const Ref<System::Type> buttonState = xk::TypeOf<PointerInputModule::ButtonState>();
                 std::vector<Member> members = {
                     {colorBlock, "op_Equality", {colorBlock, colorBlock}},
                     {colorBlock, "op_Inequality", {colorBlock, colorBlock}},
@@ -86,6 +90,13 @@ namespace script_members_tests
                     {xk::TypeOf<StandaloneInputModule>(), "set_allowActivationOnMobileDevice", {flag}},
                     {xk::TypeOf<TouchInputModule>(), "get_allowActivationOnStandalone", {}},
                     {xk::TypeOf<TouchInputModule>(), "set_allowActivationOnStandalone", {flag}},
+                    // The input modules' move rule, with and without its dead zone, and a mouse button's state.
+                    {xk::TypeOf<BaseInputModule>(), "DetermineMoveDirection", {number, number}},
+                    {xk::TypeOf<BaseInputModule>(), "DetermineMoveDirection", {number, number, number}},
+                    {buttonState, "get_button", {}},
+                    {buttonState, "set_button", {xk::TypeOf<PointerEventData::InputButton>()}},
+                    {buttonState, "get_eventData", {}},
+                    {buttonState, "set_eventData", {xk::TypeOf<PointerInputModule::MouseButtonEventData>()}},
                     {xk::TypeOf<CanvasScaler>(), "SetScaleFactor", {number}},
                     {xk::TypeOf<CanvasScaler>(), "SetReferencePixelsPerUnit", {number}},
                 };
