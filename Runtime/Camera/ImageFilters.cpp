@@ -188,8 +188,11 @@ void ImageFilters::RenderImageEffects(ShaderPassContext& passContext, RenderText
     const ImageFilterEntry& last = list.back();
     RenderTexture* output = destination;
     RenderTexture* temporary = nullptr;
-    // The copy back into the destination must lose nothing: the temporary is made exactly like it.
-    if (destination == input)
+    // The copy back into the destination must lose nothing: the temporary is made exactly like
+    // it (the screen has no description: a screen-size one then).
+    if (destination == input && destination == nullptr)
+        output = temporary = GetImageEffectTemporary(nullptr, hdr, sRGB);
+    else if (destination == input)
     {
         RenderBufferManager* manager = GetRenderBufferManager();
         temporary =
