@@ -1055,6 +1055,74 @@ namespace
         EXPECT_EQ(operations.back().rfind("ReadbackTexture(", 0), 0u);
     }
 
+    // A recorder that notes on which thread each program is made and what the render thread
+    // had replayed by then.
+    class ProgramThreadRecorder : public GfxDeviceRecorder
+    {
+      public:
+        using GfxDeviceRecorder::GfxDeviceRecorder;
+        GpuProgram* CreateGpuProgram(int programType, const uint8_t* data, size_t size,
+                                     GpuProgramCreationOutput& output) override
+        {
+            delete GfxDeviceRecorder::CreateGpuProgram(programType, data, size, output);
+            threads.push_back(std::this_thread::get_id());
+            replayedBefore.push_back(GetOperations());
+            made.push_back(new GpuProgram());
+            return made.back();
+        }
+        std::vector<std::thread::id> threads;
+        std::vector<std::vector<std::string>> replayedBefore;
+        std::vector<GpuProgram*> made;
+    };
+
+    GfxDeviceClient* s_ClientOnRenderThread = nullptr;
+    GpuProgram* s_ProgramFromRenderThread = nullptr;
+
+    void CreateProgramFromTheRenderThread(GfxDevice&, bool onRenderThread)
+    {
+        if (!onRenderThread)
+            return;
+        GpuProgramCreationOutput output;
+        s_ProgramFromRenderThread =
+            s_ClientOnRenderThread->CreateGpuProgram(kShaderGpuProgramMetalVS, nullptr, 0, output);
+    }
+
+    // The program is made by the render thread once every command written before it has
+    // been replayed, even commands nothing had published; from the render thread itself the
+    // client goes straight to the real device instead of queueing a job it would wait on.
+    TEST_F(GfxThreadedClientTest, AProgramIsMadeOnTheRenderThreadAfterEveryCommandBeforeIt)
+    {
+        ProgramThreadRecorder* real = KOLVI_NEW(ProgramThreadRecorder, kMemGfxDevice)(kMemGfxDevice);
+        GfxDeviceClient& client = StartClient(kGfxThreadingModeThreadedClient, real);
+        const int kViewports = 1000;
+        for (int i = 0; i < kViewports; ++i)
+            client.SetViewport(RectInt(i, 0, 1, 1));
+        const uint8_t bytes[3] = {1, 2, 3};
+        GpuProgramCreationOutput output;
+        GpuProgram* program = client.CreateGpuProgram(kShaderGpuProgramMetalVS, bytes, sizeof(bytes), output);
+
+        ASSERT_EQ(real->made.size(), 1u) << "made once the call returns, without a flush";
+        EXPECT_EQ(program, real->made[0]);
+        EXPECT_NE(real->threads[0], std::this_thread::get_id());
+        const std::vector<std::string>& before = real->replayedBefore[0];
+        EXPECT_EQ(std::count_if(before.begin(), before.end(),
+                                [](const std::string& line) { return line.rfind("SetViewport(", 0) == 0; }),
+                  kViewports);
+        ASSERT_GE(before.size(), 2u);
+        EXPECT_EQ(before[before.size() - 2], "SetViewport(rect=(999,0,1,1))");
+        EXPECT_EQ(before.back().rfind("CreateGpuProgram(", 0), 0u) << before.back();
+
+        s_ClientOnRenderThread = &client;
+        client.InvokeWithDevice(&CreateProgramFromTheRenderThread);
+        client.FlushRendering();
+        ASSERT_EQ(real->made.size(), 2u);
+        EXPECT_EQ(s_ProgramFromRenderThread, real->made[1]);
+        EXPECT_EQ(real->threads[1], real->threads[0]);
+        s_ClientOnRenderThread = nullptr;
+        for (GpuProgram* made : real->made)
+            delete made;
+    }
+
     TEST_F(GfxThreadedClientTest, AtMostOnePresentIsOutstanding)
     {
         GfxDeviceClient& client = StartThreaded();
