@@ -1,6 +1,7 @@
 #include "Runtime/Graphics/Mesh/VertexChannelCopy.h"
 #include "Runtime/Graphics/Mesh/VertexData.h"
 #include "Runtime/Math/Half.h"
+#include "Runtime/GfxDevice/GfxDeviceTestFixture.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Allocator/MemoryManager.h"
 #include "Runtime/Profiler/ProfilerManager.h"
@@ -246,6 +247,24 @@ TEST(VertexChannelCopy, PairsWithoutAConversionLeaveTheDestinationAlone)
     EXPECT_EQ(
         (ConvertOne<float>(kShaderChannelTexCoord0, kChannelFormatUNorm16, 1, uint16_t(9), kChannelFormatFloat32, 1)),
         0.0f);
+
+    // Bytes already in the destination stay as they were, and the error names the source
+    // format, the destination format, then the two dimensions.
+    GfxLogCapture log;
+    VertexData source, target;
+    source.SetSingleChannelLayout(1, kShaderChannelTexCoord0, {kChannelFormatFloat32, 2});
+    target.SetSingleChannelLayout(1, kShaderChannelTexCoord0, {kChannelFormatUInt16, 3});
+    const float in[2] = {3.0f, 4.0f};
+    uint8_t out[16];
+    std::memset(out, 0xAB, sizeof(out));
+    CopyChannelsBetween(1, 1u << kShaderChannelTexCoord0, source, reinterpret_cast<const uint8_t*>(in), target, out);
+    for (uint8_t byte : out)
+        EXPECT_EQ(byte, 0xAB);
+    const std::string expected = "Unsupported conversion of vertex data (format " +
+                                 std::to_string(kChannelFormatFloat32) + " to " + std::to_string(kChannelFormatUInt16) +
+                                 ", dimensions 2 to 3)";
+    ASSERT_EQ(log.Messages().size(), 1u);
+    EXPECT_EQ(log.Messages()[0], expected);
 }
 
 // Each copy is one sample of the "CopyChannels" marker in a frame capture.
