@@ -386,8 +386,11 @@ namespace KolviEngine::InputSystem
             throw InvalidCastException("a value of another type cannot be written to control '" +
                                        const_cast<TypedInputControl*>(this)->path() + "'");
         }
+        // ArgumentNullException for no processor, ArgumentException for one of another value type.
         void AddProcessor(std::unique_ptr<InputProcessor> processor) override
         {
+            if (processor == nullptr)
+                throw ArgumentNullException("processor");
             auto* typed = dynamic_cast<TypedInputProcessor<TValue>*>(processor.get());
             if (typed == nullptr)
                 ThrowProcessorOfAnotherType(*processor);

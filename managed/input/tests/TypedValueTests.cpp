@@ -283,6 +283,8 @@ namespace typed_value_tests
             EXPECT_LT(processor, control) << "the processor, then the control: " << text;
         }
         EXPECT_TRUE(probe.pair->GetProcessors().empty()) << "the refused processor is not kept";
+        EXPECT_THROW(probe.pair->AddProcessor(nullptr), ArgumentNullException) << "no processor is refused too";
+        EXPECT_TRUE(probe.pair->GetProcessors().empty());
     }
 
     TEST(TypedValues, BuffersAndBoxedValuesAreCheckedBeforeAnythingIsRead)
