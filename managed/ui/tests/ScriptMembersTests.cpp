@@ -14,6 +14,7 @@
 #include "ui/ScrollRect.h"
 #include "ui/Scrollbar.h"
 #include "ui/Slider.h"
+#include "ui/Selectable.h"
 #include "ui/SelectableTypes.h"
 #include "xk/attributes.h"
 #include "xk/embed/xenkap.h"
@@ -54,6 +55,8 @@ namespace script_members_tests
                 const Ref<System::Type> number = xk::TypeOf<float>();
                 const Ref<System::Type> flag = xk::TypeOf<bool>();
                 const Ref<System::Type> buttonState = xk::TypeOf<PointerInputModule::ButtonState>();
+                const Ref<System::Type> spriteState = xk::TypeOf<SpriteState>();
+                const Ref<System::Type> navigation = xk::TypeOf<Navigation>();
                 std::vector<Member> members = {
                     {colorBlock, "op_Equality", {colorBlock, colorBlock}},
                     {colorBlock, "op_Inequality", {colorBlock, colorBlock}},
@@ -97,6 +100,9 @@ namespace script_members_tests
                     {buttonState, "set_button", {xk::TypeOf<PointerEventData::InputButton>()}},
                     {buttonState, "get_eventData", {}},
                     {buttonState, "set_eventData", {xk::TypeOf<PointerInputModule::MouseButtonEventData>()}},
+                    // The sprite swap's, the animation triggers' and the navigation's settings, and their equality.
+                    {spriteState, "Equals", {spriteState}},
+                    {navigation, "Equals", {navigation}},
                     {xk::TypeOf<CanvasScaler>(), "SetScaleFactor", {number}},
                     {xk::TypeOf<CanvasScaler>(), "SetReferencePixelsPerUnit", {number}},
                 };
@@ -137,11 +143,35 @@ namespace script_members_tests
                     {"verticalNormalizedPosition", number},
                 };
                 members.push_back({xk::TypeOf<ScrollRect>(), "get_viewRect", {}});
+                const Ref<System::Type> selectable = xk::TypeOf<Selectable>();
+                const Ref<System::Type> sprite = xk::TypeOf<KolviEngine::Sprite>();
+                const Ref<System::Type> text = xk::TypeOf<System::String>();
+                const std::vector<std::pair<const char*, Ref<System::Type>>> spriteSettings = {
+                    {"highlightedSprite", sprite},
+                    {"pressedSprite", sprite},
+                    {"selectedSprite", sprite},
+                    {"disabledSprite", sprite},
+                };
+                const std::vector<std::pair<const char*, Ref<System::Type>>> triggerSettings = {
+                    {"normalTrigger", text},   {"highlightedTrigger", text}, {"pressedTrigger", text},
+                    {"selectedTrigger", text}, {"disabledTrigger", text},
+                };
+                const std::vector<std::pair<const char*, Ref<System::Type>>> navigationSettings = {
+                    {"mode", xk::TypeOf<Navigation::Mode>()},
+                    {"selectOnUp", selectable},
+                    {"selectOnDown", selectable},
+                    {"selectOnLeft", selectable},
+                    {"selectOnRight", selectable},
+                };
                 // Reserved: the members point into these names.
                 std::vector<std::string> settingNames;
-                settingNames.reserve(2 * (scalerSettings.size() + scrollSettings.size()));
-                for (const auto& [settings, owner] : {std::pair{&scalerSettings, xk::TypeOf<CanvasScaler>()},
-                                                      std::pair{&scrollSettings, xk::TypeOf<ScrollRect>()}})
+                settingNames.reserve(2 * (scalerSettings.size() + scrollSettings.size() + spriteSettings.size() +
+                                          triggerSettings.size() + navigationSettings.size()));
+                for (const auto& [settings, owner] :
+                     {std::pair{&scalerSettings, xk::TypeOf<CanvasScaler>()},
+                      std::pair{&scrollSettings, xk::TypeOf<ScrollRect>()}, std::pair{&spriteSettings, spriteState},
+                      std::pair{&triggerSettings, xk::TypeOf<AnimationTriggers>()},
+                      std::pair{&navigationSettings, navigation}})
                     for (const auto& [name, type] : *settings)
                     {
                         settingNames.push_back(std::string("get_") + name);
