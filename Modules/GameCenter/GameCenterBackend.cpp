@@ -343,10 +343,9 @@ namespace gamecenter
                 Post(
                     [this, ids, done]
                     {
-                        const std::vector<PlayerRecord> known = {{"Kolvi Tester", "G:1000", false},
-                                                                 {"Ada", "G:1001", true},
-                                                                 {"Grace", "G:1002", true},
-                                                                 {"Noor", "G:2000", false}};
+                        // Who is a friend is the friend list's answer, not the lookup's.
+                        const std::vector<PlayerRecord> known = {
+                            {"Kolvi Tester", "G:1000"}, {"Ada", "G:1001"}, {"Grace", "G:1002"}, {"Noor", "G:2000"}};
                         std::vector<PlayerRecord> found;
                         if (IsAuthenticated())
                             for (const std::optional<std::string>& id : ids)

@@ -22,6 +22,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -334,6 +335,26 @@ namespace
             });
     }
 
+    // A looked-up player is a friend when the local player's friend list holds its identifier
+    // (compared byte for byte); the lookup itself does not say.
+    void MarkFriendsAndProcessUsers(std::vector<gamecenter::PlayerRecord> players, std::function<void()> finished)
+    {
+        gamecenter::Backend().LoadFriends(
+            [players, finished](std::vector<gamecenter::PlayerRecord> friends)
+            {
+                gamecenter::QueueCallback(
+                    [players, finished, friends]() mutable
+                    {
+                        std::set<std::string> friendIDs;
+                        for (const gamecenter::PlayerRecord& f : friends)
+                            friendIDs.insert(f.playerID);
+                        for (gamecenter::PlayerRecord& p : players)
+                            p.isFriend = friendIDs.count(p.playerID) != 0;
+                        ProcessUsers(players, false, finished);
+                    });
+            });
+    }
+
     void GameCenterPlatform_Internal_LoadUsers(ScriptingArrayPtr ids, ScriptingObjectPtr callback)
     {
         std::shared_ptr<ScriptingGCHandle> held = Hold(callback);
@@ -358,7 +379,7 @@ namespace
                                                       // A failed lookup: the trigger without a list.
                                                       if (players.empty())
                                                           return trigger();
-                                                      ProcessUsers(players, false, trigger);
+                                                      MarkFriendsAndProcessUsers(players, trigger);
                                                   });
                                           });
     }

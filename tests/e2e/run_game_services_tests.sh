@@ -59,6 +59,7 @@ if KOLVI_FAKE_GAME_SERVICES=$WORK/sandbox run fake 0 --bundle "$APP" --home "$WO
     expect_line "[Game] completed ok=True"
     expect_line "[Game] reset ok=True"
     expect_line "[Game] descriptions count=2 First drawing points=10 image=24x24 First film points=20 image=none"
+    # Ada is a friend by the local player's friend list; the service's lookup of her does not say.
     expect_line "[Game] users count=1 Ada friend=True image=32x32"
     # The service also holds a stranger's older score (800, G:2000).
     expect_line "[Game] leaderboard ok=True title=Main board scores=2 range=2 local=1234 loading=False"
