@@ -71,7 +71,7 @@ PhysicsScene2D::~PhysicsScene2D()
     DestroyWorld();
 }
 
-void PhysicsScene2D::CreateWorld()
+b2Body* PhysicsScene2D::CreateWorld()
 {
     DestroyWorld();
     const Physics2DSettings* settings = GetPhysics2DSettings();
@@ -84,6 +84,7 @@ void PhysicsScene2D::CreateWorld()
     ground.allowSleep = true;
     ground.awake = false;
     m_GroundBody = m_World->CreateBody(&ground);
+    return m_GroundBody;
 }
 
 void PhysicsScene2D::DestroyWorld()

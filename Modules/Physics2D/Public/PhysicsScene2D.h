@@ -31,8 +31,9 @@ class PhysicsScene2D
     b2Body* GetGroundBody() const { return m_GroundBody; }
     PhysicsContacts2D& GetContacts() { return *m_Contacts; }
 
-    // A fresh world (the settings' gravity) with its ground body; the old one goes first.
-    void CreateWorld();
+    // A fresh world (the settings' gravity) with its ground body, which it returns; the old
+    // world goes first.
+    b2Body* CreateWorld();
     void DestroyWorld();
     // No world, or a world of only the ground body without fixtures.
     bool IsEmpty() const;

@@ -1035,6 +1035,14 @@ namespace physics2d_module_tests
             EXPECT_EQ(0.0f, scene.GetWorld()->GetGravity().x);
             EXPECT_EQ(0.0f, scene.GetWorld()->GetGravity().y);
             EXPECT_TRUE(scene.IsEmpty());
+            // A world made again answers its new ground body: static, asleep, at the origin.
+            b2Body* ground = scene.CreateWorld();
+            ASSERT_NE(nullptr, ground);
+            EXPECT_EQ(scene.GetGroundBody(), ground);
+            EXPECT_EQ(b2_staticBody, ground->GetType());
+            EXPECT_FALSE(ground->IsAwake());
+            EXPECT_EQ(0.0f, ground->GetPosition().x);
+            EXPECT_TRUE(scene.IsEmpty());
         }
         SetManagerInContext(kPhysics2DSettings, settings);
     }
