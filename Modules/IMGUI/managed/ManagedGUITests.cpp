@@ -43,6 +43,29 @@ namespace managed_gui_tests
       public:
         void OnGUI() {}
     };
+    // A kind of GUI target of its own: only the GUI's own attribute class names displays.
+    class OtherGUITargetAttribute : public KolviEngine::GUITargetAttribute
+    {
+        XK_CLASS(OtherGUITargetAttribute, KolviEngine::GUITargetAttribute)
+    };
+    class OwnTargetAfterAnotherGUI : public KolviEngine::MonoBehaviour
+    {
+        XK_CLASS(OwnTargetAfterAnotherGUI, KolviEngine::MonoBehaviour)
+      public:
+        void OnGUI() {}
+    };
+    class BaseTargetGUI : public KolviEngine::MonoBehaviour
+    {
+        XK_CLASS(BaseTargetGUI, KolviEngine::MonoBehaviour)
+      public:
+        void OnGUI() {}
+    };
+    class OverridingGUI : public BaseTargetGUI
+    {
+        XK_CLASS(OverridingGUI, BaseTargetGUI)
+      public:
+        void OnGUI() {}
+    };
     class AnyDisplayGUI : public KolviEngine::MonoBehaviour
     {
         XK_CLASS(AnyDisplayGUI, KolviEngine::MonoBehaviour)
@@ -90,6 +113,21 @@ namespace managed_gui_tests
 XK_BEGIN_CLASS(managed_gui_tests::SecondDisplayGUI, "ManagedGUITests.dll", "", "SecondDisplayGUI", xk::TA_Public)
     XK_CTOR()
     XK_METHOD(OnGUI, xk::MA_Private, XK_ATTRS(XK_ATTR(KolviEngine::GUITargetAttribute, 1)))
+XK_END_CLASS()
+XK_BEGIN_CLASS(managed_gui_tests::OtherGUITargetAttribute, "ManagedGUITests.dll", "", "OtherGUITargetAttribute", xk::TA_Public)
+    XK_CTOR_SIG(void(int32_t))
+XK_END_CLASS()
+XK_BEGIN_CLASS(managed_gui_tests::OwnTargetAfterAnotherGUI, "ManagedGUITests.dll", "", "OwnTargetAfterAnotherGUI", xk::TA_Public)
+    XK_CTOR()
+    XK_METHOD(OnGUI, xk::MA_Private, XK_ATTRS(XK_ATTR(managed_gui_tests::OtherGUITargetAttribute, 3), XK_ATTR(KolviEngine::GUITargetAttribute, 1)))
+XK_END_CLASS()
+XK_BEGIN_CLASS(managed_gui_tests::BaseTargetGUI, "ManagedGUITests.dll", "", "BaseTargetGUI", xk::TA_Public)
+    XK_CTOR()
+    XK_METHOD(OnGUI, xk::MA_Public | xk::MA_Virtual, XK_ATTRS(XK_ATTR(KolviEngine::GUITargetAttribute, 2)))
+XK_END_CLASS()
+XK_BEGIN_CLASS(managed_gui_tests::OverridingGUI, "ManagedGUITests.dll", "", "OverridingGUI", xk::TA_Public)
+    XK_CTOR()
+    XK_METHOD(OnGUI, xk::MA_Public | xk::MA_Virtual)
 XK_END_CLASS()
 XK_BEGIN_CLASS(managed_gui_tests::AnyDisplayGUI, "ManagedGUITests.dll", "", "AnyDisplayGUI", xk::TA_Public)
     XK_CTOR()
@@ -783,6 +821,11 @@ namespace managed_gui_tests
         EXPECT_EQ(-1, GUITargetAttribute::GetGUITargetAttrValue(xk::TypeOf<AnyDisplayGUI>(), u"OnGUI"_s));
         EXPECT_EQ(-1, GUITargetAttribute::GetGUITargetAttrValue(xk::TypeOf<SecondDisplayGUI>(), u"Update"_s));
         EXPECT_EQ(-1, GUITargetAttribute::GetGUITargetAttrValue(nullptr, u"OnGUI"_s));
+        // The first attribute of exactly the GUI's class counts, not a subclass before it.
+        EXPECT_EQ(2, GUITargetAttribute::GetGUITargetAttrValue(xk::TypeOf<OwnTargetAfterAnotherGUI>(), u"OnGUI"_s));
+        // An override without an attribute draws where the method it overrides says.
+        EXPECT_EQ(4, GUITargetAttribute::GetGUITargetAttrValue(xk::TypeOf<OverridingGUI>(), u"OnGUI"_s));
+        EXPECT_EQ(4, GUITargetAttribute::GetGUITargetAttrValue(xk::TypeOf<BaseTargetGUI>(), u"OnGUI"_s));
     }
 
     TEST_F(ManagedGUITest, ScaledTextureRectsFitCropOrStretch)

@@ -120,6 +120,24 @@ namespace KolviEngine
     }
 
     // ---- GUITargetAttribute ------------------------------------------------------------
+    namespace
+    {
+        // The display mask of the first of the method's own attributes that is exactly a
+        // GUITargetAttribute (a subclass of it does not count); -1 when there is none.
+        int32_t OwnGUITargetMask(xk::MethodInfo* method)
+        {
+            xk::AttrInfo* attributes = xk_custom_attrs_from_method(method);
+            if (attributes == nullptr)
+                return -1;
+            auto all = Ref<xk::Array<Ref<System::Object>>>::FromRaw(xk_custom_attrs_construct(attributes));
+            xk_custom_attrs_free(attributes);
+            for (int32_t i = 0; all.raw() != nullptr && i < all->get_Length(); ++i)
+                if (xk::ClassOfObject(all->at_unchecked(i)) == xk::ClassOf<GUITargetAttribute>())
+                    return Ref<GUITargetAttribute>::FromRaw(all->at_unchecked(i).raw())->displayMask;
+            return -1;
+        }
+    } // namespace
+
     int32_t GUITargetAttribute::GetGUITargetAttrValue(Ref<System::Type> type, Ref<System::String> methodName)
     {
         xk::ClassInfo* klass = xk::ClassOfTypeObject(type);
@@ -129,15 +147,16 @@ namespace KolviEngine
         xk::MethodInfo* method = xk_class_find_method(klass, name.c_str(), -1, 1, nullptr);
         if (method == nullptr)
             return -1;
-        xk::AttrInfo* attributes = xk_custom_attrs_from_method(method);
-        if (attributes == nullptr)
-            return -1;
-        Ref<System::Object> found =
-            Ref<System::Object>::FromRaw(xk_custom_attrs_get_attr(attributes, xk::ClassOf<GUITargetAttribute>()));
-        xk_custom_attrs_free(attributes);
-        if (xk::ClassOfObject(found) != xk::ClassOf<GUITargetAttribute>())
-            return -1;
-        return Ref<GUITargetAttribute>::FromRaw(found.raw())->displayMask;
+        int32_t mask = OwnGUITargetMask(method);
+        // An override without an attribute of its own inherits the one its base method declares.
+        if (mask != -1 || (xk_method_get_flags(method) & xk::MA_Virtual) == 0)
+            return mask;
+        for (xk::ClassInfo* base = xk_class_get_parent(xk_method_get_class(method)); base != nullptr && mask == -1;
+             base = xk_class_get_parent(base))
+            if (xk::MethodInfo* overridden = xk_class_find_method(base, name.c_str(), -1, 1 | 8, nullptr);
+                overridden != nullptr && (xk_method_get_flags(overridden) & xk::MA_Virtual) != 0)
+                mask = OwnGUITargetMask(overridden);
+        return mask;
     }
 
     // ---- GUIUtility --------------------------------------------------------------------

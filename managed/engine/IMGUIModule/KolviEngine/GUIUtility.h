@@ -48,7 +48,7 @@ namespace KolviEngine
       public:
         int32_t displayMask = -1;
         void ctor(int32_t displayIndex) { displayMask = 1 << displayIndex; }
-        // The display mask of the method's own attribute; -1 when there is none.
+        // The display mask the method declares, or the method it overrides; -1 when there is none.
         static int32_t GetGUITargetAttrValue(Ref<System::Type> type, Ref<System::String> methodName);
     };
 
