@@ -9,9 +9,33 @@
 #include "Runtime/Scripting/Tests/Scripts/TestScriptEvents.h"
 
 #include <functional>
+#include <vector>
 
 namespace
 {
+    // One frame of an idle-pass case: what the test does first, the messages the frame then
+    // sends, and how many of the pass's behaviours stay out of it.
+    struct IdleStep
+    {
+        const char* what;
+        std::function<void()> act;
+        const char* events;
+        size_t idle;
+    };
+
+    void RunIdleSteps(const std::vector<IdleStep>& steps, const std::function<void()>& runFrame,
+                      const std::function<void(const IdleStep&)>& check)
+    {
+        for (const IdleStep& step : steps)
+        {
+            SCOPED_TRACE(step.what);
+            TestScriptEvents().clear();
+            step.act();
+            runFrame();
+            EXPECT_EQ(TestScriptEventsJoined(), step.events);
+            check(step);
+        }
+    }
 } // namespace
 
 TEST_F(ScriptingTest, Behaviours_ReceiveLifeCycleThenPerFrameMessagesInExecutionOrder)
@@ -83,14 +107,7 @@ TEST_F(ScriptingTest, Behaviours_TheLatePassLeavesOutABehaviourWhileItsLateUpdat
     MonoBehaviour* b = AddScriptComponent(*go, TestClass("LifecycleB"), -5);
     RunFrame();
     const size_t lateCount = GetLateBehaviourManager().GetBehaviourCount();
-    struct Step
-    {
-        const char* what;
-        std::function<void()> act;
-        const char* events;
-        size_t idle;
-    };
-    const Step steps[] = {
+    const std::vector<IdleStep> steps = {
         {"A idle", [&] { a->SetLateUpdateIdle(true); }, "B.Update A.Update B.LateUpdate", 1},
         {"A still idle", [] {}, "B.Update A.Update B.LateUpdate", 1},
         {"A has work again", [&] { a->SetLateUpdateIdle(false); }, "B.Update A.Update B.LateUpdate A.LateUpdate", 0},
@@ -127,15 +144,9 @@ TEST_F(ScriptingTest, Behaviours_TheLatePassLeavesOutABehaviourWhileItsLateUpdat
          },
          "A.OnDisable B.Update B.LateUpdate", 1},
     };
-    for (const Step& step : steps)
-    {
-        SCOPED_TRACE(step.what);
-        TestScriptEvents().clear();
-        step.act();
-        RunFrame();
-        EXPECT_EQ(TestScriptEventsJoined(), step.events);
-        EXPECT_EQ(GetLateBehaviourManager().GetBehaviourCount(), lateCount - step.idle);
-    }
+    RunIdleSteps(
+        steps, [this] { RunFrame(); },
+        [&](const IdleStep& step) { EXPECT_EQ(GetLateBehaviourManager().GetBehaviourCount(), lateCount - step.idle); });
     EXPECT_EQ(Logs().size(), 0u);
 }
 
@@ -148,14 +159,7 @@ TEST_F(ScriptingTest, Behaviours_TheUpdatePassLeavesOutABehaviourWhileItsUpdateI
     AddScriptComponent(*go, TestClass("LifecycleB"), -5);
     RunFrame();
     const size_t count = GetBehaviourManager().GetBehaviourCount();
-    struct Step
-    {
-        const char* what;
-        std::function<void()> act;
-        const char* events;
-        size_t idle;
-    };
-    const Step steps[] = {
+    const std::vector<IdleStep> steps = {
         {"A idle", [&] { a->SetUpdateIdle(true); }, "B.Update B.LateUpdate A.LateUpdate", 1},
         {"A still idle", [] {}, "B.Update B.LateUpdate A.LateUpdate", 1},
         {"A has work again", [&] { a->SetUpdateIdle(false); }, "B.Update A.Update B.LateUpdate A.LateUpdate", 0},
@@ -176,16 +180,13 @@ TEST_F(ScriptingTest, Behaviours_TheUpdatePassLeavesOutABehaviourWhileItsUpdateI
          },
          "A.OnDisable B.Update B.LateUpdate", 1},
     };
-    for (const Step& step : steps)
-    {
-        SCOPED_TRACE(step.what);
-        TestScriptEvents().clear();
-        step.act();
-        RunFrame();
-        EXPECT_EQ(TestScriptEventsJoined(), step.events);
-        EXPECT_EQ(a->IsUpdateIdle(), step.idle == 1 && a->GetEnabled());
-        EXPECT_EQ(GetBehaviourManager().GetBehaviourCount(), count - step.idle);
-    }
+    RunIdleSteps(
+        steps, [this] { RunFrame(); },
+        [&](const IdleStep& step)
+        {
+            EXPECT_EQ(a->IsUpdateIdle(), step.idle == 1 && a->GetEnabled());
+            EXPECT_EQ(GetBehaviourManager().GetBehaviourCount(), count - step.idle);
+        });
     EXPECT_EQ(Logs().size(), 0u);
 }
 
