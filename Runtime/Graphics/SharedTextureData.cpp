@@ -3,6 +3,7 @@
 #include "Runtime/GfxDevice/Formats/DecompressImage.h"
 #include "Runtime/Graphics/CrunchCompression.h"
 #include "Runtime/GfxDevice/Formats/Image.h"
+#include "Runtime/GfxDevice/GraphicsUtilities.h"
 #include "Runtime/Logging/LogAssert.h"
 
 #include <algorithm>
@@ -168,10 +169,14 @@ bool SharedTextureData::ExtractImage(ImageReference& destination, int blitMode, 
         const uint64_t mipBytes = GetMipOffset(mip + 1) - GetMipOffset(mip);
         if (offset > m_DataSize || mipBytes > m_DataSize - offset)
             return false;
-        decoded.resize(size_t(blockW) * size_t(blockH) * 4);
-        if (!DecompressImage(m_Format, kTexFormatRGBA32, w, h, m_Data + offset, blockW, blockH, decoded.data()))
+        // HDR sources keep their range through a float scratch when the device samples one;
+        // anything else decodes to 8-bit RGBA.
+        const TextureFormat scratch = TextureFormat(GetDecompressionTextureFormat(m_Format));
+        const size_t pixelBytes = GetBytesFromTextureFormat(scratch);
+        decoded.resize(size_t(blockW) * size_t(blockH) * pixelBytes);
+        if (!DecompressImage(m_Format, scratch, w, h, m_Data + offset, blockW, blockH, decoded.data()))
             return false;
-        source = ImageReference(w, h, blockW * 4, kTexFormatRGBA32, decoded.data());
+        source = ImageReference(w, h, int(size_t(blockW) * pixelBytes), scratch, decoded.data());
     }
     else if (!GetImageReference(source, imageIndex, mip))
         return false;

@@ -1,4 +1,5 @@
 #include "Runtime/GfxDevice/Formats/Image.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Graphics/SharedTextureData.h"
 #include "Runtime/Graphics/Texture.h"
 #include "Runtime/Graphics/TextureDecodeValues.h"
@@ -11,6 +12,7 @@
 #include "Runtime/Persistence/SerializedFileWriter.h"
 #include "Runtime/VirtualFileSystem/VirtualFileSystem.h"
 #include "tests/support/TemporaryFolder.h"
+#include "platform/texcodecs/ASTCCodec.h"
 #include "Runtime/Persistence/TransferUtility.h"
 #include "Runtime/Shaders/ShaderPassContext.h"
 
@@ -690,4 +692,35 @@ TEST_F(TextureTest, AnUnreadableTextureIsReadAgainFromItsFileWithTheSettingsSetS
     Object::DestroyAndFree(loaded);
     DestroyPersistentManager();
     SetPersistentManager(previous);
+}
+
+// An HDR block extracted into a float image keeps colours above 1 when the device samples
+// the shared-exponent format (the decoded scratch is that format), and is clamped to the
+// 8-bit range when it does not.
+TEST(SharedTextureDataExtract, HdrBlocksKeepTheirRangeWhenTheDeviceSamplesSharedExponent)
+{
+    std::vector<float> rgba(4 * 4 * 4, 3.0f);
+    std::vector<uint8_t> block(16);
+    ASSERT_EQ(texcodecs::ASTCStatus::kOk, texcodecs::CompressASTCImage(4, texcodecs::ASTCProfile::kHDR, rgba.data(), 4,
+                                                                       4, block.data(), block.size()));
+    SharedTextureData* data = SharedTextureData::Create(kMemTexture, 4, 4, kTexFormatASTC_HDR_4x4, 16, 1, 1,
+                                                        SharedTextureData::kAllocateStorage);
+    ASSERT_NE(data, nullptr);
+    std::memcpy(data->GetData(), block.data(), block.size());
+    for (bool samples : {false, true})
+    {
+        SCOPED_TRACE(samples ? "shared exponent sampled" : "no shared exponent");
+        ResetGraphicsCaps();
+        if (samples)
+            GetGraphicsCaps().formatUsage[73] = 1u << kUsageSample;
+        std::vector<float> pixels(4 * 4 * 4, -1.0f);
+        ImageReference image(4, 4, 4 * 16, kTexFormatRGBAFloat, pixels.data());
+        ASSERT_TRUE(data->ExtractImage(image, kBlitCopy, false, 0));
+        if (samples)
+            EXPECT_NEAR(pixels[0], 3.0f, 0.1f);
+        else
+            EXPECT_FLOAT_EQ(pixels[0], 1.0f);
+    }
+    ResetGraphicsCaps();
+    data->Release();
 }
