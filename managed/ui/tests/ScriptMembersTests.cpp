@@ -57,6 +57,7 @@ namespace script_members_tests
                 const Ref<System::Type> buttonState = xk::TypeOf<PointerInputModule::ButtonState>();
                 const Ref<System::Type> spriteState = xk::TypeOf<SpriteState>();
                 const Ref<System::Type> navigation = xk::TypeOf<Navigation>();
+                const Ref<System::Type> selectable = xk::TypeOf<Selectable>();
                 std::vector<Member> members = {
                     {colorBlock, "op_Equality", {colorBlock, colorBlock}},
                     {colorBlock, "op_Inequality", {colorBlock, colorBlock}},
@@ -103,6 +104,22 @@ namespace script_members_tests
                     // The sprite swap's, the animation triggers' and the navigation's settings, and their equality.
                     {spriteState, "Equals", {spriteState}},
                     {navigation, "Equals", {navigation}},
+                    // A selectable's state flags for its subclasses, and the steps of its transitions and search.
+                    {selectable, "get_isPointerInside", {}},
+                    {selectable, "set_isPointerInside", {flag}},
+                    {selectable, "get_isPointerDown", {}},
+                    {selectable, "set_isPointerDown", {flag}},
+                    {selectable, "get_hasSelection", {}},
+                    {selectable, "set_hasSelection", {flag}},
+                    {selectable,
+                     "GetPointOnRectEdge",
+                     {xk::TypeOf<KolviEngine::RectTransform>(), xk::TypeOf<KolviEngine::Vector2>()}},
+                    {selectable, "OnSetProperty", {}},
+                    {selectable, "RemoveInvalidSelectables", {}},
+                    {selectable, "EvaluateAndTransitionToSelectionState", {}},
+                    {selectable, "StartColorTween", {color, flag}},
+                    {selectable, "DoSpriteSwap", {xk::TypeOf<KolviEngine::Sprite>()}},
+                    {selectable, "TriggerAnimation", {xk::TypeOf<System::String>()}},
                     {xk::TypeOf<CanvasScaler>(), "SetScaleFactor", {number}},
                     {xk::TypeOf<CanvasScaler>(), "SetReferencePixelsPerUnit", {number}},
                 };
@@ -143,7 +160,6 @@ namespace script_members_tests
                     {"verticalNormalizedPosition", number},
                 };
                 members.push_back({xk::TypeOf<ScrollRect>(), "get_viewRect", {}});
-                const Ref<System::Type> selectable = xk::TypeOf<Selectable>();
                 const Ref<System::Type> sprite = xk::TypeOf<KolviEngine::Sprite>();
                 const Ref<System::Type> text = xk::TypeOf<System::String>();
                 const std::vector<std::pair<const char*, Ref<System::Type>>> spriteSettings = {
