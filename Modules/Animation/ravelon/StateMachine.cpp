@@ -81,8 +81,8 @@ namespace ravelon
             if (id == 0 || input.m_Values == nullptr)
                 return false;
             const ValueConstant* entry = FindParameter(workspace.m_ValuesConstant, id);
-            if (entry == nullptr || (entry->m_Type != kBoolType && entry->m_Type != kTriggerType) ||
-                entry->m_Index >= input.m_Values->m_BoolCount)
+            // A trigger shares the bool values but is no mirror switch: it is set for one frame only.
+            if (entry == nullptr || entry->m_Type != kBoolType || entry->m_Index >= input.m_Values->m_BoolCount)
                 return false;
             value = input.m_Values->m_BoolValues[entry->m_Index];
             return true;

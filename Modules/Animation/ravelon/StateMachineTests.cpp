@@ -70,7 +70,13 @@ namespace state_machine_tests
             has[side] = tree != nullptr;
         }
         void ClearSideWeights(StateMachineSide) override {}
-        void SetSideLeaves(StateMachineSide, const BlendTreeOutput&, const StateConstant&, bool, float) override {}
+        bool mirrored = false;
+        float cycleOffset = -1.0f;
+        void SetSideLeaves(StateMachineSide, const BlendTreeOutput&, const StateConstant&, bool mirror,
+                           float offset) override
+        {
+            mirrored = mirror, cycleOffset = offset;
+        }
         bool SetSideTime(StateMachineSide side, const StateSideTime& time) override
         {
             times[side] = time;
@@ -430,6 +436,43 @@ namespace state_machine_tests
         EXPECT_NEAR(layer.memory->m_CurrentStateTime, 0.1f, 1e-6f) << "1 x 0.5 x |-2|";
         EXPECT_NEAR(layer.memory->m_CurrentStateLength, 1.0f, 1e-6f);
         EXPECT_EQ(layer.memory->m_CurrentSpeedParameter, 0.5f);
+    }
+
+    struct MirrorCase
+    {
+        const char* name;
+        uint32_t mirrorParameter;
+        uint32_t cycleOffsetParameter;
+        float floatValue;
+        bool mirrored;
+        float cycleOffset;
+    };
+
+    TEST(StateMachine, MirrorAndCycleOffsetComeFromTheirParametersOrTheState)
+    {
+        const MirrorCase cases[] = {
+            {"no parameters: the state's own", 0, 0, 0.5f, false, 0.25f},
+            {"a bool parameter mirrors", kFlag, 0, 0.5f, true, 0.25f},
+            {"a set trigger is no mirror switch", kFire, 0, 0.5f, false, 0.25f},
+            {"a missing parameter falls back", kMissing, kMissing, 0.5f, false, 0.25f},
+            {"a float parameter gives the offset", 0, kSpeed, 0.5f, false, 0.5f},
+            {"the offset parameter is clamped", 0, kSpeed, 1.5f, false, 1.0f},
+        };
+        for (const MirrorCase& c : cases)
+        {
+            SCOPED_TRACE(c.name);
+            MachineBuilder b;
+            StateConstant* a = b.State(kA);
+            a->m_CycleOffset = 0.25f;
+            a->m_MirrorParamID = c.mirrorParameter;
+            a->m_CycleOffsetParamID = c.cycleOffsetParameter;
+            Layer layer(b.Finish(), b.parameters);
+            layer.Bool(1) = true;
+            layer.values->m_FloatValues[0] = c.floatValue;
+            layer.Step(0.1f);
+            EXPECT_EQ(layer.motionSet.mirrored, c.mirrored);
+            EXPECT_EQ(layer.motionSet.cycleOffset, c.cycleOffset);
+        }
     }
 
     // --- Cross-fades ---
