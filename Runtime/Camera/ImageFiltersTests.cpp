@@ -20,35 +20,23 @@
 
 namespace
 {
-    // Names the profile events it is given, in order, with the end of each, and keeps
-    // whether random-write targets are bound.
-    class ImageFilterEventDevice : public GfxDeviceRecorder
+    // Names the profile events it is given and keeps whether random-write targets are bound.
+    class ImageFilterEventDevice : public ProfileEventRecorder
     {
       public:
-        void BeginProfileEvent(const ProfilerMarker* marker) override
-        {
-            events.push_back(std::string("begin ") + (marker != nullptr ? marker->GetName() : "?"));
-            GfxDeviceRecorder::BeginProfileEvent(marker);
-        }
-        void EndProfileEvent() override
-        {
-            events.push_back("end");
-            GfxDeviceRecorder::EndProfileEvent();
-        }
         // Random-write targets as a device that binds them keeps them.
         void SetRandomWriteTargetTexture(int index, TextureID texture) override
         {
             randomWriteBound = true;
-            GfxDeviceRecorder::SetRandomWriteTargetTexture(index, texture);
+            ProfileEventRecorder::SetRandomWriteTargetTexture(index, texture);
         }
         void ClearRandomWriteTargets() override
         {
             randomWriteBound = false;
-            GfxDeviceRecorder::ClearRandomWriteTargets();
+            ProfileEventRecorder::ClearRandomWriteTargets();
         }
         bool HasActiveRandomWriteTarget() const override { return randomWriteBound; }
 
-        std::vector<std::string> events;
         bool randomWriteBound = false;
     };
 

@@ -679,19 +679,9 @@ namespace
 {
     // A recording device that also notes its profile events and what is bound when the depth is
     // resolved.
-    class DeferredEventDevice : public GfxDeviceRecorder
+    class DeferredEventDevice : public ProfileEventRecorder
     {
       public:
-        void BeginProfileEvent(const ProfilerMarker* marker) override
-        {
-            events.push_back(std::string("begin ") + (marker != nullptr ? marker->GetName() : "?"));
-            GfxDeviceRecorder::BeginProfileEvent(marker);
-        }
-        void EndProfileEvent() override
-        {
-            events.push_back("end");
-            GfxDeviceRecorder::EndProfileEvent();
-        }
         void SetStencilState(const DeviceStencilState* state, int stencilRef) override
         {
             events.push_back("stencil " + std::to_string(stencilRef));
@@ -722,7 +712,6 @@ namespace
             return std::find(events.begin(), events.end(), std::string("begin ") + name) != events.end();
         }
 
-        std::vector<std::string> events;
         RenderTexture* boundAtDepthResolve = nullptr;
         // Per immediate-mode draw (the lights' quads): whether the cube-face keyword was on.
         std::vector<bool> cubeKeywordAtQuads;

@@ -2,6 +2,7 @@
 
 #include "Runtime/GfxDevice/GfxAsyncReadbackData.h"
 #include "Runtime/GfxDevice/GpuProgram.h"
+#include "Runtime/Profiler/ProfilerMarker.h"
 
 #include <cstdio>
 #include <mutex>
@@ -317,3 +318,15 @@ KOLVI_GFX_THREADABLE_OPERATIONS(KOLVI_GFX_RECORDER_THREADABLE)
 #undef KOLVI_GFX_RECORDER_BODY
 #undef KOLVI_GFX_RECORDER_COMMA_ARGS
 #undef KOLVI_GFX_RECORDER_COUNT
+
+void ProfileEventRecorder::BeginProfileEvent(const ProfilerMarker* marker)
+{
+    events.push_back(std::string("begin ") + (marker != nullptr ? marker->GetName() : "?"));
+    GfxDeviceRecorder::BeginProfileEvent(marker);
+}
+
+void ProfileEventRecorder::EndProfileEvent()
+{
+    events.push_back("end");
+    GfxDeviceRecorder::EndProfileEvent();
+}

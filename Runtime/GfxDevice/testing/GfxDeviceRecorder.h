@@ -55,3 +55,14 @@ class GfxDeviceRecorder : public GfxDeviceNull
     mutable std::mutex m_LogMutex;
     bool m_Recording = true;
 };
+
+// A recorder that also lists the profile events it is given, in order: "begin <marker name>"
+// ("?" for a marker without one) and "end" for the end of each.
+class ProfileEventRecorder : public GfxDeviceRecorder
+{
+  public:
+    void BeginProfileEvent(const ProfilerMarker* marker) override;
+    void EndProfileEvent() override;
+
+    std::vector<std::string> events;
+};
