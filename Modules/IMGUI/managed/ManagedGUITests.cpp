@@ -66,6 +66,14 @@ namespace managed_gui_tests
       public:
         void OnGUI() {}
     };
+    // A control's state with initial values of its own.
+    class CountingState : public System::Object
+    {
+        XK_CLASS(CountingState, System::Object)
+      public:
+        int32_t count = 0;
+        void ctor() { count = 7; }
+    };
     class AnyDisplayGUI : public KolviEngine::MonoBehaviour
     {
         XK_CLASS(AnyDisplayGUI, KolviEngine::MonoBehaviour)
@@ -128,6 +136,10 @@ XK_END_CLASS()
 XK_BEGIN_CLASS(managed_gui_tests::OverridingGUI, "ManagedGUITests.dll", "", "OverridingGUI", xk::TA_Public)
     XK_CTOR()
     XK_METHOD(OnGUI, xk::MA_Public | xk::MA_Virtual)
+XK_END_CLASS()
+XK_BEGIN_CLASS(managed_gui_tests::CountingState, "ManagedGUITests.dll", "", "CountingState", xk::TA_Public)
+    XK_FIELD(count, xk::FA_Public)
+    XK_CTOR()
 XK_END_CLASS()
 XK_BEGIN_CLASS(managed_gui_tests::AnyDisplayGUI, "ManagedGUITests.dll", "", "AnyDisplayGUI", xk::TA_Public)
     XK_CTOR()
@@ -826,6 +838,23 @@ namespace managed_gui_tests
         // An override without an attribute draws where the method it overrides says.
         EXPECT_EQ(4, GUITargetAttribute::GetGUITargetAttrValue(xk::TypeOf<OverridingGUI>(), u"OnGUI"_s));
         EXPECT_EQ(4, GUITargetAttribute::GetGUITargetAttrValue(xk::TypeOf<BaseTargetGUI>(), u"OnGUI"_s));
+    }
+
+    // One state object per control id: the same kind asked again is the same object, another
+    // kind replaces it, and a new one is made by its class's own constructor.
+    TEST_F(ManagedGUITest, AControlsStateObjectIsKeptUntilAnotherKindTakesItsId)
+    {
+        const int32_t id = 424242;
+        Ref<System::Object> slider = GUIUtility::GetStateObject(xk::TypeOf<KolviEngine::SliderState>(), id);
+        ASSERT_NE(slider.raw(), nullptr);
+        EXPECT_EQ(slider.raw(), GUIUtility::GetStateObject(xk::TypeOf<KolviEngine::SliderState>(), id).raw());
+        Ref<System::Object> scroll = GUIUtility::GetStateObject(xk::TypeOf<KolviEngine::ScrollViewState>(), id);
+        EXPECT_NE(scroll.raw(), slider.raw());
+        EXPECT_EQ(xk::ClassOfObject(scroll), xk::ClassOf<KolviEngine::ScrollViewState>());
+        EXPECT_NE(slider.raw(), GUIUtility::GetStateObject(xk::TypeOf<KolviEngine::SliderState>(), id).raw());
+        Ref<System::Object> counting = GUIUtility::GetStateObject(xk::TypeOf<CountingState>(), id + 1);
+        ASSERT_EQ(xk::ClassOfObject(counting), xk::ClassOf<CountingState>());
+        EXPECT_EQ(7, Ref<CountingState>::FromRaw(counting.raw())->count);
     }
 
     TEST_F(ManagedGUITest, ScaledTextureRectsFitCropOrStretch)

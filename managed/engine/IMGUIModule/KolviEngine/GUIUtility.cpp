@@ -113,8 +113,9 @@ namespace KolviEngine
         Ref<System::Object> instance;
         if (s_StateCache->TryGetValue(controlID, instance) && xk::ClassOfObject(instance) == klass)
             return instance;
-        // State classes have no constructor logic: their initial field values are all.
+        // A state class's own parameterless constructor gives its initial values.
         instance = Ref<System::Object>(static_cast<System::Object*>(xk::AllocObject(klass)));
+        xk_object_construct(instance.raw(), nullptr);
         s_StateCache->set_Item(controlID, instance);
         return instance;
     }

@@ -236,8 +236,8 @@ XK_END_CLASS()
 
     Ref<GUIContent> TextEditor::Content()
     {
-        // A control's state object is allocated without running a constructor: the
-        // initial values are set on first use instead.
+        // The constructor sets the initial values here; an editor made without it (a
+        // script's own subclass that skips it) gets them on first use.
         if (!m_Content)
         {
             if (!style)
