@@ -81,9 +81,10 @@ XK_END_CLASS()
         {
             const GLR_FontWeightPair& pair = (*source->m_FontWeightTable)[WeightEntry(fontWeight)];
             Ref<GLR_FontAsset> typeface = italic ? pair.italicTypeface : pair.regularTypeface;
+            // The entry names the answer's asset even when empty, so a miss reports the last lookup's.
+            fontAsset = typeface;
             if (typeface)
             {
-                fontAsset = typeface;
                 if (Ref<GLR_Character> c = Lookup(typeface, unicode))
                 {
                     isAlternativeTypeface = true;

@@ -245,6 +245,30 @@ namespace textmesh_tests
         EXPECT_EQ(from.raw(), m_Asset.raw());
     }
 
+    // Each asset searched names its weight's typeface as the answer's asset, an empty entry as none: a miss
+    // through a fallback with no typeface for the weight reports no asset, not the last typeface tried.
+    TEST_F(TextMeshTest, AMissReportsTheAssetTheLastWeightLookupNamed)
+    {
+        Ref<GLR_FontAsset> bold = MakeAsset("Miss Bold SDF");
+        Ref<GLR_FontAsset> fallback = MakeAsset("Miss Fallback SDF");
+        m_Asset->m_FontWeightTable = xk::Array<GLR_FontWeightPair>::New(10);
+        (*m_Asset->m_FontWeightTable)[7].regularTypeface = bold;
+        fallback->m_FontWeightTable = xk::Array<GLR_FontWeightPair>::New(10);
+        m_Asset->m_FallbackFontAssetTable = xk::New<xk::List<Ref<GLR_FontAsset>>>();
+        m_Asset->m_FallbackFontAssetTable->Add(fallback);
+        bool alternative = true;
+        Ref<GLR_FontAsset> from;
+        EXPECT_FALSE(
+            GLR_FontAssetUtilities::GetCharacterFromFontAsset(0xE000, m_Asset, true, 0, 700, alternative, from).raw());
+        EXPECT_FALSE(alternative);
+        EXPECT_FALSE(from.raw());
+        // Without the fallback the bold typeface tried last stays the reported asset.
+        m_Asset->m_FallbackFontAssetTable->Clear();
+        EXPECT_FALSE(
+            GLR_FontAssetUtilities::GetCharacterFromFontAsset(0xE000, m_Asset, true, 0, 700, alternative, from).raw());
+        EXPECT_EQ(from.raw(), bold.raw());
+    }
+
     TEST_F(TextMeshTest, StoredTablesWithRepeatsKeepTheFirstEntryAndWarnOnce)
     {
         using KolviEngine::TextCore::Glyph;
