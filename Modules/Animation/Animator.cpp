@@ -390,6 +390,7 @@ void Animator::AddBoundOutput(AnimationPlayableOutput& output)
     entry.output = &output;
     entry.handle = output.GetHandle();
     entry.source = output.GetSourceHandle();
+    entry.sourcePort = std::max(0, output.GetSourceOutputPort());
     Playable* source = output.GetSourcePlayable();
     if (source != nullptr && source == m_ControllerPlayable)
         m_BoundOutputs.insert(m_BoundOutputs.begin(), entry);

@@ -302,6 +302,7 @@ class Animator final : public Behaviour, public AnimationOutputTarget
         AnimationPlayableOutput* output = nullptr;
         HPlayableOutput handle;
         HPlayable source;
+        int32_t sourcePort = 0;
     };
     const std::vector<BoundOutput>& GetBoundOutputs() const { return m_BoundOutputs; }
     const std::vector<AnimatorControllerPlayable*>& GetControllerPlayables() const { return m_ControllerPlayables; }

@@ -242,6 +242,25 @@ namespace animator_tests
         EXPECT_NEAR(panel->GetLocalPosition().x, 0.4f, 1e-4f);
     }
 
+    // A bound output is recorded with the port it reads of its source, and a port below the
+    // first (an output told to read none) counts as the first.
+    TEST_F(AnimatorFixture, ABoundOutputKeepsItsSourcePort)
+    {
+        Animator* animator = AddAnimator(*root, controller);
+        ASSERT_NE(animator, nullptr);
+        AnimationPlayableOutput* output =
+            static_cast<AnimationPlayableOutput*>(animator->GetGraph()->GetOutputs().First());
+        for (const int32_t port : {2, -1})
+        {
+            SCOPED_TRACE(port);
+            output->SetTarget(nullptr);
+            output->SetSourceOutputPort(port);
+            output->SetTarget(animator);
+            ASSERT_EQ(animator->GetBoundOutputs().size(), 1u);
+            EXPECT_EQ(animator->GetBoundOutputs()[0].sourcePort, std::max(0, port));
+        }
+    }
+
     // An animator bound to a script graph's controller playable besides its own builds its
     // bindings from both, and hears of the other controller's changes too: it binds again.
     TEST_F(AnimatorFixture, AScriptGraphsControllerTellsTheAnimatorOfItsChanges)
