@@ -175,6 +175,128 @@ namespace
         EXPECT_EQ(nullptr, ReadSerializedSubProgram(entry.data(), entry.data() + entry.size(), nullptr, &local));
     }
 
+    // An entry written field by field, as the shader compiler of each format version wrote it.
+    std::vector<uint8_t> HandBuiltEntry(uint32_t version)
+    {
+        std::vector<uint8_t> out;
+        auto u32 = [&](uint32_t v)
+        {
+            const uint8_t* b = reinterpret_cast<const uint8_t*>(&v);
+            out.insert(out.end(), b, b + 4);
+        };
+        auto text = [&](const std::string& t)
+        {
+            u32(uint32_t(t.size()));
+            out.insert(out.end(), t.begin(), t.end());
+            out.resize((out.size() + 3) & ~size_t(3), 0);
+        };
+        auto member = [&](const char* name, uint32_t rows, uint32_t columns, uint32_t isMatrix, uint32_t index)
+        {
+            text(name);
+            for (uint32_t v : {0u, rows, columns, isMatrix, 2u, index})
+                u32(v);
+        };
+        u32(version);
+        u32(9); // program type
+        for (int i = 0; i < 4; ++i)
+            u32(0);
+        u32(0); // no global keywords
+        if (version >= 201806140u)
+        {
+            u32(1);
+            text("_HAND_LOCAL_KW");
+        }
+        text("abc");
+        u32(0x100); // source map
+        u32(2);
+        u32(3), u32(uint32_t(-1)); // marks source 3 only
+        u32(0), u32(5);
+        u32(2); // constant buffers
+        text("$Globals");
+        u32(16), u32(1);
+        member("_Color", 1, 4, 0, 0);
+        if (version >= 201703280u)
+            u32(0);
+        text("CB1");
+        u32(64), u32(1);
+        member("_M", 4, 4, 1, 0);
+        if (version >= 201703280u)
+        {
+            u32(1);
+            text("S");
+            u32(16), u32(2), u32(32), u32(1);
+            member("_V", 1, 3, 0, 4);
+        }
+        u32(3); // bindings
+        text("_Tex");
+        u32(0), u32(2), u32(5);
+        if (version >= 201708220u)
+            u32(5);
+        text("samp");
+        u32(4), u32(7), u32(9);
+        text("_Later");
+        u32(6), u32(1), u32(1);
+        return out;
+    }
+
+    TEST_F(ShaderBuildTest, EntriesOfEachFormatVersionReadTheirOwnFields)
+    {
+        struct Case
+        {
+            uint32_t version;
+            bool localKeyword;
+            bool structs;
+            int textureSampler;
+            bool multiSampled;
+            int dimension;
+        } cases[] = {
+            {201609010u, false, false, 0, false, 5}, {201703280u, false, true, 0, false, 5},
+            {201708220u, false, true, 0, true, 5},   {201802150u, false, true, 5, true, 2},
+            {201806139u, false, true, 5, true, 2},   {201806140u, true, true, 5, true, 2},
+        };
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.version);
+            const std::vector<uint8_t> entry = HandBuiltEntry(c.version);
+            ShaderLocalKeywordMap local;
+            std::unique_ptr<SerializedSubProgram> sub(
+                ReadSerializedSubProgram(entry.data(), entry.data() + entry.size(), nullptr, &local));
+            ASSERT_NE(nullptr, sub);
+            EXPECT_EQ(9, sub->gpuProgramType);
+            EXPECT_EQ(c.localKeyword,
+                      local.Find("_HAND_LOCAL_KW") >= 0 && sub->keywords.IsEnabled(local.Find("_HAND_LOCAL_KW")));
+            ASSERT_EQ(1u, sub->channels.channels.size()) << "a pair with target -1 is not stored";
+            EXPECT_EQ(5, sub->channels.channels[0].target);
+            EXPECT_EQ(0x100u | 1u << 3 | 1u << 0, sub->channels.sourceMap);
+            ASSERT_EQ(1u, sub->vectorParams.size()) << "buffer 0's members are the loose parameters";
+            EXPECT_EQ("_Color", sub->vectorParams[0].name);
+            EXPECT_EQ(4, sub->vectorParams[0].dim);
+            ASSERT_EQ(1u, sub->constantBuffers.size());
+            const ConstantBuffer& cb = sub->constantBuffers[0];
+            EXPECT_EQ("CB1", cb.name);
+            EXPECT_EQ(64, cb.size);
+            ASSERT_EQ(1u, cb.matrixParams.size());
+            EXPECT_EQ(4, cb.matrixParams[0].rowCount);
+            ASSERT_EQ(c.structs ? 1u : 0u, cb.structParams.size());
+            if (c.structs)
+            {
+                EXPECT_EQ(32, cb.structParams[0].structSize);
+                ASSERT_EQ(1u, cb.structParams[0].vectorMembers.size());
+                EXPECT_EQ("_V", cb.structParams[0].vectorMembers[0].name);
+                EXPECT_EQ(3, cb.structParams[0].vectorMembers[0].dim);
+            }
+            ASSERT_EQ(1u, sub->textureParams.size());
+            const TextureParameter& texture = sub->textureParams[0];
+            EXPECT_EQ(2, texture.index);
+            EXPECT_EQ(c.textureSampler, texture.samplerIndex);
+            EXPECT_EQ(c.multiSampled, texture.multiSampled);
+            EXPECT_EQ(c.dimension, texture.dim);
+            ASSERT_EQ(1u, sub->samplers.size()) << "kinds 5 and above are skipped";
+            EXPECT_EQ(9u, sub->samplers[0].sampler);
+            EXPECT_EQ(7, sub->samplers[0].bindPoint);
+        }
+    }
+
     TEST_F(ShaderBuildTest, PackedShaderReadsBackAndBuilds)
     {
         LoadErrorShader();
