@@ -21,6 +21,8 @@
 #include "Runtime/GfxDevice/metal/RenderSurfaceMetal.h"
 #include "Runtime/GfxDevice/metal/ScratchMemoryMetal.h"
 #include "Runtime/GfxDevice/metal/TexturesMetal.h"
+#include "Runtime/GfxDevice/metal/VertexDeclarationMetal.h"
+#include "Runtime/GfxDevice/metal/PixelFormatsMetal.h"
 #include "Runtime/GfxDevice/Formats/GraphicsFormat.h"
 #include "Runtime/GfxDevice/metal/FramebufferDepthMemoryless.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
@@ -748,6 +750,108 @@ namespace
         EXPECT_EQ(TexturesMetal::GetRecord(id)->resolvedTexture.get(), other.get());
         device->DeleteTexture(id);
         EXPECT_EQ(TexturesMetal::GetRecord(id), nullptr);
+    }
+
+    // A copy pair counts only the slices and mips both textures have (a cube is six
+    // slices), refuses a plain blit into a convertible format of another kind unless
+    // forced, takes a multisampled source's resolved texture, and stays empty when either
+    // identifier names no texture.
+    TEST_F(GfxDeviceMetalTest, CopyPairsKeepWhatBothTexturesShareAndTheResolvedSource)
+    {
+        const auto make = [](int dimension, uint32_t format, uint32_t depth, uint32_t mips)
+        {
+            return NewMetalTexture(
+                *MakeTextureDescriptor(dimension, format, 16, 16, depth, mips, 1, mtl::TextureUsageShaderRead, 0),
+                false);
+        };
+        const mtl::Ref<mtl::Texture> cube = make(kTexDimCUBE, 70, 1, 3);
+        const mtl::Ref<mtl::Texture> array = make(kTexDim2DArray, 70, 4, 2);
+        const MetalCopyTexturePair shared(cube.get(), array.get(), false);
+        EXPECT_EQ(shared.sliceCount, 4u);
+        EXPECT_EQ(shared.mipCount, 2u);
+        EXPECT_TRUE(shared.plainCopy);
+        EXPECT_EQ(shared.destinationId, 0u);
+        EXPECT_EQ(shared.minimumMipSize, GetMetalMinimumMipSize(70));
+        EXPECT_EQ(MetalCopyTexturePair(cube.get(), cube.get(), false).sliceCount, 6u);
+        EXPECT_EQ(MetalCopyTexturePair(make(kTexDim3D, 70, 4, 1).get(), array.get(), false).sliceCount, 1u);
+        EXPECT_EQ(MetalCopyTexturePair(make(kTexDim2D, 160, 1, 1).get(), array.get(), false).minimumMipSize, 16u);
+
+        struct Case
+        {
+            uint32_t source, destination;
+            bool force, plain;
+        } const cases[] = {
+            {80, 70, false, false}, // BGRA into RGBA: the copy loop converts
+            {80, 70, true, true},   // forced (region copies)
+            {70, 70, false, true},  // same format
+            {70, 113, false, true}, // the destination's format converts nothing
+        };
+        for (const Case& c : cases)
+        {
+            const MetalCopyTexturePair pair(make(kTexDim2D, c.source, 1, 1).get(),
+                                            make(kTexDim2D, c.destination, 1, 1).get(), c.force);
+            EXPECT_EQ(pair.plainCopy, c.plain) << c.source << " -> " << c.destination << " force " << c.force;
+        }
+        const MetalCopyTexturePair missing(cube.get(), nullptr, false);
+        EXPECT_EQ(missing.source.get(), cube.get());
+        EXPECT_EQ(missing.sliceCount + missing.mipCount + missing.minimumMipSize, 0u);
+        EXPECT_FALSE(missing.plainCopy);
+
+        const TextureID from = device->CreateTextureID();
+        const TextureID to = device->CreateTextureID();
+        const TextureID nothing = device->CreateTextureID();
+        const mtl::Ref<mtl::Texture> surface = make(kTexDim2D, 70, 1, 1);
+        const mtl::Ref<mtl::Texture> resolved = make(kTexDim2D, 70, 1, 1);
+        const mtl::Ref<mtl::Texture> target = make(kTexDim2D, 70, 1, 1);
+        TexturesMetal& textures = device->GetTextures();
+        textures.RegisterNativeTexture(from, surface.get(), 0);
+        textures.SetResolvedTexture(from, resolved.get());
+        textures.RegisterNativeTexture(to, target.get(), 0);
+        const MetalCopyTexturePair byId(from, to, false);
+        EXPECT_EQ(byId.source.get(), resolved.get());
+        EXPECT_EQ(byId.destination.get(), target.get());
+        EXPECT_EQ(byId.destinationId, to.m_ID);
+        EXPECT_EQ(byId.sliceCount, 1u);
+        for (const TextureID absent : {nothing, TextureID(0x100000)})
+        {
+            const MetalCopyTexturePair empty(from, absent, false);
+            EXPECT_EQ(empty.source.get(), nullptr);
+            EXPECT_EQ(empty.destination.get(), nullptr);
+            EXPECT_EQ(empty.destinationId, 0u);
+            EXPECT_EQ(MetalCopyTexturePair(absent, to, true).destination.get(), nullptr);
+        }
+        EXPECT_EQ(log.Count("Resource ID out of range in GetResource: 1048576"), 2);
+        device->DeleteTexture(from);
+        device->DeleteTexture(to);
+    }
+
+    // A declaration is one per layout down to the dimension's high bits, knows its streams
+    // and keeps the layout's exact bytes for the pipeline; destroying none does nothing.
+    TEST_F(GfxDeviceMetalTest, VertexDeclarationsKeepTheirExactLayoutOnePerLayout)
+    {
+        static_assert(sizeof(VertexChannelsInfo) == 56, "the pipeline key reads 56 layout bytes");
+        VertexChannelsInfo channels;
+        channels.channels[kShaderChannelVertex] = ChannelInfo{0, 0, 0, 3};
+        channels.channels[kShaderChannelNormal] = ChannelInfo{2, 4, 0, 3};
+        VertexChannelsInfo high = channels;
+        high.channels[kShaderChannelNormal].dimension = 0x13;
+        VertexDeclaration* first = device->GetVertexDeclaration(channels);
+        ASSERT_NE(first, nullptr);
+        EXPECT_EQ(device->GetVertexDeclaration(channels), first);
+        EXPECT_EQ(first->GetStreamMask(), 0b101u);
+        EXPECT_EQ(std::memcmp(&static_cast<VertexDeclarationMetal*>(first)->GetChannels(), &channels, 56), 0);
+        VertexDeclaration* second = device->GetVertexDeclaration(high);
+        ASSERT_NE(second, nullptr);
+        EXPECT_NE(second, first);
+        EXPECT_EQ(std::memcmp(&static_cast<VertexDeclarationMetal*>(second)->GetChannels(), &high, 56), 0);
+
+        struct OpenCache : VertexDeclarationCacheMetal
+        {
+            OpenCache() : VertexDeclarationCacheMetal(false) {}
+            using VertexDeclarationCacheMetal::DestroyVertexDeclaration;
+        } cache;
+        cache.DestroyVertexDeclaration(nullptr);
+        EXPECT_EQ(cache.GetVertexDeclaration(channels)->GetStreamMask(), 0b101u);
     }
 
     // Levels smaller than a compressed block are dropped (cube maps in 4-bit PVRTC need 16
