@@ -29,6 +29,42 @@ namespace animation_clip_playable_tests
         playable.AllocateEvaluationMemory(context);
     }
 
+    // One clip's bindings, their defaults, an evaluation context over them and an output without
+    // a human pose, on the caller's heap, freed when it goes. `set` is null when the clip could
+    // not be bound; then the rest stays empty.
+    struct OneClipBindings
+    {
+        OneClipBindings(const AnimationClip* clip, memory::HeapAllocator& heap) : heap(heap)
+        {
+            const AnimationClip* clips[] = {clip};
+            set = CreateAnimationSetBindings(clips, 1, heap);
+            if (set == nullptr)
+                return;
+            context.m_Values = set->animationSet->valueConstant;
+            defaults = ValueArray::CreateFromConstant(context.m_Values, heap);
+            context.m_DefaultValues = defaults;
+            context.m_ClipBindings = set->animationSet->clips;
+            context.m_ClipBindingCount = set->animationSet->clipCount;
+            output.m_Output = CreateEvaluationOutput(context.m_Values, false, 0, heap);
+        }
+        ~OneClipBindings()
+        {
+            if (set == nullptr)
+                return;
+            DestroyEvaluationOutput(output.m_Output, heap);
+            DestroyValueArray(defaults, heap);
+            FreeAnimationSetBindings(set, heap);
+        }
+        OneClipBindings(const OneClipBindings&) = delete;
+        OneClipBindings& operator=(const OneClipBindings&) = delete;
+
+        memory::HeapAllocator& heap;
+        AnimationSetBindings* set = nullptr;
+        ValueArray* defaults = nullptr;
+        AnimationEvaluationContext context;
+        AnimationPassOutput output;
+    };
+
     // Two clips on one target: A moves "Ball" from (0,0,0) to (2,0,0) in a second and
     // drives a float from 0 to 1; B holds "Ball" at (0,4,0) and has no float. Both clips
     // play through clip playables into a mixer; the float's default is 10.
@@ -636,17 +672,10 @@ namespace animation_clip_playable_tests
         clip->GetSettings().m_LoopTime = true;
         clip->BuildMuscleClip();
         ASSERT_TRUE(clip->HasBuiltMuscleClip());
-        const AnimationClip* clips[] = {clip};
-        AnimationSetBindings* set = CreateAnimationSetBindings(clips, 1, heap);
-        ASSERT_NE(set, nullptr);
-        AnimationEvaluationContext context;
-        context.m_Values = set->animationSet->valueConstant;
-        ValueArray* defaults = ValueArray::CreateFromConstant(context.m_Values, heap);
-        context.m_DefaultValues = defaults;
-        context.m_ClipBindings = set->animationSet->clips;
-        context.m_ClipBindingCount = set->animationSet->clipCount;
-        AnimationPassOutput output;
-        output.m_Output = CreateEvaluationOutput(context.m_Values, false, 0, heap);
+        OneClipBindings bound(clip, heap);
+        ASSERT_NE(bound.set, nullptr);
+        AnimationEvaluationContext& context = bound.context;
+        AnimationPassOutput& output = bound.output;
         AnimationClipPlayable* playable = CreatePlayable<AnimationClipPlayable>(*graph, kAnimationOutputKind, 0);
         playable->SetClip(clip);
         BindAnew(*playable, context);
@@ -668,9 +697,6 @@ namespace animation_clip_playable_tests
             EXPECT_NEAR(output.m_Output->m_Motion->m_DeltaPosition.x, 0.0f, 1e-5f);
         }
         DestroyDirectorManager();
-        DestroyEvaluationOutput(output.m_Output, heap);
-        DestroyValueArray(defaults, heap);
-        FreeAnimationSetBindings(set, heap);
     }
 
     // The move's gravity weight: the clip's gravity curve when the target names one, else for a
@@ -703,20 +729,13 @@ namespace animation_clip_playable_tests
             clip->AppendFloatCurve(MakeLinearCurve({{0, 0}, {1, 1}}), "", TypeOf<GameObject>(), "gravity", nullptr);
             clip->GetSettings().m_LoopBlendPositionY = c.keepHeight;
             clip->BuildMuscleClip();
-            const AnimationClip* clips[] = {clip};
-            AnimationSetBindings* set = CreateAnimationSetBindings(clips, 1, heap);
-            ASSERT_NE(set, nullptr);
-            AnimationEvaluationContext context;
-            context.m_Values = set->animationSet->valueConstant;
-            ValueArray* defaults = ValueArray::CreateFromConstant(context.m_Values, heap);
-            ASSERT_EQ(defaults->m_FloatCount, 1u);
-            context.m_DefaultValues = defaults;
-            context.m_ClipBindings = set->animationSet->clips;
-            context.m_ClipBindingCount = set->animationSet->clipCount;
+            OneClipBindings bound(clip, heap);
+            ASSERT_NE(bound.set, nullptr);
+            AnimationEvaluationContext& context = bound.context;
+            AnimationPassOutput& output = bound.output;
+            ASSERT_EQ(bound.defaults->m_FloatCount, 1u);
             context.m_GravityWeightIndex = c.gravityCurve ? 0 : -1;
             context.m_Human = c.human;
-            AnimationPassOutput output;
-            output.m_Output = CreateEvaluationOutput(context.m_Values, false, 0, heap);
             AnimationClipPlayable* playable = CreatePlayable<AnimationClipPlayable>(*graph, kAnimationOutputKind, 0);
             playable->SetClip(clip);
             BindAnew(*playable, context);
@@ -728,9 +747,6 @@ namespace animation_clip_playable_tests
             playable->EvaluateMotion(context, record, output);
             EXPECT_NEAR(output.m_Output->m_Motion->m_GravityWeight, c.expected, 1e-5f);
             EXPECT_NEAR(output.m_Output->m_Motion->m_DeltaPosition.z, 0.45f, 1e-4f);
-            DestroyEvaluationOutput(output.m_Output, heap);
-            DestroyValueArray(defaults, heap);
-            FreeAnimationSetBindings(set, heap);
         }
         DestroyDirectorManager();
     }
@@ -778,18 +794,11 @@ namespace animation_clip_playable_tests
                 clip->GetSettings().m_AdditiveReferencePoseClip = reference;
             }
             clip->BuildMuscleClip();
-            const AnimationClip* clips[] = {clip};
-            AnimationSetBindings* set = CreateAnimationSetBindings(clips, 1, heap);
-            ASSERT_NE(set, nullptr);
-            AnimationEvaluationContext context;
-            context.m_Values = set->animationSet->valueConstant;
-            ValueArray* defaults = ValueArray::CreateFromConstant(context.m_Values, heap);
-            ASSERT_TRUE(defaults->m_PositionCount == 1 && defaults->m_FloatCount == 1);
-            context.m_DefaultValues = defaults;
-            context.m_ClipBindings = set->animationSet->clips;
-            context.m_ClipBindingCount = set->animationSet->clipCount;
-            AnimationPassOutput output;
-            output.m_Output = CreateEvaluationOutput(context.m_Values, false, 0, heap);
+            OneClipBindings bound(clip, heap);
+            ASSERT_NE(bound.set, nullptr);
+            AnimationEvaluationContext& context = bound.context;
+            AnimationPassOutput& output = bound.output;
+            ASSERT_TRUE(bound.defaults->m_PositionCount == 1 && bound.defaults->m_FloatCount == 1);
             AnimationClipPlayable* playable = CreatePlayable<AnimationClipPlayable>(*graph, kAnimationOutputKind, 0);
             playable->SetClip(clip);
             BindAnew(*playable, context);
@@ -802,9 +811,6 @@ namespace animation_clip_playable_tests
             EXPECT_NEAR(values.m_PositionValues[0].x, c.x, 1e-4f);
             EXPECT_NEAR(values.m_PositionValues[0].y, c.y, 1e-4f);
             EXPECT_NEAR(values.m_FloatValues[0], c.level, 1e-4f);
-            DestroyEvaluationOutput(output.m_Output, heap);
-            DestroyValueArray(defaults, heap);
-            FreeAnimationSetBindings(set, heap);
         }
         DestroyDirectorManager();
     }
@@ -903,20 +909,13 @@ namespace animation_clip_playable_tests
             clip->GetSettings().m_LoopTime = c.loop;
             clip->GetSettings().m_LoopBlend = c.loopPose;
             clip->BuildMuscleClip();
-            const AnimationClip* clips[] = {clip};
-            AnimationSetBindings* set = CreateAnimationSetBindings(clips, 1, heap);
-            ASSERT_NE(set, nullptr);
-            AnimationEvaluationContext context;
-            context.m_Values = set->animationSet->valueConstant;
-            ValueArray* defaults = ValueArray::CreateFromConstant(context.m_Values, heap);
-            ASSERT_TRUE(defaults->m_PositionCount == 1 && defaults->m_FloatCount == 1);
-            context.m_DefaultValues = defaults;
-            context.m_ClipBindings = set->animationSet->clips;
-            context.m_ClipBindingCount = set->animationSet->clipCount;
+            OneClipBindings bound(clip, heap);
+            ASSERT_NE(bound.set, nullptr);
+            AnimationEvaluationContext& context = bound.context;
+            AnimationPassOutput& output = bound.output;
+            ASSERT_TRUE(bound.defaults->m_PositionCount == 1 && bound.defaults->m_FloatCount == 1);
             context.m_RootPositionIndex = 0;
             context.m_HasRootTransform = true;
-            AnimationPassOutput output;
-            output.m_Output = CreateEvaluationOutput(context.m_Values, false, 0, heap);
             AnimationClipPlayable* playable = CreatePlayable<AnimationClipPlayable>(*graph, kAnimationOutputKind, 0);
             playable->SetClip(clip);
             BindAnew(*playable, context);
@@ -925,9 +924,6 @@ namespace animation_clip_playable_tests
             playable->EvaluateValues(context, record, output);
             EXPECT_NEAR(output.m_Output->m_Values->m_PositionValues[0].x, c.x, 1e-4f);
             EXPECT_NEAR(output.m_Output->m_Values->m_FloatValues[0], c.level, 1e-4f);
-            DestroyEvaluationOutput(output.m_Output, heap);
-            DestroyValueArray(defaults, heap);
-            FreeAnimationSetBindings(set, heap);
         }
         DestroyDirectorManager();
     }
@@ -1076,17 +1072,10 @@ namespace animation_clip_playable_tests
         clip->SetEvents({event});
         clip->BuildMuscleClip();
         ASSERT_TRUE(clip->HasBuiltMuscleClip());
-        const AnimationClip* clips[] = {clip};
-        AnimationSetBindings* set = CreateAnimationSetBindings(clips, 1, heap);
-        ASSERT_NE(set, nullptr);
-        AnimationEvaluationContext context;
-        context.m_Values = set->animationSet->valueConstant;
-        ValueArray* defaults = ValueArray::CreateFromConstant(context.m_Values, heap);
-        context.m_DefaultValues = defaults;
-        context.m_ClipBindings = set->animationSet->clips;
-        context.m_ClipBindingCount = set->animationSet->clipCount;
-        AnimationPassOutput output;
-        output.m_Output = CreateEvaluationOutput(context.m_Values, false, 0, heap);
+        OneClipBindings bound(clip, heap);
+        ASSERT_NE(bound.set, nullptr);
+        AnimationEvaluationContext& context = bound.context;
+        AnimationPassOutput& output = bound.output;
         AnimationClipPlayable* playable = CreatePlayable<AnimationClipPlayable>(*graph, kAnimationOutputKind, 0);
         playable->SetClip(clip);
         playable->AllocateEvaluationMemory(context);
@@ -1108,8 +1097,5 @@ namespace animation_clip_playable_tests
             EXPECT_EQ(records[0].to, 0.0f);
         }
         DestroyDirectorManager();
-        DestroyEvaluationOutput(output.m_Output, heap);
-        DestroyValueArray(defaults, heap);
-        FreeAnimationSetBindings(set, heap);
     }
 } // namespace animation_clip_playable_tests
