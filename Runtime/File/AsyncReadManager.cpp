@@ -22,6 +22,7 @@ void AsyncReadManagerThreaded::Create()
         return;
     AsyncReadManagerThreaded* manager = KOLVI_NEW(AsyncReadManagerThreaded, kMemFile)();
     manager->m_Thread.SetName("Loading.AsyncRead");
+    manager->m_Thread.Run(&ThreadEntry, manager);
     s_Instance.store(manager);
 }
 
@@ -46,12 +47,7 @@ AsyncReadManagerThreaded::AsyncReadManagerThreaded()
 AsyncReadManagerThreaded::~AsyncReadManagerThreaded()
 {
     VirtualFileSystem::RemoveHandlerRemovedListener(&OnHandlerRemoved, this);
-    bool started = false;
-    {
-        AsyncReadLock lock(m_QueueMutex);
-        started = m_ThreadStarted;
-    }
-    if (started && m_Thread.IsRunning())
+    if (m_Thread.IsRunning())
     {
         m_Thread.SignalQuit();
         m_Wake.Signal();
@@ -74,13 +70,6 @@ void AsyncReadManagerThreaded::Request(AsyncReadCommand& command)
     {
         AsyncReadLock lock(m_QueueMutex);
         m_Queue.push_back(&command);
-        // The reading thread starts with the first request: a start that reads everything
-        // at once (ReadNow) never pays for it.
-        if (!m_ThreadStarted)
-        {
-            m_ThreadStarted = true;
-            m_Thread.Run(&ThreadEntry, this);
-        }
     }
     m_Wake.Signal();
 }

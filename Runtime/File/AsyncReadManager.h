@@ -52,6 +52,8 @@ struct AsyncReadCommand
 class AsyncReadManagerThreaded
 {
   public:
+    // Makes the one service and starts its reading thread; Destroy stops the thread
+    // (commands still queued are not completed) and frees the service.
     static void Create();
     static void Destroy();
     // Null before Create and after Destroy.
@@ -65,6 +67,8 @@ class AsyncReadManagerThreaded
     // Closes every cached file open through the handler. Called by the virtual file
     // system before a handler stops serving.
     void CloseCachedFilesOf(const FileAccessorHandler& handler);
+    // Whether the reading thread runs (tests).
+    bool IsReaderRunning() const { return m_Thread.IsRunning(); }
 
     // Use Create/Destroy; public for the labelled allocation macros.
     AsyncReadManagerThreaded();
@@ -78,9 +82,7 @@ class AsyncReadManagerThreaded
 
     dynamic_array<AsyncReadCommand*> m_Queue;
     Mutex m_QueueMutex;
-    // Started by the first Request (guarded by m_QueueMutex).
     Thread m_Thread;
-    bool m_ThreadStarted = false;
     PlatformSemaphore m_Wake;
     OpenFileCache m_WorkerCache;
     Mutex m_WorkerCacheMutex;

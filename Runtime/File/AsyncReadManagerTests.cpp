@@ -1,6 +1,7 @@
 #include "Runtime/File/AsyncReadManager.h"
 #include "Runtime/File/OpenFileCache.h"
 #include "Runtime/File/Tests/TestFileServices.h"
+#include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Threads/PlatformSemaphore.h"
 #include "Runtime/VirtualFileSystem/FileSystemEntry.h"
 #include "Runtime/VirtualFileSystem/MemoryFileSystem/MemoryFileSystem.h"
@@ -59,6 +60,34 @@ namespace
         c->done.Signal();
     }
 
+    // Error entries logged while registered.
+    struct OpenFailureLog
+    {
+        static std::vector<std::string>& Messages()
+        {
+            static std::vector<std::string> messages;
+            return messages;
+        }
+        static void Record(const LogEntry& entry, LogType type, bool)
+        {
+            if (type == kLogTypeError)
+                Messages().push_back(entry.message ? entry.message : "");
+        }
+    };
+
+    // The reading thread is there from start-up, before anything is queued.
+    TEST(AsyncReadManagerLifetime, CreateStartsTheReaderAndDestroyStopsIt)
+    {
+        if (AsyncReadManagerThreaded::Get() != nullptr)
+            GTEST_SKIP() << "the read service already exists in this process";
+        TestFileServices services;
+        services.Acquire();
+        ASSERT_NE(AsyncReadManagerThreaded::Get(), nullptr);
+        EXPECT_TRUE(AsyncReadManagerThreaded::Get()->IsReaderRunning());
+        services.Release();
+        EXPECT_EQ(AsyncReadManagerThreaded::Get(), nullptr);
+    }
+
     TEST_F(AsyncReadTest, OpenFileCacheKeepsTheTenMostRecentlyUsed)
     {
         OpenFileCache cache;
@@ -73,9 +102,16 @@ namespace
         ASSERT_NE(cache.OpenFile(paths[0].c_str()), nullptr); // reopened, evicting f1
         EXPECT_FALSE(cache.IsOpen(paths[1].c_str()));
 
-        // A missing path leaves its chosen entry free and closes what that entry held (f2).
-        EXPECT_EQ(cache.OpenFile((dir + "/missing").c_str()), nullptr);
+        // A missing path leaves its chosen entry free and closes what that entry held (f2),
+        // and says which file it could not open, once.
+        std::string missing = dir + "/missing";
+        OpenFailureLog::Messages().clear();
+        ASSERT_TRUE(RegisterLogCallback(&OpenFailureLog::Record));
+        EXPECT_EQ(cache.OpenFile(missing.c_str()), nullptr);
+        UnregisterLogCallback(&OpenFailureLog::Record);
         EXPECT_FALSE(cache.IsOpen(paths[2].c_str()));
+        ASSERT_EQ(OpenFailureLog::Messages().size(), 1u);
+        EXPECT_EQ(OpenFailureLog::Messages()[0], "Could not open file " + missing + " for read");
         cache.CloseFile((dir + "/never").c_str());
     }
 
