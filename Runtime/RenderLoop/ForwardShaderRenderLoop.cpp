@@ -617,6 +617,8 @@ namespace
         int32_t materialIndex;
         // Part of a static batch (the node draws a run of the batch's sub-meshes).
         uint32_t staticBatched;
+        // The combined mesh a static batch draws from (high and low words), then where in it.
+        uint32_t meshHigh, meshLow;
         uint32_t firstSubMesh;
         uint32_t lightmapWord;
         int32_t shaderID;
@@ -624,7 +626,7 @@ namespace
         uint32_t instancingKey;
         uint32_t objectIndex;
     };
-    static_assert(sizeof(ForwardSortKey) == 16 * sizeof(uint32_t), "sort keys compare as bytes: no padding");
+    static_assert(sizeof(ForwardSortKey) == 18 * sizeof(uint32_t), "sort keys compare as bytes: no padding");
 
     ForwardSortKey MakeForwardSortKey(const ForwardShaderRenderLoop& loop, const RenderNodeQueue& queue,
                                       const ForwardPassEntry& entry)
@@ -642,6 +644,8 @@ namespace
         key.materialKey = object.materialKey;
         key.materialIndex = object.GetMaterialIndex();
         key.staticBatched = node.rendererData.subMeshCount != 0 ? 1u : 0u;
+        key.meshHigh = uint32_t(uint64_t(node.meshID) >> 32);
+        key.meshLow = uint32_t(uint64_t(node.meshID));
         key.firstSubMesh = node.rendererData.firstSubMesh;
         key.lightmapWord = uint32_t(node.rendererData.lightmapIndexDynamic) << 16 | node.rendererData.lightmapIndex;
         key.shaderID = object.shader != nullptr ? object.shader->GetInstanceID() : 0;
@@ -657,6 +661,11 @@ namespace
         {
             if (a.materialKey != b.materialKey)
                 return a.materialKey < b.materialKey ? -1 : 1;
+            // One batch's sub-meshes together, so two batches of one material do not interleave.
+            if (a.meshHigh != b.meshHigh)
+                return a.meshHigh < b.meshHigh ? -1 : 1;
+            if (a.meshLow != b.meshLow)
+                return a.meshLow < b.meshLow ? -1 : 1;
             if (a.firstSubMesh != b.firstSubMesh)
                 return a.firstSubMesh < b.firstSubMesh ? -1 : 1;
             return 0;

@@ -294,6 +294,27 @@ namespace
         EXPECT_EQ(Expect({int(first), int(second)}), Draws());
     }
 
+    // Two static batches of one material: each batch's sub-meshes draw together, in order.
+    TEST_F(ForwardLoopTest, StaticBatchesOfOneMaterialDrawBatchByBatch)
+    {
+        Material* unlit = NewMaterial(m_Unlit);
+        const struct
+        {
+            uintptr_t mesh;
+            uint16_t firstSubMesh;
+        } parts[] = {{2, 0}, {1, 1}, {2, 1}, {1, 0}};
+        for (const auto& part : parts)
+        {
+            const uint32_t n = AddNode(Vector3f(0, 0, -5), {unlit});
+            Node(n).meshID = part.mesh;
+            Node(n).rendererData.firstSubMesh = part.firstSubMesh;
+            Node(n).rendererData.subMeshCount = 1;
+        }
+        BuildRenderObjectLists(*m_Context, nullptr, 0);
+        Render(m_Context->opaque, true);
+        EXPECT_EQ(Expect({3, 1, 0, 2}), Draws());
+    }
+
     TEST_F(ForwardLoopTest, AnUnchangedQueueKeepsItsLastOrderAndAMovedNodeIsSortedAgain)
     {
         Material* ui = NewMaterial(m_Unlit);
