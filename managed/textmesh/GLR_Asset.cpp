@@ -50,6 +50,7 @@ XK_BEGIN_STRUCT(GlyphPairKey, "Zavazozizu.dll", "Zavazozizu", "GlyphPairKey", xk
     XK_FIELD(firstGlyphIndex, xk::FA_Public)
     XK_FIELD(secondGlyphIndex, xk::FA_Public)
     XK_FIELD(key, xk::FA_Public)
+    XK_CTOR_SIG(void(uint32_t, uint32_t))
 XK_END_CLASS()
 XK_BEGIN_STRUCT(GLR_GlyphValueRecord, "Zavazozizu.dll", "Zavazozizu", "GLR_GlyphValueRecord", xk::TA_Public | xk::TA_Serializable)
     XK_FIELD(m_XPlacement, xk::FA_Family, TEXTMESH_SERIALIZED)

@@ -90,6 +90,7 @@ namespace Zavazozizu
             : firstGlyphIndex(first), secondGlyphIndex(second), key(Of(first, second))
         {
         }
+        void ctor(uint32_t first, uint32_t second) { *this = GlyphPairKey(first, second); }
         static int64_t Of(uint32_t first, uint32_t second) { return int64_t((uint64_t(second) << 32) | first); }
     };
 

@@ -5,6 +5,8 @@
 #include "textmesh/GLR_FontAssetUtilities.h"
 #include "textmesh/tests/TextMeshTestFixture.h"
 
+#include "xk/reflection.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -46,6 +48,17 @@ namespace textmesh_tests
         adjustment.set_glyphIndex(12);
         EXPECT_EQ(adjustment.m_GlyphIndex, 12u);
         EXPECT_EQ(GlyphPairKey(5, 7).key, (int64_t(7) << 32) + 5);
+        // Scripts make the key through its constructor, found by its two glyph indices.
+        GlyphPairKey made;
+        made.ctor(5, 7);
+        EXPECT_EQ(made.key, (int64_t(7) << 32) + 5);
+        EXPECT_EQ(made.secondGlyphIndex, 7u);
+        Ref<xk::Array<Ref<System::Type>>> indices = xk::Array<Ref<System::Type>>::New(2);
+        indices->at_unchecked(0) = xk::TypeOf<uint32_t>();
+        indices->at_unchecked(1) = xk::TypeOf<uint32_t>();
+        EXPECT_TRUE(xk::FindMethod(xk::TypeOf<GlyphPairKey>(), xk::NewStringUtf8(".ctor"),
+                                   System::Reflection::Instance | System::Reflection::Public, indices)
+                        .raw());
         // The legacy value record sums the same way; an old pair's offset becomes its advance.
         GlyphValueRecord_Legacy l1{1, 1, 1, 1}, l2{0, 0, 2, 0};
         EXPECT_EQ(GlyphValueRecord_Legacy::op_Addition(l1, l2).xAdvance, 3);
