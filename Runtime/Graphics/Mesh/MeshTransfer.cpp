@@ -401,8 +401,10 @@ template <class TransferFunction> void VertexData::Transfer(TransferFunction& tr
         }
         else
             transfer.TransferTypelessDataPayload(0, nullptr);
+        // The rebuild reads through the stored offsets and vertex count: only a stored layout
+        // its own bytes hold is read (the load's check rejects the rest afterwards).
         if (transfer.IsSafeBinaryRead() && transfer.StoredVersionAtMost(1) && found &&
-            HasChannel(kShaderChannelTangent))
+            HasChannel(kShaderChannelTangent) && HasConsistentStoredLayout())
         {
             VertexData rebuilt(m_MemoryLabel);
             // The old layout stored the tangent last in the vertex: the stored offsets say so.

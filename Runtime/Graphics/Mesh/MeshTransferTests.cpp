@@ -54,6 +54,40 @@ namespace
         }
     };
 
+    // A vertex block as version 1 stored it: the channel records with the tangent last.
+    struct OldVertexData
+    {
+        uint32_t vertexCount = 0;
+        std::vector<ChannelInfo> channels;
+        std::vector<uint8_t> data;
+
+        struct Channel
+        {
+            ChannelInfo info{};
+            static const char* GetTypeString() { return "ChannelInfo"; }
+            template <class TransferFunction> void Transfer(TransferFunction& transfer)
+            {
+                transfer.Transfer(info.stream, "stream");
+                transfer.Transfer(info.offset, "offset");
+                transfer.Transfer(info.format, "format");
+                transfer.Transfer(info.dimension, "dimension");
+            }
+        };
+        static const char* GetTypeString() { return "VertexData"; }
+        template <class TransferFunction> void Transfer(TransferFunction& transfer)
+        {
+            transfer.SetVersion(1);
+            transfer.Transfer(vertexCount, "m_VertexCount");
+            std::vector<Channel> stored;
+            for (const ChannelInfo& c : channels)
+                stored.push_back(Channel{c});
+            transfer.Transfer(stored, "m_Channels", kAlignBytesFlag);
+            int32_t size = int32_t(data.size());
+            transfer.TransferTypelessDataSize(size, "m_DataSize");
+            transfer.TransferTypelessDataPayload(size, data.data());
+        }
+    };
+
     // A mesh as files of versions 5 to 8 stored it (only the fields these tests need).
     struct OldMesh
     {
@@ -64,8 +98,9 @@ namespace
         std::vector<OldVector3> vertices;
         std::vector<OldVector2> uv;
         std::vector<OldColor> colors;
-        // Versions 6 to 8: the vertex block.
+        // Versions 6 to 8: the vertex block, as this version writes it or as version 1 did.
         VertexData* vertexData = nullptr;
+        OldVertexData* oldVertexData = nullptr;
 
         static const char* GetTypeString() { return "Mesh"; }
         template <class TransferFunction> void Transfer(TransferFunction& transfer)
@@ -81,6 +116,8 @@ namespace
                 transfer.Transfer(uv, "m_UV", kAlignBytesFlag);
                 transfer.Transfer(colors, "m_Colors", kAlignBytesFlag);
             }
+            else if (oldVertexData != nullptr)
+                transfer.Transfer(*oldVertexData, "m_VertexData", kAlignBytesFlag);
             else
                 transfer.Transfer(*vertexData, "m_VertexData", kAlignBytesFlag);
         }
@@ -183,6 +220,34 @@ namespace
             vertices.GetChannelDataPtr(kShaderChannelColor) + vertices.GetChannelStride(kShaderChannelColor);
         EXPECT_EQ(colour[0], 5);
         EXPECT_EQ(colour[3], 8);
+    }
+
+    // A version-1 block whose records promise more vertices than its bytes hold is not rebuilt
+    // into the tangent's new place (that read went past the stored bytes): the load then finds
+    // the layout and the bytes disagree and loads the mesh empty.
+    TEST_F(MeshTransferTest, AnOldTangentBlockShorterThanItsRecordsIsNotRebuilt)
+    {
+        OldVertexData block;
+        block.vertexCount = 1000;
+        block.channels.resize(kShaderChannelCount);
+        block.channels[0] = ChannelInfo{0, 0, 0, 3};
+        block.channels[kShaderChannelCount - 1] = ChannelInfo{0, 12, 0, 4};
+        block.data.assign(28, 0x7F);
+        OldMesh old;
+        old.version = 6;
+        old.oldVertexData = &block;
+        Mesh* mesh = NewMesh();
+        ReadOldMesh(old, *mesh);
+        const VertexData& vertices = mesh->GetSharedData().vertexData;
+        EXPECT_TRUE(vertices.HasChannel(kShaderChannelTangent));
+        EXPECT_EQ(vertices.GetDataSize(), 28u);
+        EXPECT_FALSE(vertices.HasConsistentStoredLayout());
+
+        log.Clear();
+        mesh->AwakeFromLoadThreaded();
+        mesh->AwakeFromLoad(kDefaultAwakeFromLoad);
+        EXPECT_EQ(mesh->GetVertexCount(), 0u);
+        EXPECT_EQ(log.Count("does not match its channel layout"), 1);
     }
 
     TEST_F(MeshTransferTest, OldSkinBecomesBoneWeightsWhenItMatchesTheVertices)
