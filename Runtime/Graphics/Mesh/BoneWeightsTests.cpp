@@ -132,6 +132,45 @@ TEST_F(MeshTest, SetBoneWeightsLaysOutOneBlendStreamOrRefusesAMismatchedCount)
     EXPECT_TRUE(mesh->GetSharedData().vertexData.GetChannel(kShaderChannelBlendIndices).IsZero());
 }
 
+// Bones per vertex follow the width of the stored indices; the largest index counts every
+// slot of that width, and the first negative one gives -2.
+TEST_F(MeshTest, BonesPerVertexAndMaxBoneIndexFollowTheIndexWidth)
+{
+    struct Case
+    {
+        uint8_t dimension;
+        int bonesPerVertex;
+        int32_t maxBoneIndex; // indices 10 + slot; slot 2 of vertex 3 may be -1
+        bool negative;
+    } const cases[] = {
+        {1, 1, 10, false}, {2, 2, 11, false}, {3, 4, 12, false}, {4, 4, 13, false}, {4, 4, -2, true}, {3, 4, -2, true},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << "dimension " << int(c.dimension) << (c.negative ? ", negative" : ""));
+        Mesh* mesh = NewQuad();
+        SharedMeshData& data = mesh->GetWritableSharedData();
+        ChannelStreamOrder order{};
+        for (int ch = 0; ch < kShaderChannelCount; ++ch)
+            order.entries[ch] = uint8_t(((ch == kShaderChannelBlendIndices ? 1 : 0) << 4) | ch);
+        VertexChannelFormats formats = kDefaultChannelFormats;
+        formats.channels[kShaderChannelBlendIndices].dimension = c.dimension;
+        data.vertexData.Resize(4, kShaderChannelBlendIndicesMask, 0, order, formats);
+        uint8_t* indices = data.vertexData.GetChannelDataPtr(kShaderChannelBlendIndices);
+        ASSERT_NE(indices, nullptr);
+        const uint32_t stride = data.vertexData.GetChannelStride(kShaderChannelBlendIndices);
+        for (uint32_t v = 0; v < 4; ++v)
+            for (int slot = 0; slot < c.dimension; ++slot)
+            {
+                const int32_t bone = c.negative && v == 3 && slot == 2 ? -1 : 10 + slot;
+                std::memcpy(indices + v * stride + slot * 4, &bone, 4);
+            }
+        mesh->ClearSkinCaches();
+        EXPECT_EQ(mesh->GetBonesPerVertex(), c.bonesPerVertex);
+        EXPECT_EQ(mesh->GetMaxBoneIndex(), c.maxBoneIndex);
+    }
+}
+
 TEST_F(MeshTest, UncheckedBoneWeightsFillTheChannelsWithoutTouchingCaches)
 {
     Mesh* mesh = NewQuad();
