@@ -92,6 +92,35 @@ namespace
         EXPECT_EQ(Vector4f(1, 1, 0, 0), material->GetTextureScaleAndOffset(N("_NoSuchTex")));
     }
 
+    // In a linear project a colour is stored linear in the built sheet, kept as set in the
+    // saved map and read back as set; a texture set under a name the shader lacks reaches the
+    // sheet only, so reading it reports the missing property.
+    TEST_F(MaterialTest, ColoursReadBackAsSetInALinearProjectAndSetOnlyTexturesAreNotSaved)
+    {
+        LoadErrorShader();
+        ScopedShaderColorSpace linear(1);
+        Material* material = NewMaterial(LoadContentShader("UnlitColor"));
+        material->SetColor(N("_Color"), ColorRGBAf(0.5f, 0.5f, 0.5f, 1.0f));
+        const ShaderPropertySheet& sheet = material->GetSharedMaterialData()->properties;
+        const int index = sheet.FindPropertyIndex(N("_Color"), kShaderPropVector);
+        ASSERT_GE(index, 0);
+        Vector4f stored;
+        std::memcpy(&stored, sheet.GetValueData(index), sizeof(stored));
+        EXPECT_NEAR(0.214f, stored.x, 0.001f);
+        EXPECT_FLOAT_EQ(1.0f, stored.w);
+        EXPECT_EQ(ColorRGBAf(0.5f, 0.5f, 0.5f, 1.0f), material->GetSavedProperties().colors.at(N("_Color")));
+        const ColorRGBAf back = material->GetColor(N("_Color"));
+        EXPECT_NEAR(0.5f, back.r, 1e-5f);
+        EXPECT_NEAR(0.5f, back.b, 1e-5f);
+        EXPECT_FLOAT_EQ(1.0f, back.a);
+
+        ShaderLogCapture log;
+        material->SetTexture(N("_OnlySetTex"), 0);
+        EXPECT_NE(nullptr, sheet.FindTexture(N("_OnlySetTex")));
+        EXPECT_EQ(0, material->GetTexture(N("_OnlySetTex")));
+        EXPECT_EQ(1u, log.Count("Material doesn't have a texture property '_OnlySetTex'"));
+    }
+
     TEST_F(MaterialTest, ChangesCopySharedDataThatRenderingHolds)
     {
         LoadErrorShader();
