@@ -262,6 +262,55 @@ TEST_F(MeshTest, IndicesPerSubMeshAndTopology)
     }
 }
 
+// The flags of SetIndices: a resize without source data, the whole-mesh range and bounds,
+// a skipped range check, and the base vertex in the check and the reads; shrinking a range
+// moves the later sub-meshes down; byte swapping turns every index round.
+TEST_F(MeshTest, SetIndicesFlagsShrinkingRangesAndByteOrder)
+{
+    Mesh* mesh = NewMesh();
+    const Vector3f positions[6] = {};
+    mesh->SetVertices(positions, 6);
+    mesh->SetSubMeshCount(2, false);
+    const uint32_t six[6] = {0, 1, 2, 3, 4, 5};
+    const uint32_t tail[3] = {5, 4, 3};
+    ASSERT_TRUE(mesh->SetIndices(six, 6, 0, kPrimitiveTriangles, 0));
+    ASSERT_TRUE(mesh->SetIndices(tail, 3, 1, kPrimitiveTriangles, 0));
+    ASSERT_TRUE(mesh->SetIndices(six, 3, 0, kPrimitiveTriangles, 0));
+    EXPECT_EQ(mesh->GetSubMesh(1).firstByte, 6u);
+    EXPECT_EQ(mesh->GetSharedData().indexBuffer.size(), 12u);
+    EXPECT_EQ(Indices(*mesh, 1), (std::vector<uint32_t>{5, 4, 3})) << "shrinking moves the later indices down";
+
+    // Base vertex 3: index 3 reaches vertex 6, past the six vertices, unless the check is skipped.
+    const uint32_t low[3] = {0, 1, 3};
+    EXPECT_FALSE(mesh->SetIndices(low, 3, 0, kPrimitiveTriangles, 0, 3));
+    EXPECT_EQ(log.Count("IndexCount: 3, VertexCount: 6"), 1);
+    EXPECT_EQ(Indices(*mesh, 0), (std::vector<uint32_t>{0, 1, 2})) << "a refused set changes nothing";
+    ASSERT_TRUE(mesh->SetIndices(low, 3, 0, kPrimitiveTriangles, kSetIndicesSkipRangeCheck, 3));
+    EXPECT_EQ(Indices(*mesh, 0, true), (std::vector<uint32_t>{3, 4, 6}));
+    EXPECT_EQ(mesh->GetSubMesh(0).firstVertex, 0u) << "the vertex range leaves the base vertex out";
+    EXPECT_EQ(mesh->GetSubMesh(0).vertexCount, 4u);
+
+    // No source data: only the range grows (zeros), with no range check.
+    ASSERT_TRUE(mesh->SetIndices(nullptr, 6, 1, kPrimitiveTriangles, kSetIndicesResizeOnly));
+    EXPECT_EQ(Indices(*mesh, 1), (std::vector<uint32_t>{5, 4, 3, 0, 0, 0}));
+    EXPECT_FALSE(mesh->SetIndices(nullptr, 3, 1, kPrimitiveTriangles, 0));
+    EXPECT_EQ(log.Count("failed setting triangles. triangles is NULL"), 1);
+
+    // Whole-mesh mode: the first sub-mesh spans every vertex with the mesh's bounds.
+    const AABB box(Vector3f(1, 2, 3), Vector3f(4, 5, 6));
+    mesh->SetBounds(box);
+    ASSERT_TRUE(mesh->SetIndices(tail, 3, 0, kPrimitiveTriangles, kSetIndicesWholeMesh, 0));
+    EXPECT_EQ(mesh->GetSubMesh(0).firstVertex, 0u);
+    EXPECT_EQ(mesh->GetSubMesh(0).vertexCount, 6u);
+    EXPECT_EQ(mesh->GetSubMesh(0).localAABB.GetCenter(), box.GetCenter());
+    EXPECT_EQ(mesh->GetSubMesh(0).localAABB.GetExtent(), box.GetExtent());
+
+    mesh->SwapIndexEndianness();
+    EXPECT_EQ(Indices(*mesh, 0), (std::vector<uint32_t>{0x0500u, 0x0400u, 0x0300u}));
+    mesh->SwapIndexEndianness();
+    EXPECT_EQ(Indices(*mesh, 0), (std::vector<uint32_t>{5, 4, 3}));
+}
+
 TEST_F(MeshTest, IndexFormatSubMeshCountAndLowBits)
 {
     Mesh* mesh = NewMesh();
