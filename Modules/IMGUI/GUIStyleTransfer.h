@@ -36,7 +36,8 @@ struct GUIStyleStateTransfer
     {
         TransferGUIStyleReference<Texture2D>(state.m_Background, "m_Background", transfer);
         MathTransfer::Color color{state.m_TextColor};
-        transfer.Transfer(color, "m_TextColor");
+        // Small vector-like values carry the flow-mapping flag, as colour fields do everywhere.
+        transfer.Transfer(color, "m_TextColor", kTransferUsingFlowMappingStyle);
     }
 };
 
@@ -87,7 +88,7 @@ template <class T> void TransferGUIStyle(GUIStyle& style, T& transfer)
     transfer.Transfer(style.m_TextClipping, "m_TextClipping");
     transfer.Transfer(style.m_ImagePosition, "m_ImagePosition");
     MathTransfer::Vector2 contentOffset{style.m_ContentOffset};
-    transfer.Transfer(contentOffset, "m_ContentOffset");
+    transfer.Transfer(contentOffset, "m_ContentOffset", kTransferUsingFlowMappingStyle);
     transfer.Transfer(style.m_FixedWidth, "m_FixedWidth");
     transfer.Transfer(style.m_FixedHeight, "m_FixedHeight");
     transfer.Transfer(style.m_StretchWidth, "m_StretchWidth");

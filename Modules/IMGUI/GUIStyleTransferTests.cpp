@@ -75,6 +75,28 @@ TEST(GUIStyleTransfer, TheTypeTreeNestsTheStatesAndOffsets)
     EXPECT_EQ(ChildrenOf(border), (std::vector<std::string>{"m_Left:int", "m_Right:int", "m_Top:int", "m_Bottom:int"}));
 }
 
+// The text colours and the content offset are small vector-like values: their nodes, and
+// their children, carry the flow-mapping flag as a colour or vector field of a script does.
+TEST(GUIStyleTransfer, ColoursAndTheContentOffsetCarryTheVectorFlag)
+{
+    StyleHolder holder;
+    TypeTree tree;
+    GenerateTypeTree(holder, tree, 0, "GUIStyle");
+    std::vector<std::string> flagged;
+    for (TypeTreeIterator c = tree.Root().Children(); !c.IsNull(); c = c.Next())
+    {
+        if (c.GetNode().m_MetaFlag & kTransferUsingFlowMappingStyle)
+            flagged.push_back(c.Name());
+        for (TypeTreeIterator g = c.Children(); !g.IsNull(); g = g.Next())
+            if (std::string(g.Type()) == "ColorRGBA")
+            {
+                EXPECT_NE(g.GetNode().m_MetaFlag & kTransferUsingFlowMappingStyle, 0u) << c.Name();
+                EXPECT_NE(g.Children().GetNode().m_MetaFlag & kTransferUsingFlowMappingStyle, 0u) << c.Name();
+            }
+    }
+    EXPECT_EQ(flagged, std::vector<std::string>{"m_ContentOffset"});
+}
+
 TEST(GUIStyleTransfer, AWrittenStyleReadsBackEqual)
 {
     const GUIStyleFuzz::Seeds seeds = GUIStyleFuzz::StyleSeeds();
