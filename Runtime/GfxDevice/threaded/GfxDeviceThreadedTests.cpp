@@ -2053,6 +2053,43 @@ namespace
         }
     }
 
+    // A wait on no job writes nothing; a wait on a job travels and leaves the caller's fence
+    // at no job. A staged write that wrote no bytes sends nothing (its staging is still freed:
+    // the sanitizer build sees a leak otherwise).
+    TEST_F(GfxThreadedClientTest, WaitsOnNoJobAndEmptyWritesSendNothing)
+    {
+        GfxDeviceClient& client = StartThreaded();
+        GfxBufferDesc desc;
+        desc.size = 64;
+        desc.target = kGfxBufferTargetVertex;
+        GfxBuffer* buffer = client.CreateBuffer(desc);
+        Replayed();
+        m_Real->ClearLog();
+
+        GeometryJobFenceNumber none = kInvalidGeometryJobFence;
+        client.WaitOnGeometryJob(none);
+        EXPECT_EQ(none, kInvalidGeometryJobFence);
+        ASSERT_NE(client.BeginBufferWrite(buffer, 0, 0), nullptr);
+        client.EndBufferWrite(buffer, 0);
+        // The recorder also lists the client asking it for a mapping of its own.
+        const auto sent = [this]()
+        {
+            std::vector<std::string> lines;
+            for (const std::string& line : Replayed())
+                if (line.rfind("BeginBufferWriteThreadable(", 0) != 0)
+                    lines.push_back(line.substr(0, line.find('(')));
+            m_Real->ClearLog();
+            return lines;
+        };
+        EXPECT_EQ(sent(), std::vector<std::string>());
+
+        GeometryJobFenceNumber job = 7;
+        client.WaitOnGeometryJob(job);
+        EXPECT_EQ(job, kInvalidGeometryJobFence) << "the client clears the fence itself";
+        EXPECT_EQ(sent(), std::vector<std::string>{"WaitOnGeometryJob"});
+        client.DeleteBuffer(buffer);
+    }
+
     TEST_F(GfxThreadedClientTest, ABufferDeletedWhileWrittenWritesNothingAndSaysSoOnce)
     {
         GfxDeviceClient& client = StartThreaded();
