@@ -144,7 +144,8 @@ void GraphicsCaps::UpdateDeferredSupport(int physicalMemoryMB)
 {
     supportsDeferredLighting =
         (shaderCaps & 0x80) != 0 && deviceSupportsDeferred && (physicalMemoryMB == 0 || physicalMemoryMB > 449);
-    supportsDeferredShading = supportsDeferredLighting && maxRenderTargets > 3;
+    supportsDeferredShading =
+        supportsDeferredLighting && maxRenderTargets > 3 && (!deviceIsMetal || metalSupportsDeferredShading);
     GlobalCallbacks::Get().graphicsCapsInitialized.Invoke();
 }
 

@@ -149,6 +149,8 @@ struct GraphicsCaps
     bool supportsDeferredShading = false;
     bool deviceSupportsDeferred = false;
     bool metalSupportsDeferredShading = false;
+    // Set by the Metal back end: deferred shading there also needs metalSupportsDeferredShading.
+    bool deviceIsMetal = false;
     bool canReadPixelsFormat69 = false;
     bool supportsConstantBuffers = false;
     int32_t minConstantBufferOffsetAlignment = 0;

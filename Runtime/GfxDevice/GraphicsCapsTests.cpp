@@ -72,6 +72,14 @@ namespace
             EXPECT_EQ(c.deferred, caps.supportsDeferredLighting) << c.memoryMB;
             EXPECT_EQ(c.deferred, caps.supportsDeferredShading) << c.memoryMB;
         }
+        // On Metal deferred shading also needs the device's own deferred-shading flag.
+        caps.deviceIsMetal = true;
+        caps.UpdateDeferredSupport(0);
+        EXPECT_TRUE(caps.supportsDeferredLighting);
+        EXPECT_FALSE(caps.supportsDeferredShading);
+        caps.metalSupportsDeferredShading = true;
+        caps.UpdateDeferredSupport(0);
+        EXPECT_TRUE(caps.supportsDeferredShading);
     }
 
     TEST_F(GraphicsCapsTest, RequirementMessagesByLevelAndVersion)

@@ -56,6 +56,7 @@ void InitializeMetalCaps(mtl::Device& device, const GfxDeviceOptions& options)
 
     caps.rendererString = device.name().c_str();
     caps.vendorString = "Apple";
+    caps.deviceIsMetal = true;
     caps.driverVersionString = "Metal";
     caps.fixedVersionString = "Metal";
     caps.driverBuildString = "Metal";
