@@ -94,17 +94,31 @@ namespace KolviEngine::InputSystem
         runtime.set_onUpdate(
             [&runtime](InputUpdateType updateType, LowLevel::InputEventBuffer& events)
             {
+                // A package shut down stays down: the back end's next frame must not quietly
+                // make a new manager with none of the settings or devices the old one had.
+                if (!InputPackage::exists())
+                    return;
                 LowLevel::InputRuntime::currentTimeOffsetToRealtimeSinceStartup =
                     runtime.currentTimeOffsetToRealtimeSinceStartup();
                 InputPackage::OnUpdate(updateType, events);
             });
-        runtime.set_onDeviceDiscovered([](int32_t deviceId, std::string_view description)
-                                       { InputPackage::OnDeviceDiscovered(deviceId, description); });
-        runtime.set_onPlayerFocusChanged([&runtime](bool focus)
-                                         { InputPackage::manager().OnFocusChanged(focus, runtime.runInBackground()); });
+        runtime.set_onDeviceDiscovered(
+            [](int32_t deviceId, std::string_view description)
+            {
+                if (InputPackage::exists())
+                    InputPackage::OnDeviceDiscovered(deviceId, description);
+            });
+        runtime.set_onPlayerFocusChanged(
+            [&runtime](bool focus)
+            {
+                if (InputPackage::exists())
+                    InputPackage::manager().OnFocusChanged(focus, runtime.runInBackground());
+            });
         runtime.set_onShouldRunUpdate(
             [](InputUpdateType updateType)
             {
+                if (!InputPackage::exists())
+                    return false;
                 // Events are processed in the updates the settings' update mode names (once a
                 // frame, in the dynamic update, by default); the back end keeps those that
                 // arrive around the other updates until then.

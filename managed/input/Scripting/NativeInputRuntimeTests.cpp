@@ -445,4 +445,31 @@ namespace native_input_runtime_tests
         if (!hadManager)
             kis::InputPackage::Shutdown();
     }
+
+    // Nothing detaches the back end when the package shuts down, so its callbacks must find the
+    // package gone rather than make a fresh manager on the next frame.
+    TEST_F(NativeInputRuntimeTest, ARuntimeStillBoundAfterShutdownMakesNoNewManager)
+    {
+        const bool hadManager = kis::InputPackage::exists();
+        ll::IInputRuntime* const before = kis::ManagedInputSystem::boundRuntime();
+        if (before != nullptr)
+            kis::ManagedInputSystem::UninstallFrom(*before);
+        xk::AddInternalCall("KolviEngine.Application::get_isFocused()", reinterpret_cast<const void*>(&FakeIsFocused));
+        RecordingRuntime runtime;
+        kis::ManagedInputSystem::InstallOn(runtime);
+        kis::InputPackage::Shutdown();
+
+        ll::InputEventBuffer events;
+        runtime.onUpdate()(kis::InputUpdateType::Dynamic, events);
+        runtime.onDeviceDiscovered()(7, R"({"product":"Late"})");
+        runtime.onPlayerFocusChanged()(false);
+        EXPECT_FALSE(runtime.onShouldRunUpdate()(kis::InputUpdateType::Dynamic)) << "no package: no update to run";
+        EXPECT_FALSE(kis::InputPackage::exists()) << "the back end's callbacks made a new manager";
+
+        kis::ManagedInputSystem::UninstallFrom(runtime);
+        if (before != nullptr)
+            kis::ManagedInputSystem::InstallOn(*before);
+        if (!hadManager)
+            kis::InputPackage::Shutdown();
+    }
 } // namespace native_input_runtime_tests
