@@ -84,6 +84,9 @@ namespace KolviEngine::InputSystem
         s_Current = this;
         RegisterBuiltInControlClasses();
         BuiltInLayouts::RegisterAll(m_Layouts);
+        // The built-ins go straight into the collection, but each is a registration all the
+        // same: the version counts them as RegisterControlLayout would have.
+        m_LayoutRegistrationVersion = int32_t(m_Layouts.layoutCount());
         m_Processors.Initialize();
         m_Interactions.Initialize();
         m_Composites.Initialize();

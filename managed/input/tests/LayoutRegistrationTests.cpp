@@ -47,6 +47,13 @@ namespace layout_registration_tests
         std::vector<std::string> changes;
     };
 
+    // Every built-in layout is a registration, so a new manager's version already counts them.
+    TEST_F(LayoutRegistrationTest, ANewManagersVersionCountsItsBuiltInLayouts)
+    {
+        ASSERT_GT(manager.metrics().currentLayoutCount, 0);
+        EXPECT_EQ(manager.layoutRegistrationVersion(), manager.metrics().currentLayoutCount);
+    }
+
     TEST_F(LayoutRegistrationTest, RegisteringALayoutAgainRebuildsItsDevicesAndSaysReplaced)
     {
         const int32_t version = manager.layoutRegistrationVersion();
