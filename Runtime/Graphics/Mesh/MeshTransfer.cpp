@@ -2,6 +2,7 @@
 #include "Runtime/Core/Services/PhysicsService.h"
 #include "Runtime/Graphics/Mesh/CompressedMesh.h"
 #include "Runtime/Graphics/Mesh/Mesh.h"
+#include "Runtime/Graphics/Mesh/StoredChannelInfo.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Math/Vector2.h"
 #include "Runtime/Serialize/TransferFunctions/SerializeTransfer.h"
@@ -120,19 +121,6 @@ namespace
                 for (int c = 0; c < 4; ++c)
                     transfer.Transfer(e[r + c * 4], kNames[r * 4 + c]);
             }
-        }
-    };
-
-    struct StoredChannelInfo
-    {
-        ChannelInfo info{};
-        static const char* GetTypeString() { return "ChannelInfo"; }
-        template <class TransferFunction> void Transfer(TransferFunction& transfer)
-        {
-            transfer.Transfer(info.stream, "stream");
-            transfer.Transfer(info.offset, "offset");
-            transfer.Transfer(info.format, "format");
-            transfer.Transfer(info.dimension, "dimension");
         }
     };
 

@@ -1,6 +1,7 @@
 #include "Runtime/Graphics/Mesh/MeshTestFixture.h"
 
 #include "Runtime/Graphics/Mesh/SharedMeshData.h"
+#include "Runtime/Graphics/Mesh/StoredChannelInfo.h"
 #include "Runtime/Serialize/MathTransferProxies.h"
 #include "Runtime/Serialize/SerializationCaching/CachedReader.h"
 #include "Runtime/Serialize/SerializationCaching/MemoryCacheWriter.h"
@@ -61,26 +62,14 @@ namespace
         std::vector<ChannelInfo> channels;
         std::vector<uint8_t> data;
 
-        struct Channel
-        {
-            ChannelInfo info{};
-            static const char* GetTypeString() { return "ChannelInfo"; }
-            template <class TransferFunction> void Transfer(TransferFunction& transfer)
-            {
-                transfer.Transfer(info.stream, "stream");
-                transfer.Transfer(info.offset, "offset");
-                transfer.Transfer(info.format, "format");
-                transfer.Transfer(info.dimension, "dimension");
-            }
-        };
         static const char* GetTypeString() { return "VertexData"; }
         template <class TransferFunction> void Transfer(TransferFunction& transfer)
         {
             transfer.SetVersion(1);
             transfer.Transfer(vertexCount, "m_VertexCount");
-            std::vector<Channel> stored;
+            std::vector<StoredChannelInfo> stored;
             for (const ChannelInfo& c : channels)
-                stored.push_back(Channel{c});
+                stored.push_back(StoredChannelInfo{c});
             transfer.Transfer(stored, "m_Channels", kAlignBytesFlag);
             int32_t size = int32_t(data.size());
             transfer.TransferTypelessDataSize(size, "m_DataSize");
