@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cfloat>
+#include <cmath>
 #include <cstring>
 #include <limits>
 
@@ -86,6 +87,11 @@ void StreamedClipBuilder::AddConstantKeys(int32_t curveIndex, const float* times
 
 bool StreamedClipBuilder::Build(ravelon::animation::StreamedClip& out, RuntimeBaseAllocator& allocator)
 {
+    // A key time that is not a number orders against no other and equals none, not even its
+    // own: such a key (from a damaged stored curve) is dropped rather than left to break the
+    // order and end no run of equal times.
+    m_Keys.erase(std::remove_if(m_Keys.begin(), m_Keys.end(), [](const Key& key) { return std::isnan(key.time); }),
+                 m_Keys.end());
     // Equal times by curve index; a curve's keys at one time keep the order they were added.
     std::stable_sort(m_Keys.begin(), m_Keys.end(),
                      [](const Key& a, const Key& b)

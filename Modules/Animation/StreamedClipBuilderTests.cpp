@@ -171,4 +171,24 @@ namespace streamed_clip_builder_tests
         ASSERT_EQ(frames[1].keys.size(), 1u);
         ExpectStreamCoefficients(frames[1].keys[0], 0, 0, 0, 0, 8);
     }
+
+    // A stored key whose time is not a number is left out: the stream keeps the keys around it.
+    TEST(StreamedClipBuilder, AKeyTimeThatIsNotANumberIsLeftOut)
+    {
+        ravelon::memory::ChainedAllocator chain{1024, kMemAnimation};
+        StreamedClipBuilder builder(1, 0);
+        const float times[] = {1.0f, std::numeric_limits<float>::quiet_NaN(), 2.0f};
+        const int32_t values[] = {7, 9, 8};
+        builder.AddConstantKeys(0, times, values, 3);
+        ravelon::animation::StreamedClip clip;
+        ASSERT_TRUE(builder.Build(clip, chain));
+        const std::vector<StreamFrameRead> frames = ReadStreamFrames(clip);
+        ASSERT_EQ(frames.size(), 3u);
+        EXPECT_EQ(frames[0].time, -FLT_MAX);
+        ASSERT_EQ(frames[0].keys.size(), 1u);
+        ExpectStreamCoefficients(frames[0].keys[0], 0, 0, 0, 0, 7);
+        EXPECT_EQ(frames[1].time, 2.0f);
+        ASSERT_EQ(frames[1].keys.size(), 1u);
+        ExpectStreamCoefficients(frames[1].keys[0], 0, 0, 0, 0, 8);
+    }
 } // namespace streamed_clip_builder_tests
