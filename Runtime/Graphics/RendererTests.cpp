@@ -420,6 +420,32 @@ TEST_F(RendererTest, OnlyMovedRenderersAreUpdatedAndThePreviousMatrixIsTakenOnce
     EXPECT_EQ(scene.GetBounds(renderer->GetSceneHandle()).GetCenter(), Vector3f(4, 0, 0));
 }
 
+// A renderer under an odd number of negative scale axes is marked mirrored, so its draws flip
+// their front faces; an even number mirrors nothing.
+TEST_F(RendererTest, AnOddNumberOfNegativeScalesMarksTheRendererMirrored)
+{
+    struct Case
+    {
+        Vector3f scale;
+        bool mirrored;
+    };
+    const Case cases[] = {{Vector3f(1, 1, 1), false},
+                          {Vector3f(-1, 1, 1), true},
+                          {Vector3f(-1, -1, 1), false},
+                          {Vector3f(2, 2, -2), true},
+                          {Vector3f(-1, -3, -1), true}};
+    RendererScene& scene = GetRendererScene();
+    TestRenderer* renderer = MakeRenderer("mirror");
+    Transform& transform = renderer->GetGameObject().GetComponent<Transform>();
+    for (const Case& c : cases)
+    {
+        transform.SetLocalScale(c.scale);
+        GetRendererUpdateManager()->UpdateAll(scene);
+        EXPECT_EQ((renderer->GetTransformInfoRaw().transformType & kOddNegativeScaleTransform) != 0, c.mirrored)
+            << c.scale.x << " " << c.scale.y << " " << c.scale.z;
+    }
+}
+
 TEST_F(RendererTest, ARendererOutsideTheSceneIsUpdatedWithoutWritingSceneBounds)
 {
     RendererScene& scene = GetRendererScene();

@@ -315,7 +315,10 @@ namespace RendererUpdateUtility
         info.worldMatrix = world;
         info.worldAABB = worldBounds;
         info.localAABB = localBounds;
-        info.transformType = ComputeScaleType(world);
+        // The mirror bit is what the transform's combined type gives (an odd number of negative
+        // scales in its chain): the world matrix's handedness, which the draw flips faces by.
+        info.transformType =
+            int32_t(ComputeScaleType(world)) | (world.GetDeterminant3x3() < 0.0f ? kOddNegativeScaleTransform : 0);
         const SceneHandle handle = renderer.GetSceneHandle();
         if (handle != kInvalidSceneHandle && jobData.sceneBounds != nullptr)
             jobData.sceneBounds[handle] = worldBounds;
