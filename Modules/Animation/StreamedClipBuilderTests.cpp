@@ -153,42 +153,38 @@ namespace streamed_clip_builder_tests
             EXPECT_EQ(perCurve[c], 4) << "component " << c;
     }
 
+    // Stepped keys hold the first value from the start; a stored key whose time is not a number
+    // is left out, and the stream keeps the keys around it.
     TEST(StreamedClipBuilder, SteppedKeysHoldTheFirstValueFromTheStart)
     {
-        ravelon::memory::ChainedAllocator chain{1024, kMemAnimation};
-        StreamedClipBuilder builder(1, 0);
-        const float times[] = {1.0f, 2.0f};
-        const int32_t values[] = {7, 8};
-        builder.AddConstantKeys(0, times, values, 2);
-        ravelon::animation::StreamedClip clip;
-        ASSERT_TRUE(builder.Build(clip, chain));
-        const std::vector<StreamFrameRead> frames = ReadStreamFrames(clip);
-        ASSERT_EQ(frames.size(), 3u);
-        EXPECT_EQ(frames[0].time, -FLT_MAX);
-        ASSERT_EQ(frames[0].keys.size(), 1u);
-        ExpectStreamCoefficients(frames[0].keys[0], 0, 0, 0, 0, 7);
-        EXPECT_EQ(frames[1].time, 2.0f);
-        ASSERT_EQ(frames[1].keys.size(), 1u);
-        ExpectStreamCoefficients(frames[1].keys[0], 0, 0, 0, 0, 8);
-    }
-
-    // A stored key whose time is not a number is left out: the stream keeps the keys around it.
-    TEST(StreamedClipBuilder, AKeyTimeThatIsNotANumberIsLeftOut)
-    {
-        ravelon::memory::ChainedAllocator chain{1024, kMemAnimation};
-        StreamedClipBuilder builder(1, 0);
-        const float times[] = {1.0f, std::numeric_limits<float>::quiet_NaN(), 2.0f};
-        const int32_t values[] = {7, 9, 8};
-        builder.AddConstantKeys(0, times, values, 3);
-        ravelon::animation::StreamedClip clip;
-        ASSERT_TRUE(builder.Build(clip, chain));
-        const std::vector<StreamFrameRead> frames = ReadStreamFrames(clip);
-        ASSERT_EQ(frames.size(), 3u);
-        EXPECT_EQ(frames[0].time, -FLT_MAX);
-        ASSERT_EQ(frames[0].keys.size(), 1u);
-        ExpectStreamCoefficients(frames[0].keys[0], 0, 0, 0, 0, 7);
-        EXPECT_EQ(frames[1].time, 2.0f);
-        ASSERT_EQ(frames[1].keys.size(), 1u);
-        ExpectStreamCoefficients(frames[1].keys[0], 0, 0, 0, 0, 8);
+        struct Case
+        {
+            const char* what;
+            std::vector<float> times;
+            std::vector<int32_t> values;
+        };
+        const Case cases[] = {
+            {"two keys", {1.0f, 2.0f}, {7, 8}},
+            {"a key time that is not a number between them",
+             {1.0f, std::numeric_limits<float>::quiet_NaN(), 2.0f},
+             {7, 9, 8}},
+        };
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.what);
+            ravelon::memory::ChainedAllocator chain{1024, kMemAnimation};
+            StreamedClipBuilder builder(1, 0);
+            builder.AddConstantKeys(0, c.times.data(), c.values.data(), c.times.size());
+            ravelon::animation::StreamedClip clip;
+            ASSERT_TRUE(builder.Build(clip, chain));
+            const std::vector<StreamFrameRead> frames = ReadStreamFrames(clip);
+            ASSERT_EQ(frames.size(), 3u);
+            EXPECT_EQ(frames[0].time, -FLT_MAX);
+            ASSERT_EQ(frames[0].keys.size(), 1u);
+            ExpectStreamCoefficients(frames[0].keys[0], 0, 0, 0, 0, 7);
+            EXPECT_EQ(frames[1].time, 2.0f);
+            ASSERT_EQ(frames[1].keys.size(), 1u);
+            ExpectStreamCoefficients(frames[1].keys[0], 0, 0, 0, 0, 8);
+        }
     }
 } // namespace streamed_clip_builder_tests
