@@ -285,8 +285,20 @@ TEST_F(FieldTransferTest, References_CheckedReaderReadsOrConvertsARegistryStored
     EXPECT_EQ(At<int32_t>(Ref(unconverted, "first"), "value"), 12);
     EXPECT_EQ(g_StoredRegistryConversions, 0);
 
-    SafeBinaryRead::RegisterConverter("StoredRegistryOfOldLayout", "ManagedReferencesRegistry",
-                                      &CountStoredRegistryConversion);
+    // The converter table is the process's: the test's converter goes when the test does, so a
+    // later test or a repeat reads the unconverted registry again.
+    struct RegisteredForTheTest
+    {
+        RegisteredForTheTest()
+        {
+            SafeBinaryRead::RegisterConverter("StoredRegistryOfOldLayout", "ManagedReferencesRegistry",
+                                              &CountStoredRegistryConversion);
+        }
+        ~RegisteredForTheTest()
+        {
+            SafeBinaryRead::RegisterConverter("StoredRegistryOfOldLayout", "ManagedReferencesRegistry", nullptr);
+        }
+    } registered;
     ScriptingObjectPtr converted = New("AllFields");
     SafeReadFields(converted, tree, bytes);
     EXPECT_EQ(g_StoredRegistryConversions, 1);
