@@ -107,6 +107,21 @@ namespace particle_system_tests
         {
             s.GetModules().emission.GetData().rateOverTime.Reset(MinMaxCurveMode::Constant, rate);
         }
+        // A system that emits only what it is told to and whose particles stand still for
+        // `lifetime`: no speed, gravity or shape, not looping, 100 s long, in world space.
+        static void HoldStill(ParticleSystem& s, float lifetime)
+        {
+            NoBursts(s);
+            Rate(s, 0);
+            s.GetReadOnlyState().looping = false;
+            s.GetReadOnlyState().lengthInSec = 100.0f;
+            s.GetReadOnlyState().moveWithTransform = int32_t(ParticleSystemSimulationSpace::World);
+            InitialModule& initial = s.GetModules().initial;
+            initial.startSpeed.Reset(MinMaxCurveMode::Constant, 0.0f);
+            initial.startLifetime.Reset(MinMaxCurveMode::Constant, lifetime);
+            initial.gravityModifier.Reset(MinMaxCurveMode::Constant, 0.0f);
+            s.GetModules().shape.SetEnabled(false);
+        }
         static void Burst(ParticleSystem& s, float time, float count, int cycles = 1, float interval = 0.01f)
         {
             ParticleSystemEmissionData& data = s.GetModules().emission.GetData();

@@ -817,36 +817,23 @@ namespace particle_system_tests
         {
             SCOPED_TRACE(c.name);
             const std::string tag = std::to_string(n++);
-            const auto still = [](ParticleSystem& s, float lifetime)
-            {
-                NoBursts(s);
-                Rate(s, 0);
-                s.GetReadOnlyState().looping = false;
-                s.GetReadOnlyState().lengthInSec = 100.0f;
-                s.GetReadOnlyState().moveWithTransform = int32_t(ParticleSystemSimulationSpace::World);
-                InitialModule& initial = s.GetModules().initial;
-                initial.startSpeed.Reset(MinMaxCurveMode::Constant, 0.0f);
-                initial.startLifetime.Reset(MinMaxCurveMode::Constant, lifetime);
-                initial.gravityModifier.Reset(MinMaxCurveMode::Constant, 0.0f);
-                s.GetModules().shape.SetEnabled(false);
-            };
             ParticleSystem* deaths = MakeSystem(("BornDeadDeaths" + tag).c_str(),
                                                 [&](ParticleSystem& s)
                                                 {
-                                                    still(s, 100.0f);
+                                                    HoldStill(s, 100.0f);
                                                     Burst(s, 0.0f, 1);
                                                 });
             ParticleSystem* sub = MakeSystem(("BornDeadSub" + tag).c_str(),
                                              [&](ParticleSystem& s)
                                              {
-                                                 still(s, 0.00001f);
+                                                 HoldStill(s, 0.00001f);
                                                  Rate(s, 1);
                                                  AddSubEmitter(s, *deaths, SubEmitterType::Death);
                                              });
             ParticleSystem* parent = MakeSystem(("BornDeadParent" + tag).c_str(),
                                                 [&](ParticleSystem& s)
                                                 {
-                                                    still(s, 100.0f);
+                                                    HoldStill(s, 100.0f);
                                                     Burst(s, 0.0f, 1);
                                                     AddSubEmitter(s, *sub, SubEmitterType::Birth);
                                                 });
@@ -878,29 +865,16 @@ namespace particle_system_tests
         time->Reset();
         Object* previousTime = GetManagerFromContext(kTimeManager);
         SetManagerInContext(kTimeManager, time);
-        const auto still = [](ParticleSystem& s, float lifetime)
-        {
-            NoBursts(s);
-            Rate(s, 0);
-            s.GetReadOnlyState().looping = false;
-            s.GetReadOnlyState().lengthInSec = 100.0f;
-            s.GetReadOnlyState().moveWithTransform = int32_t(ParticleSystemSimulationSpace::World);
-            InitialModule& initial = s.GetModules().initial;
-            initial.startSpeed.Reset(MinMaxCurveMode::Constant, 0.0f);
-            initial.startLifetime.Reset(MinMaxCurveMode::Constant, lifetime);
-            initial.gravityModifier.Reset(MinMaxCurveMode::Constant, 0.0f);
-            s.GetModules().shape.SetEnabled(false);
-        };
         ParticleSystem* deaths = MakeSystem("BornDeadOwnDeaths",
                                             [&](ParticleSystem& s)
                                             {
-                                                still(s, 100.0f);
+                                                HoldStill(s, 100.0f);
                                                 Burst(s, 0.0f, 1);
                                             });
         ParticleSystem* parent = MakeSystem("BornDeadOwnParent",
                                             [&](ParticleSystem& s)
                                             {
-                                                still(s, 0.00001f);
+                                                HoldStill(s, 0.00001f);
                                                 Burst(s, 0.0f, 3);
                                                 AddSubEmitter(s, *deaths, SubEmitterType::Death);
                                             });
