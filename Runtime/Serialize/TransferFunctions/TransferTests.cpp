@@ -777,3 +777,163 @@ TEST(SafeBinaryRead, StreamingInfoIsReadWhateverTypeNameItWasStoredUnder)
         EXPECT_EQ(read.v.path, "archive:/res");
     }
 }
+
+namespace
+{
+    // A field marked as debug-only holding a child, then a plain field.
+    struct DebugMarkedSample
+    {
+        TransferHolder<int32_t> debug;
+        int32_t plain = 0;
+        static const char* GetTypeString() { return "DebugMarkedSample"; }
+        template <class TransferFunction> void Transfer(TransferFunction& transfer)
+        {
+            transfer.Transfer(debug, "debug", kDebugPropertyMask);
+            TRANSFER(plain);
+        }
+    };
+} // namespace
+
+// Under kIgnoreDebugPropertiesForIndex a node marked debug-only, and every node that inherits
+// the mark, is left unnumbered without using up a number; children inherit their parent's meta
+// flags but not its "some descendant aligns" mark.
+TEST(TypeTreeBuilder, DebugMarkedNodesAreUnnumberedOnlyUnderTheFlag)
+{
+    const struct
+    {
+        uint32_t flags;
+        std::vector<int32_t> indices; // Base, debug, debug.v, plain
+    } kCases[] = {
+        {0, {0, 1, 2, 3}},
+        {kIgnoreDebugPropertiesForIndex, {0, -1, -1, 1}},
+    };
+    for (const auto& c : kCases)
+    {
+        SCOPED_TRACE(c.flags);
+        DebugMarkedSample sample;
+        TypeTree tree;
+        GenerateTypeTree(sample, tree, c.flags, "DebugMarkedSample");
+        EXPECT_EQ(tree.GetData().generationFlags, int32_t(c.flags));
+        ASSERT_EQ(tree.NodeCount(), 4u);
+        std::vector<int32_t> indices;
+        for (const TypeTreeEntry& node : tree.GetData().nodes)
+            indices.push_back(node.m_Index);
+        EXPECT_EQ(indices, c.indices);
+        EXPECT_EQ(tree.GetData().nodes[2].m_MetaFlag, uint32_t(kDebugPropertyMask));
+        EXPECT_EQ(tree.GetData().nodes[3].m_MetaFlag, 0u);
+    }
+
+    TypeTree tree;
+    TypeTreeBuilder builder(tree, 0);
+    builder.BeginTransfer("Base", "Thing", nullptr, kNoTransferFlags);
+    builder.BeginTransfer("outer", "Outer", nullptr, kNoTransferFlags);
+    builder.BeginTransfer("flag", "bool", nullptr, kNoTransferFlags);
+    builder.EndTransfer();
+    builder.Align();
+    builder.BeginTransfer("after", "int", nullptr, kNoTransferFlags);
+    builder.EndTransfer();
+    builder.EndTransfer();
+    builder.EndTransfer();
+    EXPECT_TRUE(tree.GetData().nodes[1].m_MetaFlag & kAnyChildUsesAlignBytesFlag);
+    EXPECT_TRUE(tree.GetData().nodes[0].m_MetaFlag & kAnyChildUsesAlignBytesFlag);
+    EXPECT_EQ(tree.GetData().nodes[3].m_MetaFlag, 0u);
+}
+
+// Byte offsets come from the object's range; a field outside it but inside the secondary range
+// (a script instance's memory) is recorded with the high bit set; any other field gets none.
+TEST(TypeTreeBuilder, ByteOffsetsComeFromTheObjectOrTheSecondaryRange)
+{
+    int32_t object[4] = {};
+    int32_t script[4] = {};
+    int32_t elsewhere = 0;
+    const struct
+    {
+        const char* label;
+        bool objectRange;
+        bool secondaryRange;
+        const int32_t* field;
+        uint32_t offset; // what GetByteOffset gives; the tree's default when none is recorded
+        bool recorded;
+    } kCases[] = {
+        {"inside the object", true, true, &object[2], 8, true},
+        {"inside the script memory", true, true, &script[1], 4u | 0x80000000u, true},
+        {"script memory without an object range", false, true, &script[3], 12u | 0x80000000u, true},
+        {"outside both", true, true, &elsewhere, 0, false},
+        {"inside the script memory with no secondary range", true, false, &script[1], 0, false},
+    };
+    for (const auto& c : kCases)
+    {
+        SCOPED_TRACE(c.label);
+        TypeTree tree;
+        TypeTreeBuilder builder(tree, 0);
+        if (c.objectRange)
+            builder.SetObjectRange(object, sizeof(object));
+        if (c.secondaryRange)
+            builder.SetSecondaryRange(script, sizeof(script));
+        builder.BeginTransfer("Base", "Thing", nullptr, kNoTransferFlags);
+        builder.BeginTransfer("field", "int", c.field, kNoTransferFlags);
+        builder.EndTransfer();
+        builder.EndTransfer();
+        TypeTree untouched;
+        TypeTreeBuilder plain(untouched, 0);
+        plain.BeginTransfer("Base", "Thing", nullptr, kNoTransferFlags);
+        plain.BeginTransfer("field", "int", nullptr, kNoTransferFlags);
+        plain.EndTransfer();
+        plain.EndTransfer();
+        if (c.recorded)
+            EXPECT_EQ(tree.GetByteOffset(1), c.offset);
+        else
+            EXPECT_EQ(tree.GetByteOffset(1), untouched.GetByteOffset(1));
+    }
+}
+
+namespace
+{
+    struct RecordingFunctor : GenerateIDFunctor
+    {
+        std::vector<std::pair<int32_t, uint32_t>> seen;
+        int32_t GenerateInstanceID(int32_t instanceID, TransferMetaFlags metaFlags) override
+        {
+            seen.emplace_back(instanceID, uint32_t(metaFlags));
+            return instanceID + 100;
+        }
+    };
+
+    // A reference inside a strong holder, then a bare reference with flags of its own.
+    struct NestedReferences
+    {
+        TransferHolder<TransferRef> held;
+        TransferRef bare;
+        int32_t number = 5;
+        static const char* GetTypeString() { return "NestedReferences"; }
+        template <class TransferFunction> void Transfer(TransferFunction& transfer)
+        {
+            transfer.Transfer(held, "held", kStrongPPtrMask);
+            TRANSFER(number);
+            transfer.Transfer(bare, "bare", kHideInEditorMask);
+        }
+    };
+} // namespace
+
+// The functor sees each reference with the meta flags of every enclosing field ORed together,
+// the stack is back at its first entry between fields, and only write-back stores new IDs.
+TEST(RemapPPtrTransfer, ReferencesCarryTheirEnclosingMetaFlags)
+{
+    for (bool writeBack : {false, true})
+    {
+        SCOPED_TRACE(writeBack);
+        NestedReferences value;
+        value.held.v.id = 7;
+        value.bare.id = 0;
+        RecordingFunctor functor;
+        RemapPPtrTransfer remap(0, writeBack);
+        remap.SetGenerateIDFunctor(&functor);
+        value.Transfer(remap);
+        EXPECT_EQ(functor.seen, (std::vector<std::pair<int32_t, uint32_t>>{{7, uint32_t(kStrongPPtrMask)},
+                                                                           {0, uint32_t(kHideInEditorMask)}}));
+        EXPECT_EQ(uint32_t(remap.GetCurrentMetaFlags()), 0u);
+        EXPECT_EQ(value.held.v.id, writeBack ? 107 : 7);
+        EXPECT_EQ(value.bare.id, writeBack ? 100 : 0);
+        EXPECT_EQ(value.number, 5);
+    }
+}
