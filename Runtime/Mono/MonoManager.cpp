@@ -187,6 +187,7 @@ void MonoManager::AwakeFromLoad(AwakeFromLoadMode mode)
     SetupScriptingClasses();
     RebuildClassTypeMap();
     SetScriptingStackTraceCallback(&Scripting::ExtractStackTraceForLog);
+    ScriptingRuntime::SetProfiledEvents(ScriptingRuntime::kProfiledEventsGC);
     ManagedFieldTransferService::Get().CreateCaches();
     // Modules rebuild what depends on managed classes.
     GlobalCallbacks::Get().domainLoaded.Invoke(0);

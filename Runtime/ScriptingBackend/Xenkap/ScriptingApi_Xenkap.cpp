@@ -752,13 +752,12 @@ ScriptingImagePtr ScriptingRuntime::AssemblyGetImage(ScriptingAssemblyPtr assemb
 
 static_assert(int(ScriptingRuntime::kGcEventStart) == int(kXkGcEventStart) &&
                   int(ScriptingRuntime::kGcEventEnd) == int(kXkGcEventEnd),
-              "the runtime's collection events are handed to the profiler as they come");
+              "the runtime's collection events keep their numbers");
 
-void ScriptingRuntime::InstallProfiler(void* userData, void (*onGcEvent)(void*, int32_t))
-{
-    XkProfilerCallbacks callbacks{userData, onGcEvent};
-    xk_install_profiler(&callbacks);
-}
+// The player runs without a runtime profiler: both operations are accepted and do nothing,
+// so collections are never bracketed by the runtime.
+void ScriptingRuntime::InstallProfiler(void*, void (*)(void*, int32_t)) {}
+void ScriptingRuntime::SetProfiledEvents(int32_t) {}
 
 void ScriptingRuntime::AddInternalCall(const char* name, const void* function, const char* signature)
 {

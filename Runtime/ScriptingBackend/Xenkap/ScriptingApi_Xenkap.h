@@ -265,9 +265,15 @@ namespace ScriptingRuntime
         kGcEventStart = 6,
         kGcEventEnd = 9
     };
-    // Once installed, onGcEvent hears kGcEventStart and kGcEventEnd around every full
-    // collection (ScriptingGCCollect), on the collecting thread.
+    // A runtime profiler whose onGcEvent would hear kGcEventStart and kGcEventEnd around
+    // every full collection, and the mask of events it profiles (kProfiledEventsGC on each
+    // domain load). This player installs no runtime profiler: both do nothing.
     void InstallProfiler(void* userData, void (*onGcEvent)(void*, int32_t));
+    enum ProfiledEvents
+    {
+        kProfiledEventsGC = 256
+    };
+    void SetProfiledEvents(int32_t events);
     // `signature`: the ABI text of the function (InternalCallRegistration.h), kept.
     void AddInternalCall(const char* name, const void* function, const char* signature);
     const void* ResolveInternalCall(const char* name);
