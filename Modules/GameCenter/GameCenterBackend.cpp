@@ -37,10 +37,9 @@ namespace gamecenter
                 handler({false, false, kNotSupported});
             }
             void LoadPhoto(std::string, std::function<void(ServiceImage)> done) override { done({true, 0, 0, {}}); }
-            void LoadAchievementImage(std::string, std::function<void(ServiceImage)> done) override
-            {
-                done({true, 0, 0, {}});
-            }
+            // Achievement and leaderboard requests go to no service at all: none of them
+            // is ever answered, as none of the friends and players requests is.
+            void LoadAchievementImage(std::string, std::function<void(ServiceImage)>) override {}
             bool HasServiceScreens() const override { return false; }
             void WatchServiceScreen(std::function<void()>) override {}
             void SetSavedGameListener(std::function<void(std::vector<SavedGameRecord>)>,
@@ -53,35 +52,19 @@ namespace gamecenter
                 done(false, kNotSupported);
             }
             void LoadFriends(std::function<void(std::vector<PlayerRecord>)>) override {}
-            void LoadAchievements(std::function<void(ServiceAnswer<AchievementRecord>)> done) override
+            void LoadAchievements(std::function<void(ServiceAnswer<AchievementRecord>)>) override {}
+            void ReportProgress(std::optional<std::string>, double, bool, std::function<void(bool)>) override {}
+            void LoadAchievementDescriptions(std::function<void(ServiceAnswer<AchievementDescriptionRecord>)>) override
             {
-                done({{}, kNotSupported});
-            }
-            void ReportProgress(std::optional<std::string>, double, bool, std::function<void(bool)> done) override
-            {
-                done(false);
-            }
-            void
-            LoadAchievementDescriptions(std::function<void(ServiceAnswer<AchievementDescriptionRecord>)> done) override
-            {
-                done({{}, kNotSupported});
             }
             void LoadPlayers(std::vector<std::optional<std::string>>,
                              std::function<void(std::vector<PlayerRecord>)>) override
             {
             }
-            void ResetAchievements(std::function<void(bool)> done) override { done(false); }
+            void ResetAchievements(std::function<void(bool)>) override {}
             bool IsUnderage() const override { return false; }
-            void ReportScore(int64_t, std::optional<std::string>, std::function<void(bool)> done) override
-            {
-                done(false);
-            }
-            void LoadScores(std::optional<std::string>, ScoresQuery, std::function<void(ScoresAnswer)> done) override
-            {
-                ScoresAnswer answer;
-                answer.error = kNotSupported;
-                done(answer);
-            }
+            void ReportScore(int64_t, std::optional<std::string>, std::function<void(bool)>) override {}
+            void LoadScores(std::optional<std::string>, ScoresQuery, std::function<void(ScoresAnswer)>) override {}
             void
             FetchSavedGames(std::function<void(std::optional<std::vector<SavedGameRecord>>, std::string)> done) override
             {

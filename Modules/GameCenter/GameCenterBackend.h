@@ -3,7 +3,7 @@
 // achievements, scores and saved games.
 //
 // Two back ends exist. The absent one (the default: there is no game service on this
-// platform) answers sign-in with "GameCenter is not supported" and nothing else. The fake
+// platform) answers sign-in and saved games with "GameCenter is not supported" and nothing else. The fake
 // one, for tests, keeps a player, friends, achievements, scores and saved games (files of a
 // sandbox folder) in-process and runs its completions on a thread of its own, as a real
 // service would.
@@ -176,8 +176,9 @@ namespace gamecenter
                                       std::function<void(bool, std::string error)> done) = 0;
     };
 
-    // No game service: sign-in fails with "GameCenter is not supported"; loads fail with that
-    // error, reports fail, and lists of friends or of other players never answer.
+    // No game service: sign-in fails with "GameCenter is not supported" and saved-game requests
+    // fail with that error; friends, other players, achievements, their descriptions and
+    // images, progress and score reports, resets and score loads are never answered.
     std::unique_ptr<GameCenterBackend> CreateAbsentBackend();
     // The in-process service of the tests: the player "Kolvi Tester" (G:1000), who signs in
     // through the service's sign-in view the first time; friends Ada (G:1001) and Grace

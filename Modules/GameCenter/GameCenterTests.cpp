@@ -85,23 +85,36 @@ namespace
         EXPECT_EQ(error, "GameCenter is not supported");
     }
 
-    TEST(GameCenterAbsent, LoadsFailAsNotSupportedAndPlayerListsNeverAnswer)
+    // Without a service the player, achievement and leaderboard requests reach nothing, so
+    // none of them is ever answered (sign-in and saved games answer "not supported" above).
+    TEST(GameCenterAbsent, PlayerAchievementAndLeaderboardRequestsNeverAnswer)
     {
         gamecenter::SetBackend(nullptr);
         gamecenter::GameCenterBackend& b = gamecenter::Backend();
-        std::vector<std::optional<std::string>> errors;
-        b.LoadAchievements([&](gamecenter::ServiceAnswer<gamecenter::AchievementRecord> a)
-                           { errors.push_back(a.error); });
-        b.LoadAchievementDescriptions([&](gamecenter::ServiceAnswer<gamecenter::AchievementDescriptionRecord> a)
-                                      { errors.push_back(a.error); });
-        b.LoadScores("board", {}, [&](gamecenter::ScoresAnswer a) { errors.push_back(a.error); });
-        ASSERT_EQ(errors.size(), 3u);
-        for (const std::optional<std::string>& e : errors)
-            EXPECT_EQ(e, std::optional<std::string>("GameCenter is not supported"));
-        bool answered = false;
-        b.LoadFriends([&](std::vector<gamecenter::PlayerRecord>) { answered = true; });
-        b.LoadPlayers({std::string("G:1")}, [&](std::vector<gamecenter::PlayerRecord>) { answered = true; });
-        EXPECT_FALSE(answered);
+        std::vector<std::string> answered;
+        const struct
+        {
+            const char* what;
+            std::function<void()> request;
+        } kRequests[] = {
+            {"friends", [&] { b.LoadFriends([&](auto) { answered.push_back("friends"); }); }},
+            {"players", [&] { b.LoadPlayers({std::string("G:1")}, [&](auto) { answered.push_back("players"); }); }},
+            {"achievements", [&] { b.LoadAchievements([&](auto) { answered.push_back("achievements"); }); }},
+            {"descriptions", [&] { b.LoadAchievementDescriptions([&](auto) { answered.push_back("descriptions"); }); }},
+            {"achievement image",
+             [&] { b.LoadAchievementImage("a", [&](auto) { answered.push_back("achievement image"); }); }},
+            {"progress",
+             [&] { b.ReportProgress(std::string("a"), 50, false, [&](bool) { answered.push_back("progress"); }); }},
+            {"reset", [&] { b.ResetAchievements([&](bool) { answered.push_back("reset"); }); }},
+            {"score", [&] { b.ReportScore(10, std::string("board"), [&](bool) { answered.push_back("score"); }); }},
+            {"scores", [&] { b.LoadScores("board", {}, [&](auto) { answered.push_back("scores"); }); }},
+        };
+        for (const auto& r : kRequests)
+        {
+            SCOPED_TRACE(r.what);
+            r.request();
+        }
+        EXPECT_TRUE(answered.empty()) << answered.front();
     }
 
     // Only a report that raises an achievement below 100 percent is sent; one the cache lacks
