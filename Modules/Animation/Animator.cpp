@@ -464,7 +464,7 @@ void Animator::RefreshControllerPlayables()
 {
     NoteCollectionChange();
     m_ControllerPlayables.clear();
-    m_LargestLayerCount = 0;
+    // The largest layer count seen only grows.
     for (const BoundOutput& bound : m_BoundOutputs)
     {
         if (GraphGoing(bound))
@@ -556,6 +556,7 @@ void Animator::ClearBindings()
         return;
     InvokeEvent(kObjectEventAnimatorClearBindings);
     m_PendingJobFence.Complete();
+    m_AvatarRootID = 0;
     Unbind();
     if (m_Graph.IsValid() && !IsAddedToManager())
     {
@@ -613,11 +614,34 @@ void Animator::Unbind()
     m_Context = AnimationEvaluationContext();
 }
 
+Transform* Animator::GetAvatarRoot()
+{
+    Transform* own = GetGameObjectPtr() != nullptr ? GetGameObjectPtr()->QueryComponent<Transform>() : nullptr;
+    if (own == nullptr)
+        return nullptr;
+    if (m_AvatarRootID != 0)
+        if (Transform* cached = dynamic_kolvi_object_cast<Transform>(Object::IDToPointer(m_AvatarRootID)))
+            return cached;
+    Transform* root = own;
+    // An avatar made from a model placed below the animator matches its skeleton from the
+    // model's root, not from the animator's object.
+    const Avatar* avatar = GetAvatar();
+    const ravelon::animation::AvatarConstant* constant = avatar != nullptr ? avatar->GetAvatarConstant() : nullptr;
+    const ravelon::skeleton::Skeleton* skeleton = constant != nullptr ? constant->m_AvatarSkeleton.Get() : nullptr;
+    if (skeleton != nullptr && skeleton->m_Count != 0)
+        if (Transform* found = FindAvatarRoot(*skeleton, constant->m_SkeletonNameIDArray.Get(),
+                                              constant->m_SkeletonNameIDCount, *own, m_HasTransformHierarchy))
+            root = found;
+    m_AvatarRootID = root->GetInstanceID();
+    return root;
+}
+
 bool Animator::BindAnimationData()
 {
     NoteCollectionChange();
-    Transform* root = GetGameObjectPtr() != nullptr ? GetGameObjectPtr()->QueryComponent<Transform>() : nullptr;
-    if (root == nullptr)
+    Transform* own = GetGameObjectPtr() != nullptr ? GetGameObjectPtr()->QueryComponent<Transform>() : nullptr;
+    Transform* root = GetAvatarRoot();
+    if (own == nullptr || root == nullptr)
         return false;
     m_Clips.clear();
     dynamic_array<AnimationClip*> clips(kMemTempAlloc);
@@ -667,7 +691,7 @@ bool Animator::BindAnimationData()
     // it had built none.
     if (m_StreamHandles.HasUnresolvableTransform(avatarConstant))
     {
-        m_GeneratedAvatar = BuildAvatarFromHierarchy(avatar, *GetGameObjectPtr(), m_Allocator);
+        m_GeneratedAvatar = BuildAvatarFromHierarchy(avatar, *root->GetGameObjectPtr(), m_Allocator);
         if (m_GeneratedAvatar != nullptr)
             avatarConstant = m_GeneratedAvatar;
     }
@@ -732,7 +756,7 @@ bool Animator::BindAnimationData()
     RefreshEvaluationContext();
     ResolveStreamHandles(avatarConstant);
     m_WaitingForFirstEvaluation = true;
-    m_BoundRoot = root;
+    m_BoundRoot = own;
     m_Initialized = true;
     return true;
 }
@@ -1538,8 +1562,8 @@ void Animator::OnDidModifyOverrideClip(void* receiver, int32_t, MessageData&)
 void Animator::OnDidModifyAvatar(void* receiver, int32_t, MessageData&)
 {
     Animator* animator = static_cast<Animator*>(receiver);
-    if (animator->m_Initialized)
-        animator->Rebind();
+    animator->m_AvatarRootID = 0;
+    animator->ClearBindings();
 }
 
 void Animator::OnDidModifyMotion(void* receiver, int32_t messageID, MessageData& data)

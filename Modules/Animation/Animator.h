@@ -318,6 +318,10 @@ class Animator final : public Behaviour, public AnimationOutputTarget
     UserList& GetUserList() { return m_UserList; }
     // The object's transform the bindings were made below, while bound (else null).
     Transform* GetBoundRoot() const { return m_BoundRoot; }
+    // The transform the avatar's skeleton is matched from: the object's own, unless the
+    // avatar's skeleton is found deeper in its hierarchy. Found once and kept until the
+    // bindings are cleared (null without a game object).
+    Transform* GetAvatarRoot();
     bool IsVisible() const { return m_Visible; }
     bool HasStateMachineBehaviours() const { return m_HasStateMachineBehaviours; }
     bool HasEvents() const { return m_HasEvents; }
@@ -470,6 +474,8 @@ class Animator final : public Behaviour, public AnimationOutputTarget
     const ravelon::animation::AvatarConstant* m_BoundAssetConstant = nullptr;
     ravelon::animation::AvatarConstant* m_GeneratedAvatar = nullptr;
     Transform* m_BoundRoot = nullptr;
+    // Instance ID of the avatar root while it is known (0: look again).
+    int32_t m_AvatarRootID = 0;
     ravelon::animation::EvaluationOutput* m_Output = nullptr;
     ravelon::ValueArrayMask* m_RecordMask = nullptr;
     ravelon::ValueArrayMask* m_RootRecordMask = nullptr;

@@ -168,6 +168,48 @@ namespace animator_tests
         }
     }
 
+    // The avatar's skeleton is matched from the transform that best holds it: the animator's
+    // own object when the rig starts there, the model's root when the model sits below the
+    // animator's object (the bones then bend as they do on the model itself). The root is found
+    // once, and looked for again after the bindings are cleared.
+    TEST_F(HumanoidAnimatorFixture, TheAvatarRootIsWhereTheSkeletonIsFound)
+    {
+        Transform* holder = Make("Holder");
+        struct Case
+        {
+            const char* what;
+            bool underHolder;
+        };
+        for (const Case& c : {Case{"the animator on the model", false}, Case{"the model below the animator", true}})
+        {
+            SCOPED_TRACE(c.what);
+            figure->SetParent(c.underHolder ? holder : nullptr, Transform::kLocalPositionStays);
+            Animator* animator = AddAnimator(c.underHolder ? *holder : *figure, nullptr);
+            ASSERT_NE(animator, nullptr);
+            animator->SetAvatar(avatar);
+            animator->SetRuntimeAnimatorController(humanController);
+            const Quaternionf straight = MuscleRotation(human::kLeftLowerArm, float4(0, 0, 0, 0));
+            for (int k = 1; k <= 5; ++k)
+                Frame(0.1f);
+            EXPECT_EQ(animator->GetAvatarRoot(), figure);
+            ASSERT_TRUE(animator->IsHuman());
+            EXPECT_NEAR(DegreesBetween(Bone("ElbowL")->GetLocalRotation(), straight), 80.0f * 0.5f, 0.05f);
+            EXPECT_EQ(animator->GetBoneTransform(human::kLeftLowerArm), Bone("ElbowL"));
+            if (c.underHolder)
+            {
+                // Moved out from under the animator, the model is no longer its avatar root once
+                // the bindings are made again.
+                figure->SetParent(nullptr, Transform::kLocalPositionStays);
+                EXPECT_EQ(animator->GetAvatarRoot(), figure) << "kept while bound";
+                animator->Rebind();
+                EXPECT_EQ(animator->GetAvatarRoot(), holder);
+            }
+            Object::DestroyAndFree(animator);
+        }
+        figure->SetParent(nullptr, Transform::kLocalPositionStays);
+        Destroy(holder);
+    }
+
     // Each bone takes its pose rotation divided by its length, as every other transform write
     // of the animator normalises: the written rotation is that quotient bit for bit.
     TEST_F(HumanoidAnimatorFixture, BonesTakeTheirPoseRotationDividedByItsLength)
