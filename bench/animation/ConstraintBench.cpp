@@ -2,8 +2,7 @@
 // eight position, rotation, aim and parent constraints, each reading the one before), each
 // group on four job workers against the same update with every group on the calling thread,
 // measured in pairs; the counter jobs_x is the median ratio of jobs to one thread, jobs_cores
-// the median processors the updates on jobs were given (processor time over wall time), sets
-// how many independent sets the jobs ran.
+// the median processors the updates on jobs were given (processor time over wall time).
 #include "Modules/Animation/AnimationModule.h"
 #include "Modules/Animation/Constraints/Constraint.h"
 #include "Modules/Animation/Constraints/ConstraintManager.h"
@@ -117,7 +116,6 @@ namespace
         pairs.Report(state);
         state.counters["jobs_x"] = pairs.MedianRatio();
         state.counters["groups"] = double(scene.manager->GetLastGroupSizes().size());
-        state.counters["sets"] = double(scene.manager->GetIndependentSetCount());
         state.counters["jobs_cores"] = benchsupport::Median(scene.cores);
         load.Report(state);
         state.SetItemsProcessed(state.iterations() * kChains * kDepth * 2);

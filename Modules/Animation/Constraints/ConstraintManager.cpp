@@ -365,8 +365,7 @@ namespace
     // --- Write-back ---
 
     // The result into the constrained slot's local values; returns kConstraintResult* bits of
-    // what changed. Touches only the record's own slot, so ranges of a group whose members read
-    // none of the group's slots may write side by side.
+    // what changed. Main thread, once the group's evaluation job is done.
     int32_t ApplyConstraintResult(const ConstraintJobData& record, const ConstraintResult& result, int32_t flags)
     {
         TransformHierarchy& h = *record.constrained.hierarchy;
@@ -387,10 +386,11 @@ namespace
                (scaled ? kConstraintResultScale : 0);
     }
 
-    // The change flags of a written slot and its subtree (a job may set them only where no
-    // other job writes the hierarchy: its combined mask is shared).
-    void FlagConstraintSlot(const ConstraintJobData& record, int32_t changed)
+    // The change flags of a written slot and its subtree, and the hierarchy's dispatch entry.
+    void FlagConstraintChange(const ConstraintJobData& record, int32_t changed)
     {
+        if (changed == 0)
+            return;
         TransformHierarchy& h = *record.constrained.hierarchy;
         const bool moved = (changed & kConstraintResultPosition) != 0;
         const bool turned = (changed & kConstraintResultRotation) != 0;
@@ -400,14 +400,6 @@ namespace
         const uint64_t descendants = h.positionChangeSystems | (turned || scaled ? h.rotationChangeSystems : 0) |
                                      (scaled ? h.scaleChangeSystems : 0);
         h.FlagSubtree(int32_t(record.constrained.index), own, descendants);
-    }
-
-    // The flags and the hierarchy's dispatch entry (main thread: the dispatch queue is shared).
-    void FlagConstraintChange(const ConstraintJobData& record, int32_t changed)
-    {
-        if (changed == 0)
-            return;
-        FlagConstraintSlot(record, changed);
         if (TransformChangeDispatch* dispatch = TransformChangeDispatch::Get())
             dispatch->QueueHierarchy(*record.constrained.hierarchy);
     }
@@ -707,87 +699,17 @@ namespace
         s_CollectInto->push_back(static_cast<BaseConstraint*>(&behaviour));
     }
 
-    // Reads a constraint's current values and evaluates it; `write`: also writes its slot.
-    void EvaluateConstraintEntry(ConstraintManager::Entry& e, bool write)
-    {
-        e.changed = 0;
-        RefreshConstraintJobValues(*e.constraint, e.record, e.sourceIndices);
-        EvaluateConstraintJobData(e.record, e.result, e.flags);
-        if (write && e.record.constrained.hierarchy != nullptr)
-            e.changed = ApplyConstraintResult(e.record, e.result, e.flags);
-    }
-
-    void WriteConstraintEntry(ConstraintManager::Entry& e)
-    {
-        if (e.record.constrained.hierarchy != nullptr)
-            e.changed = ApplyConstraintResult(e.record, e.result, e.flags);
-    }
-
-    // Reads the current values of one block range's constraints, evaluates them and, where
-    // the group allows it, writes their slots.
+    // Evaluates one block range of a group's records: it reads the records and the hierarchies
+    // they point to and writes only the records' results and flags.
     void ConstraintEvaluationJob(void* data, unsigned index)
     {
         ConstraintManager::Group& g = *static_cast<ConstraintManager::Group*>(data);
         const BlockRange& range = g.ranges[index];
         for (unsigned i = range.startIndex; i < range.startIndex + range.rangeSize; ++i)
-            EvaluateConstraintEntry(g.entries[i], g.writesInJobs);
-    }
-
-    // One block range of independent sets, each taken through its depth groups in order: a
-    // group's part of a set evaluates, writing as it goes or, where its group reads what it
-    // writes, after that part.
-    void ConstraintSetsJob(void* data, unsigned index)
-    {
-        ConstraintManager::Sets& sets = *static_cast<ConstraintManager::Sets*>(data);
-        const BlockRange& range = sets.ranges[index];
-        std::vector<TransformHierarchy*>& changed = sets.changedHierarchies[index];
-        changed.clear();
-        for (unsigned set = range.startIndex; set < range.startIndex + range.rangeSize; ++set)
         {
-            const uint32_t end = sets.starts[set + 1];
-            for (uint32_t i = sets.starts[set]; i < end;)
-            {
-                const ConstraintManager::SetEntry& first = sets.entries[i];
-                uint32_t j = i;
-                for (; j < end && sets.entries[j].group == first.group; ++j)
-                    EvaluateConstraintEntry(*sets.entries[j].entry, first.groupWritesInJobs);
-                if (!first.groupWritesInJobs)
-                    for (uint32_t k = i; k < j; ++k)
-                        WriteConstraintEntry(*sets.entries[k].entry);
-                i = j;
-            }
-            if (!sets.flagsInJobs)
-                continue;
-            for (uint32_t i = sets.starts[set]; i < end; ++i)
-                if (const ConstraintManager::Entry& e = *sets.entries[i].entry; e.changed != 0)
-                {
-                    FlagConstraintSlot(e.record, e.changed);
-                    changed.push_back(e.record.constrained.hierarchy);
-                }
+            ConstraintManager::Entry& e = g.entries[i];
+            EvaluateConstraintJobData(e.record, e.result, e.flags);
         }
-    }
-
-    // A group that reads its own slots writes them once all of it evaluated, in order.
-    void ConstraintGroupWrites(void* data)
-    {
-        ConstraintManager::Group& g = *static_cast<ConstraintManager::Group*>(data);
-        if (g.writesInJobs)
-            return;
-        for (ConstraintManager::Entry& e : g.entries)
-            WriteConstraintEntry(e);
-    }
-
-    // Whether `access` or one of its ancestors is among `written`.
-    bool ConstraintReadsWrittenSlot(const TransformAccess& access, bool fromParent,
-                                    const std::vector<std::pair<const TransformHierarchy*, int32_t>>& written)
-    {
-        if (access.hierarchy == nullptr)
-            return false;
-        const TransformHierarchy& h = *access.hierarchy;
-        for (int32_t k = fromParent ? h.parentSlots[access.index] : int32_t(access.index); k >= 0; k = h.parentSlots[k])
-            if (std::binary_search(written.begin(), written.end(), std::make_pair(&h, k)))
-                return true;
-        return false;
     }
 
     struct ConstraintOrderEntry
@@ -804,7 +726,6 @@ ConstraintManager::ConstraintManager()
 
 ConstraintManager::~ConstraintManager()
 {
-    m_Sets.fence.Complete();
     for (Group& group : m_Groups)
         group.fence.Complete();
     const int index = PlayerLoop::FindStep(kConstraintStep);
@@ -851,47 +772,32 @@ void ConstraintManager::Update()
                 h->fence.Complete();
     }
 
-    if (m_UseJobs && !m_Sets.starts.empty())
-    {
-        for (const Group& group : m_Groups)
-            m_LastGroupSizes.push_back(group.entries.size());
-        ScheduleJobForEach(m_Sets.fence, &ConstraintSetsJob, &m_Sets, unsigned(m_Sets.rangeCount));
-        m_Sets.fence.Complete();
-        if (!m_Sets.flagsInJobs)
-        {
-            for (const SetEntry& e : m_Sets.entries)
-                FlagConstraintChange(e.entry->record, e.entry->changed);
-            return;
-        }
-        // In entry order, as the ranges listed them.
-        if (TransformChangeDispatch* dispatch = TransformChangeDispatch::Get())
-            for (int r = 0; r < m_Sets.rangeCount; ++r)
-                for (TransformHierarchy* h : m_Sets.changedHierarchies[r])
-                    dispatch->QueueHierarchy(*h);
-        return;
-    }
-    JobFence previous;
+    // Group by group: the main thread waits for a group's evaluation and writes its results
+    // back in record order before the next group reads the transforms.
     for (Group& group : m_Groups)
     {
         m_LastGroupSizes.push_back(group.entries.size());
+        for (Entry& e : group.entries)
+        {
+            RefreshConstraintJobValues(*e.constraint, e.record, e.sourceIndices);
+            e.result = ConstraintResult();
+            e.flags = 0;
+        }
         if (m_UseJobs)
         {
-            ScheduleJobForEachDepends(group.fence, &ConstraintEvaluationJob, &group, unsigned(group.rangeCount),
-                                      previous, &ConstraintGroupWrites);
-            previous = group.fence;
+            ScheduleJobForEach(group.fence, &ConstraintEvaluationJob, &group, unsigned(group.rangeCount));
+            group.fence.Complete();
         }
         else
-        {
             for (int i = 0; i < group.rangeCount; ++i)
                 ConstraintEvaluationJob(&group, unsigned(i));
-            ConstraintGroupWrites(&group);
+        for (Entry& e : group.entries)
+        {
+            e.changed =
+                e.record.constrained.hierarchy != nullptr ? ApplyConstraintResult(e.record, e.result, e.flags) : 0;
+            FlagConstraintChange(e.record, e.changed);
         }
     }
-    for (Group& group : m_Groups)
-        group.fence.Complete();
-    for (Group& group : m_Groups)
-        for (const Entry& e : group.entries)
-            FlagConstraintChange(e.record, e.changed);
 }
 
 // What the order is made from, per collected constraint: its instance ID, its world-up
@@ -943,34 +849,16 @@ bool ConstraintManager::OrderStillHolds(const std::vector<BaseConstraint*>& coll
 void ConstraintManager::MakeGroupRecords()
 {
     m_Hierarchies.clear();
-    std::vector<std::pair<const TransformHierarchy*, int32_t>> written;
     for (Group& group : m_Groups)
     {
-        written.clear();
         for (Entry& e : group.entries)
         {
             FillConstraintJobAccesses(*e.constraint, e.record, e.sourceIndices);
             const ConstraintJobData& r = e.record;
-            if (r.constrained.hierarchy != nullptr)
-                written.emplace_back(r.constrained.hierarchy, int32_t(r.constrained.index));
             m_Hierarchies.push_back(r.constrained.hierarchy);
             m_Hierarchies.push_back(r.worldUpTransform.hierarchy);
             for (const TransformAccess& source : r.sourceTransforms)
                 m_Hierarchies.push_back(source.hierarchy);
-        }
-        std::sort(written.begin(), written.end());
-        // Two constraints of one object in a group also write one slot twice.
-        group.writesInJobs = std::adjacent_find(written.begin(), written.end()) == written.end();
-        for (const Entry& e : group.entries)
-        {
-            if (!group.writesInJobs)
-                break;
-            const ConstraintJobData& r = e.record;
-            bool reads = ConstraintReadsWrittenSlot(r.constrained, true, written) ||
-                         ConstraintReadsWrittenSlot(r.worldUpTransform, false, written);
-            for (const TransformAccess& source : r.sourceTransforms)
-                reads = reads || ConstraintReadsWrittenSlot(source, false, written);
-            group.writesInJobs = !reads;
         }
         group.rangeCount = ConfigureBlockRangesWithMinIndicesPerJob(group.ranges, int(group.entries.size()), 1);
     }
@@ -978,110 +866,6 @@ void ConstraintManager::MakeGroupRecords()
     m_Hierarchies.erase(std::unique(m_Hierarchies.begin(), m_Hierarchies.end()), m_Hierarchies.end());
     if (!m_Hierarchies.empty() && m_Hierarchies.front() == nullptr)
         m_Hierarchies.erase(m_Hierarchies.begin());
-    MakeIndependentSets();
-}
-
-void ConstraintManager::MakeIndependentSets()
-{
-    m_Sets.entries.clear();
-    m_Sets.starts.clear();
-    m_Sets.rangeCount = 0;
-    m_Sets.flagsInJobs = false;
-    std::vector<SetEntry> all;
-    for (uint32_t g = 0; g < m_Groups.size(); ++g)
-        for (Entry& e : m_Groups[g].entries)
-            all.push_back({&e, g, m_Groups[g].writesInJobs});
-    const uint32_t n = uint32_t(all.size());
-    if (n < 2)
-        return;
-    std::vector<uint32_t> parent(n);
-    for (uint32_t i = 0; i < n; ++i)
-        parent[i] = i;
-    auto find = [&parent](uint32_t x)
-    {
-        while (parent[x] != x)
-            x = parent[x] = parent[parent[x]];
-        return x;
-    };
-    auto unite = [&](uint32_t a, uint32_t b)
-    {
-        a = find(a);
-        b = find(b);
-        if (a != b)
-            parent[std::max(a, b)] = std::min(a, b);
-    };
-    // Every written slot with its writers; writers of one slot are one set.
-    struct WrittenSlot
-    {
-        const TransformHierarchy* hierarchy;
-        int32_t slot;
-        uint32_t writer;
-        bool operator<(const WrittenSlot& o) const
-        {
-            return hierarchy != o.hierarchy ? hierarchy < o.hierarchy : slot < o.slot;
-        }
-    };
-    std::vector<WrittenSlot> written;
-    for (uint32_t i = 0; i < n; ++i)
-        if (const TransformAccess& c = all[i].entry->record.constrained; c.hierarchy != nullptr)
-            written.push_back({c.hierarchy, int32_t(c.index), i});
-    std::sort(written.begin(), written.end());
-    for (size_t k = 1; k < written.size(); ++k)
-        if (!(written[k - 1] < written[k]))
-            unite(written[k - 1].writer, written[k].writer);
-    // A constraint joins whoever writes a transform it reads or one of that transform's parents
-    // (its own transform's parents too: they place it).
-    auto joinWriters = [&](uint32_t reader, const TransformAccess& access, bool fromParent)
-    {
-        if (access.hierarchy == nullptr)
-            return;
-        const TransformHierarchy& h = *access.hierarchy;
-        for (int32_t k = fromParent ? h.parentSlots[access.index] : int32_t(access.index); k >= 0; k = h.parentSlots[k])
-        {
-            const WrittenSlot key{&h, k, 0};
-            for (auto it = std::lower_bound(written.begin(), written.end(), key); it != written.end() && !(key < *it);
-                 ++it)
-                unite(reader, it->writer);
-        }
-    };
-    for (uint32_t i = 0; i < n; ++i)
-    {
-        const ConstraintJobData& r = all[i].entry->record;
-        joinWriters(i, r.constrained, true);
-        joinWriters(i, r.worldUpTransform, false);
-        for (const TransformAccess& source : r.sourceTransforms)
-            joinWriters(i, source, false);
-    }
-    // A hierarchy's combined change mask is shared by all its slots: sets flag their own writes
-    // only where no two of them write into one hierarchy.
-    bool flagsInJobs = true;
-    for (size_t k = 1; k < written.size() && flagsInJobs; ++k)
-        flagsInJobs =
-            written[k - 1].hierarchy != written[k].hierarchy || find(written[k - 1].writer) == find(written[k].writer);
-    std::vector<uint32_t> size(n, 0);
-    uint32_t largest = 0;
-    for (uint32_t i = 0; i < n; ++i)
-        largest = std::max(largest, ++size[find(i)]);
-    if (largest * 4 > n)
-        return;
-    // Set by set, each keeping the depth order (a stable sort of the ordered entries).
-    std::vector<uint32_t> setOf(n);
-    for (uint32_t i = 0; i < n; ++i)
-        setOf[i] = find(i);
-    std::vector<uint32_t> order(n);
-    for (uint32_t i = 0; i < n; ++i)
-        order[i] = i;
-    std::stable_sort(order.begin(), order.end(), [&setOf](uint32_t a, uint32_t b) { return setOf[a] < setOf[b]; });
-    m_Sets.entries.reserve(n);
-    for (uint32_t k = 0; k < n; ++k)
-    {
-        if (k == 0 || setOf[order[k]] != setOf[order[k - 1]])
-            m_Sets.starts.push_back(k);
-        m_Sets.entries.push_back(all[order[k]]);
-    }
-    m_Sets.starts.push_back(n);
-    m_Sets.rangeCount = ConfigureBlockRangesWithMinIndicesPerJob(m_Sets.ranges, int(m_Sets.starts.size() - 1), 1);
-    m_Sets.flagsInJobs = flagsInJobs;
 }
 
 void ConstraintManager::OrderGroups(const std::vector<BaseConstraint*>& collected)

@@ -157,42 +157,15 @@ class ConstraintManager final : public BaseBehaviourManager
     struct Group
     {
         std::vector<Entry> entries;
-        // False when a constraint of the group reads a transform the group writes.
-        bool writesInJobs = true;
         BlockRange ranges[kMaxBlockRangeJobs];
         int rangeCount = 0;
         JobFence fence;
     };
-
-    // One constraint of an independent set, with its depth group's write rule.
-    struct SetEntry
-    {
-        Entry* entry = nullptr;
-        uint32_t group = 0;
-        bool groupWritesInJobs = true;
-    };
-    struct Sets
-    {
-        // Set after set, each in the depth order; `starts` holds each set's first entry and
-        // the end. Empty when the update runs group by group.
-        std::vector<SetEntry> entries;
-        std::vector<uint32_t> starts;
-        BlockRange ranges[kMaxBlockRangeJobs];
-        int rangeCount = 0;
-        JobFence fence;
-        // No two sets write into one hierarchy: each range flags what its writes changed and
-        // lists the hierarchies to queue for dispatch, in entry order.
-        bool flagsInJobs = false;
-        std::vector<TransformHierarchy*> changedHierarchies[kMaxBlockRangeJobs];
-    };
-    // How many independent sets the last order made (0: the jobs run group by group).
-    size_t GetIndependentSetCount() const { return m_Sets.starts.empty() ? 0 : m_Sets.starts.size() - 1; }
 
   private:
     // The depth groups of `collected`, deepest first, with their records.
     void OrderGroups(const std::vector<BaseConstraint*>& collected);
     void MakeGroupRecords();
-    void MakeIndependentSets();
     // Whether `collected` and the transforms' structure are still what the order was made from,
     // compared in place.
     struct OrderVersions
@@ -215,7 +188,6 @@ class ConstraintManager final : public BaseBehaviourManager
     // every constraint's evaluation switch and sources, evaluated or not (a disabled constraint
     // below a constrained object, or one reached through sources, moves depths too).
     std::vector<Group> m_Groups;
-    Sets m_Sets;
     std::vector<TransformHierarchy*> m_Hierarchies;
     std::vector<int32_t> m_OrderedFrom;
     std::vector<BaseConstraint*> m_OrderedConstraints;

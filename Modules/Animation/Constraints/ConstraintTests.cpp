@@ -328,7 +328,6 @@ namespace constraint_tests
                 t->SetLocalPosition(Vector3f::zero);
             manager->Update();
             EXPECT_EQ(manager->GetLastGroupSizes(), std::vector<size_t>(8, 125));
-            EXPECT_EQ(manager->GetIndependentSetCount(), 125u) << "each chain reads only its own links";
             for (int chain = 0; chain < 125; chain += 31)
                 for (int k = 0; k < 8; ++k)
                     ExpectNear(links[chain * 8 + k]->GetLocalPosition(),
@@ -370,13 +369,11 @@ namespace constraint_tests
         }
     }
 
-    // The jobs run independent sets of constraints whole when the constraints fall apart into
-    // sets of at most a quarter of them: what one constraint reads through its sources, its
-    // world-up object or its parents, and a second constraint of its object, keep it with their
-    // writers. Each scene repeats one shape eight times (or has one shape only); the jobs give
-    // exactly what one thread gives, the world-up case with the old up object as its group
-    // writes after evaluating.
-    TEST_F(ConstraintFixture, IndependentSetsOnJobsGiveWhatOneThreadGives)
+    // Constraints that read each other through their sources, a world-up object, their parents
+    // or a second constraint of their object: each scene repeats one shape (or is one chain),
+    // and the groups' jobs give exactly what one thread gives, every write flagged, the
+    // world-up case with the old up object as its group writes back after it evaluated.
+    TEST_F(ConstraintFixture, JobsGiveWhatOneThreadGives)
     {
         ShutdownJobSystem();
         CreateJobSystem(4);
@@ -387,14 +384,13 @@ namespace constraint_tests
         struct Scene
         {
             const char* shape;
-            size_t sets;
             // Makes one unit (the k-th) into `made`, constrained transforms into `moved`.
             std::function<void(int, std::vector<Transform*>&, std::vector<Transform*>&)> unit;
             int units;
         };
         auto name = [](const char* what, int k) { return std::string(what) + std::to_string(k); };
         const Scene scenes[] = {
-            {"chains of two through their sources", 8,
+            {"chains of two through their sources",
              [&](int k, std::vector<Transform*>& made, std::vector<Transform*>& moved)
              {
                  Transform* a = Make(name("A", k).c_str());
@@ -407,7 +403,7 @@ namespace constraint_tests
                  moved.insert(moved.end(), {a, b});
              },
              8},
-            {"an aim and the up object its group turns", 8,
+            {"an aim and the up object its group turns",
              [&](int k, std::vector<Transform*>& made, std::vector<Transform*>& moved)
              {
                  Transform* turner = Make(name("Turner", k).c_str());
@@ -424,7 +420,7 @@ namespace constraint_tests
                  moved.insert(moved.end(), {up, follower});
              },
              8},
-            {"a constrained parent and its constrained child", 8,
+            {"a constrained parent and its constrained child",
              [&](int k, std::vector<Transform*>& made, std::vector<Transform*>& moved)
              {
                  Transform* parent = Make(name("Parent", k).c_str());
@@ -437,7 +433,7 @@ namespace constraint_tests
                  moved.insert(moved.end(), {parent, child});
              },
              8},
-            {"two constraints on one object", 8,
+            {"two constraints on one object",
              [&](int k, std::vector<Transform*>& made, std::vector<Transform*>& moved)
              {
                  Transform* t = Make(name("Both", k).c_str());
@@ -447,7 +443,7 @@ namespace constraint_tests
                  moved.push_back(t);
              },
              8},
-            {"followers of one free source", 16,
+            {"followers of one free source",
              [&](int k, std::vector<Transform*>& made, std::vector<Transform*>& moved)
              {
                  Transform* t = Make(name("Follower", k).c_str());
@@ -456,7 +452,7 @@ namespace constraint_tests
                  moved.push_back(t);
              },
              16},
-            {"one chain of sixteen", 0,
+            {"one chain of sixteen",
              [&](int k, std::vector<Transform*>& made, std::vector<Transform*>& moved)
              {
                  Transform* t = Make(name("Link", k).c_str());
@@ -486,7 +482,6 @@ namespace constraint_tests
                     t->SetHasChanged(false);
                 }
                 manager->Update();
-                EXPECT_EQ(manager->GetIndependentSetCount(), scene.sets);
                 for (Transform* t : moved)
                 {
                     positions[jobs].push_back(t->GetPosition());
