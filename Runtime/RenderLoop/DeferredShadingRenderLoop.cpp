@@ -127,6 +127,16 @@ namespace
         return -1;
     }
 
+    // The material turned the light mode off (its list of disabled passes names it).
+    bool IsLightModeDisabled(const SharedMaterialData& material, ShaderPassType passType)
+    {
+        if (passType < 0 || passType >= kPassTypeCount)
+            return false;
+        const ShaderTagID tag = shadertag::kPassTypes[passType];
+        return std::find(material.disabledPasses.begin(), material.disabledPasses.end(), tag) !=
+               material.disabledPasses.end();
+    }
+
     bool IsNodeLightmapped(const RenderNode& node)
     {
         return node.rendererData.lightmapIndex < kLightmapIndexNone;
@@ -458,7 +468,7 @@ namespace
             SharedMaterialData* material = node.materials[object.GetMaterialIndex()].sharedData;
             const ShaderImpl* impl = object.shader != nullptr ? object.shader->GetShaderImpl() : nullptr;
             if (subShaderIndex < 0 || material == nullptr || impl == nullptr ||
-                subShaderIndex >= impl->GetSubShaderCount())
+                subShaderIndex >= impl->GetSubShaderCount() || IsLightModeDisabled(*material, passType))
                 continue;
             const int ambient = DeferredAmbientMode(node, frame.probes.flags);
             const int materialIndex = object.GetMaterialIndex();
@@ -592,8 +602,11 @@ namespace
     {
         RenderLoopProfileScope profile(g_GBufferMarker);
         GfxDevice& device = GetGfxDevice();
+        device.SetFrontFaceFlip(false);
         Camera& camera = *frame.camera;
         const GraphicsCaps& caps = GetGraphicsCaps();
+        // The targets match the camera's target, not the camera's rectangle of the screen.
+        const int width = frame.target->GetDataWidth(), height = frame.target->GetDataHeight();
         const GraphicsFormat ldr = caps.GetDefaultFormat(kDefaultFormatLDR);
         const GraphicsFormat linearLdr = GetLinearFormat(ldr);
         const GraphicsFormat normals =
@@ -603,9 +616,10 @@ namespace
         for (int i = 0; i < kGBufferCount; ++i)
         {
             // In high dynamic range the camera's target is the light buffer.
-            frame.gbuffer[i] = i == 3 && frame.hdr ? frame.target
-                                                   : GetNamedBuiltinTexture(kBuiltinGBuffer0 + i, 0, formats[i], 0,
-                                                                            "Deferred GBuffer", -1, -1, frame.slices);
+            frame.gbuffer[i] = i == 3 && frame.hdr
+                                   ? frame.target
+                                   : GetNamedBuiltinTexture(kBuiltinGBuffer0 + i, 0, formats[i], 0, "Deferred GBuffer",
+                                                            width, height, frame.slices);
             if (frame.gbuffer[i] == nullptr)
                 return;
             colors[i] = frame.gbuffer[i]->GetColorSurface();
@@ -616,8 +630,8 @@ namespace
                                                          frame.gbuffer[3], nullptr};
         if (frame.shadowMaskMode == 1)
         {
-            frame.shadowMask =
-                GetNamedBuiltinTexture(kBuiltinGBuffer4, 0, linearLdr, 0, "Deferred GBuffer", -1, -1, frame.slices);
+            frame.shadowMask = GetNamedBuiltinTexture(kBuiltinGBuffer4, 0, linearLdr, 0, "Deferred GBuffer", width,
+                                                      height, frame.slices);
             if (frame.shadowMask != nullptr)
             {
                 RenderTexture::SetActive(frame.shadowMask);
@@ -1835,8 +1849,11 @@ bool CompareRenderObjectsForDeferred(const RenderObjectData& a, const RenderObje
     }
     if (batchedA != batchedB)
         return batchedA;
-    if (nodeA.rendererData.lightmapIndex != nodeB.rendererData.lightmapIndex)
-        return nodeA.rendererData.lightmapIndex < nodeB.rendererData.lightmapIndex;
+    // The lightmap word: the realtime index in the high half, so it sorts first.
+    const auto lightmapWord = [](const RenderNode& node)
+    { return uint32_t(node.rendererData.lightmapIndexDynamic) << 16 | node.rendererData.lightmapIndex; };
+    if (lightmapWord(nodeA) != lightmapWord(nodeB))
+        return lightmapWord(nodeA) < lightmapWord(nodeB);
     if (a.materialKey != b.materialKey)
         return a.materialKey < b.materialKey;
     if (a.instancingKey != b.instancingKey)

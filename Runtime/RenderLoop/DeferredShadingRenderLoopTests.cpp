@@ -32,6 +32,7 @@
 #include "Runtime/Shaders/ShaderKeywords.h"
 #include "Runtime/Shaders/Shader.h"
 #include "Runtime/Shaders/ShaderPassContext.h"
+#include "Runtime/Shaders/ShaderImpl/ShaderTags.h"
 #include "Runtime/Transform/Transform.h"
 
 #include <gtest/gtest.h>
@@ -453,6 +454,14 @@ namespace
         batched.batchKey = 5;
         batchedLater = batched;
         batchedLater.rendererData.firstSubMesh = 3;
+        // The realtime lightmap index is the major half of the lightmap word.
+        RenderNode realtimeFirst{}, realtimeSecond{};
+        realtimeFirst.rendererData.lightmapIndex = 7;
+        realtimeFirst.rendererData.lightmapIndexDynamic = 0;
+        realtimeSecond.rendererData.lightmapIndex = 0;
+        realtimeSecond.rendererData.lightmapIndexDynamic = 1;
+        RenderNode realtimeOnly = plain;
+        realtimeOnly.rendererData.lightmapIndexDynamic = 3;
         const struct
         {
             RenderObjectData a, b;
@@ -471,6 +480,10 @@ namespace
             {object(1, 2000, 1, 9, 0), object(1, 2000, 1, 1, 0), &batched, &plain, false, "batched before unbatched"},
             {object(1, 2000, 1, 9, 0), object(1, 2000, 1, 1, 0), &plainLightmapped, &plain, false,
              "unbatched: the lightmap first"},
+            {object(1, 2000, 1, 9, 0), object(1, 2000, 1, 1, 0), &realtimeFirst, &realtimeSecond, false,
+             "the realtime lightmap index before the baked one"},
+            {object(1, 2000, 1, 9, 0), object(1, 2000, 1, 1, 0), &realtimeOnly, &plain, false,
+             "a realtime lightmap alone still orders"},
             {object(1, 2000, 1, 1, 0), object(1, 2000, 1, 9, 0), &plain, &plain, false, "then the material"},
             {object(1, 2000, 1, 1, 7), object(1, 2000, 1, 1, 3), &plain, &plain, false,
              "then the larger instancing key"},
@@ -1016,6 +1029,59 @@ namespace
         m_Context->cullResults = nullptr;
         EXPECT_EQ(3, m_Events.StencilSetsIn("RenderDeferred.GBuffer")) << "b's layer bit breaks the run";
         light->Release();
+    }
+
+    // A material that turns the deferred light mode off keeps its object out of the geometry
+    // pass: it neither draws there nor goes to the forward list.
+    TEST_F(DeferredShadingRenderTest, AMaterialsDisabledDeferredPassDrawsNothing)
+    {
+        const uint32_t kept = AddNode(Vector3f(-1, 0, -5), {NewMaterial(m_Lit)});
+        const uint32_t off = AddNode(Vector3f(1, 0, -5), {NewMaterial(m_Lit)});
+        Node(off).materials[0].sharedData->disabledPasses.push_back(shadertag::kPassTypes[kPassDeferred]);
+        MakeTarget(false);
+        dynamic_array<RenderObjectData> forward(kMemTempJobAlloc);
+        DeferredShadingOutputs outputs;
+        ASSERT_TRUE(Render(forward, outputs));
+        EXPECT_TRUE(forward.empty());
+        ASSERT_EQ(1u, renderlooptest::Draws().size());
+        EXPECT_EQ(int(kept), renderlooptest::Draws()[0].node);
+    }
+
+    // Notes the device's front-face flip when a camera event runs.
+    class FlipAtEvent : public RenderingCommandBuffer
+    {
+      public:
+        FlipAtEvent(std::vector<bool>& seen, const GfxDeviceRecorder& device)
+            : RenderingCommandBuffer(kMemRenderer), m_Seen(seen), m_Device(device)
+        {
+        }
+        void Execute(ShaderPassContext&, RenderNodeQueue*) override { m_Seen.push_back(m_Device.GetFrontFaceFlip()); }
+
+      private:
+        std::vector<bool>& m_Seen;
+        const GfxDeviceRecorder& m_Device;
+    };
+
+    // The geometry buffer matches the camera's target, whatever part of it the camera's
+    // rectangle covers, and its pass starts unflipped whatever was left flipped before it.
+    TEST_F(DeferredShadingRenderTest, TheGeometryBufferIsTheTargetsSizeAndStartsUnflipped)
+    {
+        AddNode(Vector3f(0, 0, -5), {NewMaterial(m_Lit)});
+        m_Camera->SetNormalizedViewportRect(Rectf(0, 0, 0.5f, 0.5f));
+        MakeTarget(false);
+        std::vector<bool> flips;
+        FlipAtEvent* buffer = KOLVI_NEW(FlipAtEvent, kMemRenderer)(flips, m_Events);
+        m_Camera->GetRenderEvents().AddCommandBuffer(kCameraEventBeforeGBuffer, buffer, 0xFFFFFFFFu);
+        buffer->Release();
+        m_Events.SetRendererForTests(kGfxRendererMetal); // no depth copy: the output is target 0
+        m_Events.SetFrontFaceFlip(true);
+        dynamic_array<RenderObjectData> forward(kMemTempJobAlloc);
+        DeferredShadingOutputs outputs;
+        ASSERT_TRUE(Render(forward, outputs));
+        ASSERT_NE(nullptr, outputs.depthTexture);
+        EXPECT_EQ(64, outputs.depthTexture->GetDataWidth());
+        EXPECT_EQ(32, outputs.depthTexture->GetDataHeight());
+        EXPECT_EQ(std::vector<bool>{false}, flips);
     }
 
     // A light draws to the camera's view: the cube-face keyword is off while its quad draws and
