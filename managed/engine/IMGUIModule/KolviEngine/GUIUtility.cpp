@@ -269,11 +269,20 @@ namespace KolviEngine
 
     void GUIUtility::EndGUI(int32_t layoutType)
     {
-        Ref<Event> current = Event::get_current();
-        if (current.raw() != nullptr && current->get_type() == EventType::Layout && layoutType != 0)
-            GUILayoutUtility::Layout();
-        GUILayoutUtility::SelectIDList(s_OriginalID, false);
-        GUIContent::ClearStaticCache();
+        // The native GUI frame is left whatever the layout throws; the exception goes on after.
+        try
+        {
+            Ref<Event> current = Event::get_current();
+            if (current.raw() != nullptr && current->get_type() == EventType::Layout && layoutType == 1)
+                GUILayoutUtility::Layout();
+            GUILayoutUtility::SelectIDList(s_OriginalID, false);
+            GUIContent::ClearStaticCache();
+        }
+        catch (...)
+        {
+            Internal_ExitGUI();
+            throw;
+        }
         Internal_ExitGUI();
     }
 
