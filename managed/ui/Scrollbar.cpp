@@ -229,20 +229,20 @@ XK_END_CLASS()
     xk::Iterator Scrollbar::ClickRepeat(Ref<ES::PointerEventData> eventData)
     {
         // No initial delay: one handle length at once, then once per frame while held and
-        // not over the handle.
+        // not over the handle. Without a handle there is nothing to page towards.
         while (isPointerDownAndNotDragging)
         {
-            if (!RectTransformUtility::RectangleContainsScreenPoint(m_HandleRect, eventData->pressPosition,
-                                                                    eventData->get_enterEventCamera()))
+            const Vector2 press = eventData->pointerPressRaycast.screenPosition;
+            Vector2 localMousePos;
+            if (KolviEngine::Object::op_Implicit(m_HandleRect) &&
+                !RectTransformUtility::RectangleContainsScreenPoint(m_HandleRect, press,
+                                                                    eventData->get_enterEventCamera()) &&
+                RectTransformUtility::ScreenPointToLocalPointInRectangle(
+                    m_HandleRect, press, eventData->get_pressEventCamera(), localMousePos))
             {
-                Vector2 localMousePos;
-                if (RectTransformUtility::ScreenPointToLocalPointInRectangle(
-                        m_HandleRect, eventData->pressPosition, eventData->get_pressEventCamera(), localMousePos))
-                {
-                    float axisCoordinate = AxisDrag::Along(localMousePos, get_axis());
-                    float change = axisCoordinate < 0 ? m_Size : -m_Size;
-                    set_value(get_value() + (get_reverseValue() ? change : -change));
-                }
+                float axisCoordinate = AxisDrag::Along(localMousePos, get_axis());
+                float change = axisCoordinate < 0 ? m_Size : -m_Size;
+                set_value(get_value() + (get_reverseValue() ? change : -change));
             }
             co_yield xk::New<WaitForEndOfFrame>();
         }
