@@ -4,6 +4,7 @@
 #include "GLR_MaterialManager.h"
 #include "GLR_UpdateManager.h"
 #include "GLR_SpriteAsset.h"
+#include "KolviEngine/Debug.h"
 #include "KolviEngine/GameObject.h"
 #include "KolviEngine/Quaternion.h"
 #include "KolviEngine/RectTransform.h"
@@ -237,12 +238,18 @@ namespace Zavazozizu
             m_fallbackMaterial = nullptr;
         }
         m_isRegisteredForEvents = false;
+        RecalculateClipping();
         KolviEngine::UI::MaskableGraphic::OnDestroy();
+    }
+
+    void GLR_CanvasSubMesh::UpdateGeometry()
+    {
+        KolviEngine::Debug::Log(u"GLR_CanvasSubMesh.UpdateGeometry: the owning text component uploads the geometry"_s);
     }
 
     void GLR_CanvasSubMesh::set_fallbackMaterial(Ref<Material> value)
     {
-        if (m_fallbackMaterial == value)
+        if (KolviEngine::Object::op_Equality(m_fallbackMaterial, value))
             return;
         if (m_fallbackMaterial)
             GLR_MaterialManager::ReleaseFallbackMaterial(m_fallbackMaterial);

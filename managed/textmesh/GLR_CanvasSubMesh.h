@@ -79,7 +79,8 @@ namespace Zavazozizu
         void SetLayoutDirty() override {}
         void SetVerticesDirty() override;
         void SetMaterialDirty() override;
-        void UpdateGeometry() override {}
+        // The owner uploads the geometry: this only says so in the log.
+        void UpdateGeometry() override;
         void Rebuild(KolviEngine::UI::CanvasUpdate update) override;
         void RecalculateMasking() override;
         // An owner that ignores culling (a scrolling input field's text) keeps every one of

@@ -193,7 +193,7 @@ namespace Zavazozizu
 
     void GLR_SubMesh::set_fallbackMaterial(Ref<Material> value)
     {
-        if (m_fallbackMaterial == value)
+        if (KolviEngine::Object::op_Equality(m_fallbackMaterial, value))
             return;
         if (m_fallbackMaterial)
             GLR_MaterialManager::ReleaseFallbackMaterial(m_fallbackMaterial);

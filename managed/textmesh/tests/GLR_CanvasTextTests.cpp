@@ -7,6 +7,7 @@
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/Shader.h"
 #include "textmesh/GLR_EventHub.h"
+#include "textmesh/GLR_MaterialManager.h"
 #include "textmesh/ShaderUtilities.h"
 #include "textmesh/TextMeshUtilities.h"
 #include "ui/CanvasUpdateRegistry.h"
@@ -510,6 +511,60 @@ namespace textmesh_tests
             EXPECT_EQ(t->get_canvasRenderer()->get_cull(), c.culled);
             EXPECT_EQ(sub->get_canvasRenderer()->get_cull(), c.culled);
         }
+    }
+
+    // A sub-mesh holds one reference on its fallback material: the same one set twice counts
+    // once, a switch releases the old one, disabling releases the last. Fallbacks compare as
+    // engine objects (a destroyed one is already "null"). The update of its own geometry only
+    // says in the log that the owner uploads it.
+    TEST_F(CanvasTextTest, ASubMeshHoldsOneReferenceOnItsFallbackMaterial)
+    {
+        Ref<GLR_CanvasText> t = MakeTextWithSubMesh("a", "b", "c");
+        Ref<GLR_CanvasSubMesh> sub = (*t->m_subTextObjects)[1];
+        ASSERT_TRUE(sub);
+        auto count = [](Ref<Material> m)
+        {
+            int64_t key = 0;
+            Ref<GLR_FallbackMaterial> entry;
+            if (!GLR_MaterialManager::fallbackLookup->TryGetValue(m->GetInstanceID(), key) ||
+                !GLR_MaterialManager::fallbackMaterials->TryGetValue(key, entry))
+                return -1;
+            return int(entry->count);
+        };
+        Ref<Material> base = KolviEngine::UI::Graphic::get_defaultGraphicMaterial();
+        Ref<Material> a, b;
+        Run(
+            [&]
+            {
+                a = GLR_MaterialManager::GetFallbackMaterial(xk::New<Material>(base), base);
+                b = GLR_MaterialManager::GetFallbackMaterial(xk::New<Material>(base), base);
+                sub->set_fallbackMaterial(a);
+                sub->set_fallbackMaterial(a);
+            });
+        EXPECT_EQ(count(a), 1);
+        EXPECT_EQ(Id(sub->get_sharedMaterial()), Id(a));
+        Run([&] { sub->set_fallbackMaterial(b); });
+        EXPECT_EQ(count(a), 0);
+        EXPECT_EQ(count(b), 1);
+        Run([&] { sub->set_enabled(false); });
+        EXPECT_EQ(count(b), 0);
+        EXPECT_FALSE(sub->get_fallbackMaterial());
+
+        Ref<Material> gone = xk::New<Material>(base);
+        Run(
+            [&]
+            {
+                sub->set_enabled(true);
+                sub->set_fallbackMaterial(gone);
+                KolviEngine::Object::DestroyImmediate(gone);
+                sub->set_fallbackMaterial(nullptr);
+            });
+        EXPECT_EQ(sub->m_fallbackMaterial.raw(), gone.raw());
+
+        Logs().clear();
+        Run([&] { sub->UpdateGeometry(); });
+        ASSERT_EQ(Logs().size(), 1u);
+        EXPECT_NE(Logs()[0].message.find("uploads the geometry"), std::string::npos);
     }
 
     // A fade of the label reaches the characters of its further materials.
