@@ -413,7 +413,8 @@ namespace KolviEngine::InputSystem
         int32_t AddEventListener(EventListener listener);
         void RemoveEventListener(int32_t id);
         // Told of every write of a device's state, after its monitors, with the event that
-        // wrote it (none for a write of the manager's own). Same rules as the update listeners.
+        // wrote it (none for a write of the manager's own). Run in order like the update
+        // listeners, but a listener added twice is held, and told, twice.
         using DeviceStateChangeListener = std::function<void(InputDevice&, LowLevel::InputEventPtr)>;
         int32_t AddDeviceStateChangeListener(DeviceStateChangeListener listener);
         void RemoveDeviceStateChangeListener(int32_t id);

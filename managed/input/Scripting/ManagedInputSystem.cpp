@@ -31,15 +31,17 @@ namespace KolviEngine::InputSystem
         LowLevel::IInputRuntime* g_BoundRuntime = nullptr;
 
         // The bundle's settings: the first InputSettings object loaded, else the defaults.
-        void InstallSettings()
+        xk::Ref<ManagedInputSettings> BundleSettings()
         {
-            xk::Ref<ManagedInputSettings> settings;
             xk::Ref<xk::Array<xk::Ref<ManagedInputSettings>>> loaded =
                 KolviEngine::Resources::FindObjectsOfTypeAll<ManagedInputSettings>();
             if (loaded.raw() != nullptr && loaded->get_Length() > 0)
-                settings = (*loaded)[0];
-            else
-                settings = KolviEngine::ScriptableObject::CreateInstance<ManagedInputSettings>();
+                return (*loaded)[0];
+            return KolviEngine::ScriptableObject::CreateInstance<ManagedInputSettings>();
+        }
+
+        void InstallSettings(const xk::Ref<ManagedInputSettings>& settings)
+        {
             try
             {
                 ManagedInputSettings::set_active(settings);
@@ -53,14 +55,21 @@ namespace KolviEngine::InputSystem
 
     void ManagedInputSystem::InitializeInPlayer()
     {
-        NativeInputRuntime& runtime = NativeInputRuntime::instance();
-        LowLevel::InputRuntime::Install(&runtime);
         // Saved traces say which platform wrote them.
         LowLevel::InputEventTrace::InstallRuntimePlatform(
             [] { return int32_t(KolviEngine::Application::get_platform()); });
+        Initialize(NativeInputRuntime::instance(), BundleSettings());
+    }
+
+    void ManagedInputSystem::Initialize(LowLevel::IInputRuntime& runtime, xk::Ref<ManagedInputSettings> settings)
+    {
+        LowLevel::InputRuntime::Install(&runtime);
         InputPackage::EnsureInitialized();
-        InstallSettings();
+        // The settings are applied with the back end bound: what applying sends to devices
+        // (enabling those the settings now support) reaches the runtime, not the refusing
+        // handler a manager starts with.
         InstallOn(runtime);
+        InstallSettings(settings);
     }
 
     xk::Ref<ManagedInputSettings> ManagedInputSystem::get_settings()

@@ -19,6 +19,9 @@ namespace KolviEngine::InputSystem
         XK_CLASS(ManagedInputSystem, System::Object)
       public:
         static void InitializeInPlayer();
+        // The package's manager bound to `runtime` (its clock, then its callbacks), then
+        // `settings` made active and applied; a refused settings object is logged.
+        static void Initialize(LowLevel::IInputRuntime& runtime, xk::Ref<ManagedInputSettings> settings);
         // The active settings object (ManagedInputSettings::get_active and set_active): none
         // before one is installed; writing none or a destroyed object raises
         // ArgumentNullException, the active one again does nothing, another one is applied.
