@@ -37,13 +37,25 @@ namespace
         return filter;
     }
 
-    // The scene of the handle after the pending transform changes went in; null for none.
-    p3::Scene* QueryScene(int handle)
+    // When the pending transform changes go in, against a handle that names no scene: the
+    // single raycasts and the box overlap look the scene up first, the gathering queries sync
+    // before they look.
+    enum class QuerySync
     {
+        OnlyWithScene,
+        Always,
+    };
+
+    // The scene of the handle after the pending transform changes went in; null for none.
+    p3::Scene* QueryScene(int handle, QuerySync sync = QuerySync::OnlyWithScene)
+    {
+        if (sync == QuerySync::Always)
+            PhysicsManager::SyncTransformsIfAuto();
         PhysicsScene* scene = PhysicsManager::GetPhysicsScene(handle);
         if (scene == nullptr)
             return nullptr;
-        PhysicsManager::SyncTransformsIfAuto();
+        if (sync == QuerySync::OnlyWithScene)
+            PhysicsManager::SyncTransformsIfAuto();
         return &scene->GetKitScene();
     }
 
@@ -76,7 +88,7 @@ namespace
                                       float maxDistance, uint32_t layerMask, QueryTriggerInteraction triggers)
     {
         std::vector<RaycastHit> result;
-        p3::Scene* scene = QueryScene(handle);
+        p3::Scene* scene = QueryScene(handle, QuerySync::Always);
         if (scene == nullptr)
             return result;
         std::vector<p3::QueryHit> hits;
@@ -132,7 +144,7 @@ namespace PhysicsQuery
                                        uint32_t layerMask, QueryTriggerInteraction triggers, float maxDistance)
     {
         std::vector<RaycastHit> result;
-        p3::Scene* scene = QueryScene(handle);
+        p3::Scene* scene = QueryScene(handle, QuerySync::Always);
         if (scene == nullptr)
             return result;
         const std::vector<p3::QueryHit> hits =
@@ -174,7 +186,7 @@ namespace PhysicsQuery
     std::vector<Collider*> OverlapSphere(int handle, const Vector3f& center, float radius, uint32_t layerMask,
                                          QueryTriggerInteraction triggers)
     {
-        p3::Scene* scene = QueryScene(handle);
+        p3::Scene* scene = QueryScene(handle, QuerySync::Always);
         if (scene == nullptr)
             return {};
         std::vector<p3::Shape*> shapes;

@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <functional>
 #include <limits>
 #include <string>
 #include <vector>
@@ -236,6 +237,55 @@ namespace physics_module_tests
         EXPECT_TRUE(PhysicsQuery::OverlapSphere(scene, Vector3f(0, 0, 5), -1.0f, ~0u, Q::UseGlobal).empty());
         EXPECT_TRUE(PhysicsQuery::OverlapSphere(scene, Vector3f(nan, 0, 5), 1.0f, ~0u, Q::UseGlobal).empty());
         EXPECT_EQ(PhysicsQuery::RaycastNonAlloc(scene, origin, forward, nullptr, 4, ~0u, Q::UseGlobal, inf), 0);
+        EXPECT_TRUE(LoggedErrors().empty());
+    }
+    // With automatic sync on, the gathering queries push moved transforms into the physics
+    // scene even when their handle names no scene; the single raycasts and the box overlap
+    // look the scene up first and leave the changes pending.
+    TEST_F(PhysicsModuleTest, QueriesOnAMissingSceneSyncOnlyWhenTheyGather)
+    {
+        using Q = QueryTriggerInteraction;
+        const int none = -12345;
+        ASSERT_EQ(nullptr, PhysicsManager::GetPhysicsScene(none));
+        const Vector3f origin(0, 0, 0), forward(0, 0, 1);
+        RaycastHit hit;
+        RaycastHit buffer[2];
+        struct Case
+        {
+            const char* query;
+            std::function<void()> run;
+            bool syncs;
+        };
+        const Case cases[] = {
+            {"RaycastTest", [&] { PhysicsQuery::RaycastTest(none, origin, forward, 10, ~0u, Q::UseGlobal); }, false},
+            {"Raycast", [&] { PhysicsQuery::Raycast(none, origin, forward, hit, ~0u, Q::UseGlobal, 10); }, false},
+            {"OverlapBox",
+             [&]
+             { PhysicsQuery::OverlapBox(none, origin, Vector3f(1, 1, 1), Quaternionf::identity(), ~0u, Q::UseGlobal); },
+             false},
+            {"RaycastAll", [&] { PhysicsQuery::RaycastAll(none, origin, forward, ~0u, Q::UseGlobal, 10); }, true},
+            {"RaycastNonAlloc",
+             [&] { PhysicsQuery::RaycastNonAlloc(none, origin, forward, buffer, 2, ~0u, Q::UseGlobal, 10); }, true},
+            {"SphereCastAll", [&] { PhysicsQuery::SphereCastAll(none, origin, 0.5f, forward, 10, ~0u, Q::UseGlobal); },
+             true},
+            {"OverlapSphere", [&] { PhysicsQuery::OverlapSphere(none, origin, 1.0f, ~0u, Q::UseGlobal); }, true},
+        };
+        Transform* t = Box("Moved", Vector3f(0, 0, 5), Vector3f(1, 1, 1));
+        BoxCollider* box = t->GetGameObject().QueryComponent<BoxCollider>();
+        float x = 0;
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.query);
+            PhysicsManager::SyncTransforms();
+            x += 3;
+            t->SetPosition(Vector3f(x, 0, 5));
+            manager->SetAutoSyncTransforms(true);
+            c.run();
+            manager->SetAutoSyncTransforms(false);
+            Vector3f centre, extents;
+            box->GetBounds(centre, extents);
+            EXPECT_NEAR(c.syncs ? x : x - 3, centre.x, 1e-4f);
+        }
         EXPECT_TRUE(LoggedErrors().empty());
     }
 } // namespace physics_module_tests
