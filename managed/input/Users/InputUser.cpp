@@ -33,6 +33,11 @@ namespace KolviEngine::InputSystem
             std::optional<std::string> platformUserAccountName;
             std::optional<std::string> platformUserAccountId;
             bool accountSelectionInProgress = false;
+            // Where the user's devices stand among all users' (the later, the further back):
+            // a user that gains a device goes behind every other user. Two users may share a
+            // device, and the one whose devices come first is the one it is found with.
+            uint64_t pairedOrder = 0;
+            uint64_t lostOrder = 0;
         };
 
         // An account selection started on a device for a user, until a query of the device
@@ -47,6 +52,7 @@ namespace KolviEngine::InputSystem
         {
             int32_t pairingStateVersion = 0;
             int32_t lastUserId = 0;
+            uint64_t lastDeviceOrder = 0;
             std::vector<UserData> users;
             std::vector<OngoingAccountSelection> ongoingAccountSelections;
             std::vector<std::pair<int32_t, InputUser::ChangeListener>> changeListeners;
@@ -196,13 +202,37 @@ namespace KolviEngine::InputSystem
             return std::find(devices.begin(), devices.end(), device) != devices.end();
         }
 
-        int32_t FindUserIndexPairedTo(const InputDevice* device)
+        // The indices of the users holding the device (paired, or lost), in the order their
+        // devices stand.
+        std::vector<int32_t> UsersHolding(const InputDevice* device, bool lost)
         {
             const std::vector<UserData>& users = Registry().users;
+            std::vector<int32_t> holding;
             for (size_t i = 0; i < users.size(); ++i)
-                if (Contains(users[i].paired, device))
-                    return int32_t(i);
-            return -1;
+                if (Contains(lost ? users[i].lost : users[i].paired, device))
+                    holding.push_back(int32_t(i));
+            std::stable_sort(holding.begin(), holding.end(),
+                             [&users, lost](int32_t a, int32_t b)
+                             {
+                                 return lost ? users[size_t(a)].lostOrder < users[size_t(b)].lostOrder
+                                             : users[size_t(a)].pairedOrder < users[size_t(b)].pairedOrder;
+                             });
+            return holding;
+        }
+
+        // The ids of those users: a listener told of one user's change may remove another.
+        std::vector<int32_t> IdsOfUsersHolding(const InputDevice* device, bool lost)
+        {
+            std::vector<int32_t> ids;
+            for (const int32_t index : UsersHolding(device, lost))
+                ids.push_back(UserAt(index).id);
+            return ids;
+        }
+
+        int32_t FindUserIndexPairedTo(const InputDevice* device)
+        {
+            const std::vector<int32_t> holding = UsersHolding(device, false);
+            return holding.empty() ? -1 : holding.front();
         }
 
         void UpdateControlSchemeMatch(int32_t index, bool autoPairMissing);
@@ -210,8 +240,10 @@ namespace KolviEngine::InputSystem
         void AddDeviceToUser(int32_t index, InputDevice& device, bool asLost = false, bool skipSchemeUpdate = false)
         {
             UserData& user = UserAt(index);
-            ++Registry().pairingStateVersion;
+            UserRegistry& registry = Registry();
+            ++registry.pairingStateVersion;
             (asLost ? user.lost : user.paired).push_back(&device);
+            (asLost ? user.lostOrder : user.pairedOrder) = ++registry.lastDeviceOrder;
             if (!asLost && user.actions != nullptr)
             {
                 user.actions->SetDevices(user.paired);
@@ -830,13 +862,16 @@ namespace KolviEngine::InputSystem
         {
             // Every user that lost this very device gets it back (the back end's reconnection
             // brings back the same object).
-            for (size_t i = 0; i < Registry().users.size(); ++i)
-                if (Contains(UserAt(int32_t(i)).lost, &device))
-                {
-                    RemoveDeviceFromUser(int32_t(i), device, true);
-                    NotifyUserChange(int32_t(i), InputUserChange::DeviceRegained, &device);
-                    AddDeviceToUser(int32_t(i), device);
-                }
+            // Each step finds its user again: a listener told of one may remove users.
+            for (const int32_t id : IdsOfUsersHolding(&device, true))
+            {
+                if (IndexOfUserWithId(id) < 0)
+                    continue;
+                RemoveDeviceFromUser(IndexOfUserWithId(id), device, true);
+                NotifyUserChange(IndexOfUserWithId(id), InputUserChange::DeviceRegained, &device);
+                if (IndexOfUserWithId(id) >= 0)
+                    AddDeviceToUser(IndexOfUserWithId(id), device);
+            }
         }
         else if (change == InputDeviceChange::ConfigurationChanged)
             OnDeviceConfigurationChanged(device);
@@ -849,12 +884,14 @@ namespace KolviEngine::InputSystem
                         UserAt(userIndex).accountSelectionInProgress = false;
             std::erase_if(Registry().ongoingAccountSelections,
                           [&](const OngoingAccountSelection& selection) { return selection.device == &device; });
-            for (size_t i = 0; i < Registry().users.size(); ++i)
-                if (Contains(UserAt(int32_t(i)).paired, &device))
-                {
-                    AddDeviceToUser(int32_t(i), device, true);
-                    RemoveDeviceFromUser(int32_t(i), device);
-                }
+            for (const int32_t id : IdsOfUsersHolding(&device, false))
+            {
+                if (IndexOfUserWithId(id) < 0)
+                    continue;
+                AddDeviceToUser(IndexOfUserWithId(id), device, true);
+                if (IndexOfUserWithId(id) >= 0)
+                    RemoveDeviceFromUser(IndexOfUserWithId(id), device);
+            }
         }
     }
 

@@ -182,6 +182,47 @@ namespace input_user_tests
         EXPECT_EQ(user.pairedDevices(), (std::vector<InputDevice*>{keyboard, pad1}));
     }
 
+    // Two users may share a device. It is found with, and lost and regained first by, the user
+    // whose devices come first: the one that gained a device least recently.
+    TEST_F(UserTest, ASharedDeviceBelongsFirstToTheUserWhoseDevicesComeFirst)
+    {
+        InputUser first = InputUser::PerformPairingWithDevice(keyboard);
+        InputUser second = InputUser::PerformPairingWithDevice(keyboard);
+        ASSERT_NE(first, second);
+        EXPECT_EQ(InputUser::FindUserPairedToDevice(keyboard), first);
+        // The first user gains a device: its devices now come after the second user's.
+        InputUser::PerformPairingWithDevice(mouse, first);
+        EXPECT_EQ(InputUser::FindUserPairedToDevice(keyboard), second);
+        EXPECT_EQ(InputUser::FindUserPairedToDevice(mouse), first);
+
+        changes.clear();
+        manager.RemoveDevice(*keyboard);
+        EXPECT_EQ(changes, (std::vector<std::string>{"2 DeviceLost Keyboard", "2 DeviceUnpaired Keyboard",
+                                                     "1 DeviceLost Keyboard", "1 DeviceUnpaired Keyboard"}));
+        changes.clear();
+        InputUser::OnDeviceChange(*keyboard, InputDeviceChange::Added);
+        EXPECT_EQ(changes, (std::vector<std::string>{"2 DeviceRegained Keyboard", "2 DevicePaired Keyboard",
+                                                     "1 DeviceRegained Keyboard", "1 DevicePaired Keyboard"}));
+        EXPECT_EQ(InputUser::FindUserPairedToDevice(keyboard), second);
+
+        // A listener told of one user's loss that removes the other user leaves the rest whole.
+        InputUser::PerformPairingWithDevice(pad1, second);
+        InputUser::PerformPairingWithDevice(pad1, first);
+        InputUser doomed = first;
+        const int32_t removing = InputUser::AddChangeListener(
+            [&](InputUser user, InputUserChange change, InputDevice*)
+            {
+                if (change == InputUserChange::DeviceLost && user == second && doomed.valid())
+                    doomed.UnpairDevicesAndRemoveUser();
+            });
+        changes.clear();
+        manager.RemoveDevice(*pad1);
+        InputUser::RemoveChangeListener(removing);
+        EXPECT_FALSE(first.valid());
+        EXPECT_EQ(second.lostDevices(), std::vector<InputDevice*>{pad1});
+        EXPECT_EQ(second.pairedDevices(), std::vector<InputDevice*>{keyboard});
+    }
+
     TEST_F(UserTest, UnpairingTellsEachDeviceWithTheListAlreadyEmpty)
     {
         InputUser user = InputUser::PerformPairingWithDevice(keyboard);
