@@ -110,6 +110,10 @@ namespace physics_module_tests
             Vector3f GetTargetDirection() const override { return direction; }
         } global, local;
         SpeedTreeWindManager& trees = SpeedTreeWindManager::Get();
+        // The manager outlives tests: two updates at times of its own leave its cached wind
+        // that of these zones, whatever earlier updates left.
+        trees.Update(-2.0);
+        trees.Update(-1.0);
         trees.AddGlobal(global);
         trees.AddLocal(local, near);
         trees.Update(0.0);
@@ -119,6 +123,23 @@ namespace physics_module_tests
         EXPECT_GT(local.strength, 2.0f) << "the sphere adds to the directional wind";
         EXPECT_EQ(global.advanced, 1);
         EXPECT_EQ(global.timed, 1) << "a clean tree only keeps the time";
+
+        // The directional wind is asked for again only once the previous update's time has
+        // moved on from the one it was asked at: a paused frame reuses it, and a zone that
+        // goes is felt one update late.
+        trees.Update(0.1);
+        wind.RemoveZone(directional);
+        const struct
+        {
+            double time;
+            float strength;
+        } updates[] = {{0.1, 2.0f}, {0.2, 2.0f}, {0.3, 0.0f}};
+        for (const auto& update : updates)
+        {
+            trees.SetDirty(global);
+            trees.Update(update.time);
+            EXPECT_NEAR(global.strength, update.strength, 1e-4f) << "at " << update.time;
+        }
         trees.Remove(global);
         trees.Remove(local);
         wind.RemoveZone(directional);

@@ -148,11 +148,17 @@ void SpeedTreeWindManager::Feed(Entry& entry, const Vector3f& wind, double time)
 void SpeedTreeWindManager::Update(double time)
 {
     const IWind* wind = PhysicsService::Get().Wind();
-    // Directional zones blow everywhere: any box serves. Computed each update (zones come
-    // and go between updates; the list is short).
-    const Vector3f global = wind != nullptr ? wind->ComputeWindVector(AABB(Vector3f(0, 0, 0), Vector3f(1, 1, 1)),
-                                                                      WindZoneData::kDirectional)
-                                            : Vector3f(0.0f, 0.0f, 0.0f);
+    // Directional zones blow everywhere: any box serves. Asked again only when the previous
+    // update's time is not the one it was last asked at, so updates while the time stands
+    // still reuse it and a change of the zones reaches the trees one update later.
+    if (m_CacheTime != m_LastUpdateTime)
+    {
+        m_CachedGlobalWind = wind != nullptr ? wind->ComputeWindVector(AABB(Vector3f(0, 0, 0), Vector3f(1, 1, 1)),
+                                                                       WindZoneData::kDirectional)
+                                             : Vector3f(0.0f, 0.0f, 0.0f);
+        m_CacheTime = m_LastUpdateTime;
+    }
+    const Vector3f global = m_CachedGlobalWind;
     for (Entry& entry : m_Global)
     {
         if (entry.dirty)

@@ -14,6 +14,7 @@
 #include "Runtime/Math/AABB.h"
 #include "Runtime/Math/Vector3.h"
 
+#include <optional>
 #include <vector>
 
 class GameObject;
@@ -110,4 +111,8 @@ class SpeedTreeWindManager
     std::vector<Entry> m_Global;
     std::vector<Entry> m_Local;
     double m_LastUpdateTime = 0.0;
+    // The directional zones' wind and the previous update's time when it was asked for;
+    // nothing is cached before the first update.
+    Vector3f m_CachedGlobalWind = Vector3f(0.0f, 0.0f, 0.0f);
+    std::optional<double> m_CacheTime;
 };
