@@ -305,6 +305,17 @@ void Rigidbody2D::AwakeFromLoad(AwakeFromLoadMode mode)
     RefreshAttachedColliders();
     if (m_SleepingMode == SleepMode::NeverSleep)
         WakeSolverBody();
+    else if (mode != kDefaultAwakeFromLoad &&
+             (mode & (kInstantiateOrCreateFromCodeAwakeFromLoad | kAnimationAwakeFromLoad)) == 0)
+    {
+        // Loaded or activated, a body meant to start asleep (or a static one) is asleep, as it
+        // was made; only a new or animated body stays woken by the refresh above. A component
+        // added from code has the default start-awake mode, so it is woken either way.
+        if (m_SleepingMode == SleepMode::StartAsleep || m_Body->GetType() == b2_staticBody)
+            PutSolverBodyToSleep(*m_Body);
+        else if ((mode & kActivateAwakeFromLoad) != 0)
+            WakeSolverBody();
+    }
 }
 
 void Rigidbody2D::Deactivate(DeactivateOperation operation)

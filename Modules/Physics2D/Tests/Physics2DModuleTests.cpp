@@ -923,6 +923,55 @@ namespace physics2d_module_tests
         EXPECT_FALSE(rb->IsSleeping());
     }
 
+    // A body made by a load or an activation starts as its sleeping mode says, whatever
+    // refreshing its colliders does; an instantiated or animated body is woken.
+    TEST_F(Physics2DModuleTest, ALoadedOrActivatedBodyStartsAsItsSleepingModeSays)
+    {
+        const struct
+        {
+            const char* what;
+            Rigidbody2D::SleepMode sleep;
+            Rigidbody2D::BodyType type;
+            int mode;
+            bool asleep;
+        } cases[] = {
+            {"loaded, start asleep", Rigidbody2D::SleepMode::StartAsleep, Rigidbody2D::BodyType::Dynamic,
+             kDidLoadFromDisk | kDidLoadThreaded, true},
+            {"activated, start asleep", Rigidbody2D::SleepMode::StartAsleep, Rigidbody2D::BodyType::Dynamic,
+             kActivateAwakeFromLoad, true},
+            {"loaded, static", Rigidbody2D::SleepMode::StartAwake, Rigidbody2D::BodyType::Static, kDidLoadFromDisk,
+             true},
+            {"loaded, start awake", Rigidbody2D::SleepMode::StartAwake, Rigidbody2D::BodyType::Dynamic,
+             kDidLoadFromDisk, false},
+            {"activated, start awake", Rigidbody2D::SleepMode::StartAwake, Rigidbody2D::BodyType::Dynamic,
+             kActivateAwakeFromLoad, false},
+            {"instantiated, start asleep", Rigidbody2D::SleepMode::StartAsleep, Rigidbody2D::BodyType::Dynamic,
+             kDidLoadFromDisk | kInstantiateOrCreateFromCodeAwakeFromLoad | kActivateAwakeFromLoad, false},
+            {"activated, never sleep", Rigidbody2D::SleepMode::NeverSleep, Rigidbody2D::BodyType::Dynamic,
+             kActivateAwakeFromLoad, false},
+        };
+        for (const auto& c : cases)
+        {
+            SCOPED_TRACE(c.what);
+            Transform* t = Box(c.what, Vector2f(0, 0), Vector2f(1, 1), true);
+            Rigidbody2D* rb = BodyOf(t);
+            rb->SetGravityScale(0.0f);
+            rb->SetBodyType(c.type);
+            rb->SetSleepMode(c.sleep);
+            // The body goes while its object stays active, and is made again by the awake.
+            rb->Deactivate(kNormalDeactivate);
+            ASSERT_FALSE(rb->IsSleeping()) << "no body";
+            rb->AwakeFromLoad(AwakeFromLoadMode(c.mode));
+            EXPECT_EQ(c.asleep, rb->IsSleeping());
+            if (c.asleep && c.type == Rigidbody2D::BodyType::Dynamic)
+            {
+                rb->AwakeFromLoad(kAnimationAwakeFromLoad);
+                EXPECT_FALSE(rb->IsSleeping()) << "an animated write wakes it";
+            }
+            GameObjectUtility::DestroyObjectHighLevel(&t->GetGameObject());
+        }
+    }
+
     // A new gravity reaches every world and wakes the dynamic bodies it pulls on; no gravity
     // pulls on nothing, so it wakes nobody.
     TEST_F(Physics2DModuleTest, ANewGravityWakesOnlyTheBodiesItPullsOn)
