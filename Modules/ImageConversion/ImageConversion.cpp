@@ -215,14 +215,26 @@ bool LoadImageAndUpload(Texture2D& texture, const uint8_t* data, size_t size, in
     return decoded;
 }
 
+namespace
+{
+    // The encoders' messages name the source position their readers know them by.
+    enum EncodeMessageLine : int
+    {
+        kEncodeLineCompressedFormat = 34,
+        kEncodeLineNoImage = 40,
+        kEncodeLineFailed = 73,
+    };
+    constexpr const char* kEncodeMessageFile = "Modules/ImageConversion/Texture2D_EncodeTo";
+} // namespace
+
 bool EncodeTo(Texture2D& texture, dynamic_array<uint8_t>& output, TextureEncodeFormat format, int flags)
 {
     const TextureFormat textureFormat = texture.GetTextureFormat();
     if (IsAnyCompressedTextureFormat(textureFormat) || IsCompressedCrunchTextureFormat(textureFormat))
     {
-        ErrorStringObject(
+        DebugStringToFile(
             "Unsupported texture format - Texture2D::EncodeTo functions do not support compressed texture formats.",
-            texture.GetInstanceID());
+            kEncodeMessageFile, kEncodeLineCompressedFormat, kLogMessageFlagError, texture.GetInstanceID());
         return false;
     }
     // Encoding only reads the pixels, so the data block stays shared.
@@ -230,13 +242,15 @@ bool EncodeTo(Texture2D& texture, dynamic_array<uint8_t>& output, TextureEncodeF
     ImageReference view;
     if (data == nullptr || !data->GetImageReference(view, 0, 0) || view.GetImageData() == nullptr)
     {
-        ErrorStringObject("Unable to retrieve image reference", texture.GetInstanceID());
+        DebugStringToFile("Unable to retrieve image reference", kEncodeMessageFile, kEncodeLineNoImage,
+                          kLogMessageFlagError, texture.GetInstanceID());
         return false;
     }
     const bool ok = format == kTextureEncodeJPG ? EncodeImageToJPG(view, output, flags) : EncodeImage8Bit(view, output);
     if (ok)
         return true;
-    ErrorStringFormat("Failed to encode to %s", format == kTextureEncodeJPG ? "JPG" : "PNG");
+    PostFormattedLogEntry(kEncodeMessageFile, kEncodeLineFailed, kLogMessageFlagError, 0, "Failed to encode to %s",
+                          format == kTextureEncodeJPG ? "JPG" : "PNG");
     return false;
 }
 

@@ -5,6 +5,7 @@
 #include "Runtime/GfxDevice/Formats/Image.h"
 #include "Runtime/Graphics/SharedTextureData.h"
 #include "Runtime/Graphics/TextureTestFixture.h"
+#include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Utilities/dynamic_array.h"
 #include "Runtime/VirtualFileSystem/VirtualFileSystem.h"
 #include "tests/support/TemporaryFolder.h"
@@ -237,28 +238,56 @@ TEST_F(ImageConversionTest, JpegQualityAndDroppedAlpha)
     EXPECT_EQ(loaded->GetTextureFormat(), kTexFormatRGB24);
 }
 
+namespace
+{
+    struct EncodeLogEntry
+    {
+        std::string message;
+        std::string file;
+        int line;
+        int mode;
+        int instanceID;
+    };
+    std::vector<EncodeLogEntry> g_EncodeLog;
+    void CollectEncodeLog(const LogEntry& entry, LogType, bool)
+    {
+        g_EncodeLog.push_back({entry.message, entry.file, entry.line, entry.mode, entry.instanceID});
+    }
+} // namespace
+
 TEST_F(ImageConversionTest, EncodingRefusalsLeaveTheOutputEmpty)
 {
     Texture2D* compressed = NewTexture2D(4, 4, kTexFormatDXT1);
+    Texture2D* crunched = NewTexture2D(4, 4, kTexFormatETC2_RGBA8Crunched);
     Texture2D* noData = NewTexture2D();
+    const char* compressedMessage =
+        "Unsupported texture format - Texture2D::EncodeTo functions do not support compressed texture formats.";
     struct Case
     {
         const char* what;
         Texture2D* texture;
         const char* message;
+        int line;
     } const cases[] = {
-        {"compressed", compressed, "do not support compressed texture formats"},
-        {"no pixels", noData, "Unable to retrieve image reference"},
+        {"compressed", compressed, compressedMessage, 34},
+        {"crunched", crunched, compressedMessage, 34},
+        {"no pixels", noData, "Unable to retrieve image reference", 40},
     };
+    ScopedLogCallback collect(&CollectEncodeLog);
     for (const Case& c : cases)
     {
         for (TextureEncodeFormat format : {kTextureEncodePNG, kTextureEncodeJPG})
         {
-            log.Clear();
+            g_EncodeLog.clear();
             dynamic_array<uint8_t> out(kMemTempAlloc);
             EXPECT_FALSE(EncodeTo(*c.texture, out, format, 75)) << c.what;
             EXPECT_TRUE(out.empty()) << c.what;
-            EXPECT_EQ(log.Count(c.message), 1) << c.what;
+            ASSERT_EQ(g_EncodeLog.size(), 1u) << c.what;
+            EXPECT_EQ(g_EncodeLog[0].message, c.message) << c.what;
+            EXPECT_EQ(g_EncodeLog[0].file, "Modules/ImageConversion/Texture2D_EncodeTo") << c.what;
+            EXPECT_EQ(g_EncodeLog[0].line, c.line) << c.what;
+            EXPECT_EQ(g_EncodeLog[0].mode, kLogMessageFlagError) << c.what;
+            EXPECT_EQ(g_EncodeLog[0].instanceID, c.texture->GetInstanceID()) << c.what;
         }
     }
 }

@@ -110,8 +110,6 @@ namespace
             d->write(d->user, d->buffer, d->bufferSize);
         else
             ++d->flushesWithoutWriter;
-        if (d->byteCounter != nullptr)
-            *d->byteCounter += d->bufferSize;
         d->manager.next_output_byte = d->buffer;
         d->manager.free_in_buffer = d->bufferSize;
         return TRUE;
