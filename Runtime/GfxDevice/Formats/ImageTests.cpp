@@ -3,6 +3,7 @@
 #include "Runtime/GfxDevice/Formats/ImageMipMap.h"
 #include "Runtime/GfxDevice/Formats/ImagePixels.h"
 #include "Runtime/GfxDevice/GfxDeviceTestFixture.h"
+#include "Runtime/Math/Half.h"
 
 #include <gtest/gtest.h>
 
@@ -484,4 +485,48 @@ TEST(ImageMipMap, LevelsAverageTheirSources)
     std::memset(volume.data() + 8, 99, 4);
     CreateMipMap(volume.data(), 2, 2, 3, 2, kTexFormatAlpha8);
     EXPECT_EQ(127, volume[12]);
+}
+
+TEST(ImageMipMap, AZeroSideWarnsAndLeavesTheChainUntouched)
+{
+    GfxLogCapture log;
+    std::vector<uint8_t> chain(64, 7);
+    struct Case
+    {
+        int width, height;
+        const char* message;
+    } const cases[] = {
+        {0, 4, "Invalid width (0) or height (4) used for creating mipmaps."},
+        {4, 0, "Invalid width (4) or height (0) used for creating mipmaps."},
+    };
+    for (const Case& c : cases)
+    {
+        log.Clear();
+        CreateMipMap(chain.data(), c.width, c.height, 1, 3, kTexFormatRGBA32);
+        EXPECT_EQ(log.Count(c.message), 1) << c.message;
+        EXPECT_EQ(chain, std::vector<uint8_t>(64, 7)) << c.message;
+    }
+}
+
+TEST(ImageMipMap, VolumeSlicesAverageAsTheirChannelType)
+{
+    // 1x1x2 volumes: the one new level is the mean of the two slices, in the channel's own type.
+    {
+        std::vector<float> chain = {1.0f, 0.25f, -3.0f, 0.75f, 0.0f, 0.0f};
+        CreateMipMap(reinterpret_cast<uint8_t*>(chain.data()), 1, 1, 2, 2, kTexFormatRGFloat);
+        EXPECT_EQ(chain[4], -1.0f);
+        EXPECT_EQ(chain[5], 0.5f);
+    }
+    {
+        std::vector<uint16_t> chain = {FloatToHalf(2.0f), FloatToHalf(0.5f), 0};
+        CreateMipMap(reinterpret_cast<uint8_t*>(chain.data()), 1, 1, 2, 2, kTexFormatRHalf);
+        EXPECT_EQ(HalfToFloat(chain[2]), 1.25f);
+    }
+    {
+        // Bytes average one by one, whatever the channel packing (RGB565 here).
+        std::vector<uint8_t> chain = {0xFF, 0x01, 0x00, 0x02, 0, 0};
+        CreateMipMap(chain.data(), 1, 1, 2, 2, kTexFormatRGB565);
+        EXPECT_EQ(chain[4], 0x7F);
+        EXPECT_EQ(chain[5], 0x01);
+    }
 }
