@@ -18,6 +18,14 @@
 
 namespace
 {
+    // Scripts' log readers know these messages by this source position.
+    constexpr const char* kMeshBindingsLogFile = "Runtime/Graphics/Mesh/MeshScriptBindings";
+    enum MeshBindingsLogLine : int
+    {
+        kMeshBindingsLineSetNotImplemented = 168,
+        kMeshBindingsLineCantAccess = 423,
+    };
+
     Mesh& MeshFromWrapper(ScriptingObjectPtr self)
     {
         Mesh* mesh = dynamic_kolvi_object_cast<Mesh>(Scripting::GetEngineObjectFromWrapper(self));
@@ -85,10 +93,11 @@ namespace
     void Mesh_PrintErrorCantAccessChannel(ScriptingObjectPtr self, int32_t channel)
     {
         Mesh& mesh = MeshFromWrapper(self);
-        ErrorString(Format("Not allowed to access %s on mesh '%s' (isReadable is false; Read/Write must be enabled in "
-                           "import settings)",
-                           GetShaderChannelScriptName(channel), mesh.GetName())
-                        .c_str());
+        DebugStringToFile(Format("Not allowed to access %s on mesh '%s' (isReadable is false; Read/Write must be "
+                                 "enabled in import settings)",
+                                 GetShaderChannelScriptName(channel), mesh.GetName())
+                              .c_str(),
+                          kMeshBindingsLogFile, kMeshBindingsLineCantAccess, kLogMessageFlagError);
     }
 
     int32_t Mesh_HasChannel(ScriptingObjectPtr self, int32_t channel)
@@ -136,7 +145,8 @@ namespace
                             size_t(count));
             return;
         }
-        ErrorString("Mesh component setting not implemented");
+        DebugStringToFile("Mesh component setting not implemented", kMeshBindingsLogFile,
+                          kMeshBindingsLineSetNotImplemented, kLogMessageFlagError);
     }
 
     ScriptingArrayPtr Mesh_GetAllocArrayFromChannelImpl(ScriptingObjectPtr self, int32_t channel, int32_t format,

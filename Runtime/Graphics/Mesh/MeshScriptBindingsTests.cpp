@@ -115,11 +115,28 @@ namespace
         // A count past the array is cut to the array.
         Call<SetArray>("SetArrayForChannelImpl")(managed, kShaderChannelNormal, 0, 3, positions, 1000);
         EXPECT_EQ(hasChannel(managed, kShaderChannelNormal), 1);
+        Logs().clear();
         Call<SetArray>("SetArrayForChannelImpl")(managed, kShaderChannelBlendWeights, 0, 4, positions, 4);
-        EXPECT_EQ(CountLogsContaining("Mesh component setting not implemented"), 1);
         meshes.back()->SetName("locked");
         Call<void (*)(ScriptingObjectPtr, int32_t)>("PrintErrorCantAccessChannel")(managed, kShaderChannelVertex);
-        EXPECT_EQ(CountLogsContaining("Not allowed to access vertices on mesh 'locked'"), 1);
+        struct Expected
+        {
+            const char* message;
+            int line;
+        } const expected[] = {
+            {"Mesh component setting not implemented", 168},
+            {"Not allowed to access vertices on mesh 'locked' (isReadable is false; Read/Write must be enabled in "
+             "import settings)",
+             423},
+        };
+        ASSERT_EQ(Logs().size(), 2u);
+        for (size_t i = 0; i < 2; ++i)
+        {
+            EXPECT_EQ(Logs()[i].message, expected[i].message);
+            EXPECT_EQ(Logs()[i].file, "Runtime/Graphics/Mesh/MeshScriptBindings") << expected[i].message;
+            EXPECT_EQ(Logs()[i].line, expected[i].line) << expected[i].message;
+            EXPECT_EQ(Logs()[i].mode & kLogMessageFlagError, kLogMessageFlagError) << expected[i].message;
+        }
     }
 
 } // namespace

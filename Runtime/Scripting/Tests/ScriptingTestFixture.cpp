@@ -35,6 +35,8 @@ namespace
         captured.exceptionClassName = entry.exceptionClassName ? entry.exceptionClassName : "";
         captured.strippedStacktrace = entry.strippedStacktrace ? entry.strippedStacktrace : "";
         captured.stacktrace = entry.stacktrace ? entry.stacktrace : "";
+        captured.file = entry.file ? entry.file : "";
+        captured.line = entry.line;
         captured.mode = entry.mode;
         captured.instanceID = entry.instanceID;
         ScriptingTest::Logs().push_back(captured);

@@ -25,6 +25,8 @@ struct CapturedLogEntry
     std::string exceptionClassName;
     std::string strippedStacktrace;
     std::string stacktrace;
+    std::string file;
+    int32_t line = 0;
     int32_t mode = 0;
     int32_t instanceID = 0;
 };
