@@ -22,6 +22,7 @@ namespace
     static_assert(sizeof(ImmediateVertex) == 88, "the channel layout below describes 88-byte vertices");
 
     constexpr uint32_t kChunkVertices = 768;
+    constexpr int kGLEndLogLine = 172;
 
     ImmediateVertex DefaultVertex()
     {
@@ -105,7 +106,9 @@ namespace
             bool shaderMissing = false;
             if (!skipShaderTest && !device.IsShaderActive(kShaderVertex))
             {
-                ErrorString("GL.End requires material.SetPass before!");
+                // Scripts' log readers know this message by the position of the immediate-mode code.
+                DebugStringToFile("GL.End requires material.SetPass before!", "Runtime/GfxDevice/DrawImmediate",
+                                  kGLEndLogLine, kLogMessageFlagError);
                 shaderMissing = true;
             }
             VertexDeclaration* declaration = format.GetVertexDeclaration(device, channelMask);

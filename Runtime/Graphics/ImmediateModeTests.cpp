@@ -188,14 +188,37 @@ namespace
 
     // Without a bound shader each flush reports the missing pass and draws nothing; the chunk
     // is released all the same, so the next primitive draws.
+    struct GLEndLogEntry
+    {
+        std::string message, file;
+        int line, mode;
+    };
+    std::vector<GLEndLogEntry> g_GLEndLog;
+    void CollectGLEndLog(const LogEntry& entry, LogType, bool)
+    {
+        g_GLEndLog.push_back({entry.message, entry.file, entry.line, entry.mode});
+    }
+
     TEST_F(ImmediateModeTest, WithoutAShaderEachFlushIsReportedAndNotDrawn)
     {
         capturing->SetShaderActive(false);
-        capturing->ImmediateBegin(kPrimitiveLines, 1);
-        Vertices(800);
-        capturing->ImmediateEnd();
+        g_GLEndLog.clear();
+        {
+            ScopedLogCallback collect(&CollectGLEndLog);
+            capturing->ImmediateBegin(kPrimitiveLines, 1);
+            Vertices(800);
+            capturing->ImmediateEnd();
+        }
         EXPECT_TRUE(capturing->draws.empty());
         EXPECT_EQ(log.Count("GL.End requires material.SetPass before!"), 2);
+        ASSERT_EQ(g_GLEndLog.size(), 2u);
+        for (const GLEndLogEntry& entry : g_GLEndLog)
+        {
+            EXPECT_EQ(entry.message, "GL.End requires material.SetPass before!");
+            EXPECT_EQ(entry.file, "Runtime/GfxDevice/DrawImmediate");
+            EXPECT_EQ(entry.line, 172);
+            EXPECT_EQ(entry.mode, kLogMessageFlagError);
+        }
 
         capturing->SetShaderActive(true);
         capturing->ImmediateBegin(kPrimitiveLines, 1);
