@@ -38,6 +38,7 @@ class ThreadedAsyncReadbackData : public GfxAsyncReadbackData
   public:
     GfxAsyncReadbackData* realData = nullptr;
     uint32_t requestNumber = 0;
-    std::atomic<uint32_t> completedRequest{0};
+    // No request published yet: never equal to a request number the client has issued.
+    std::atomic<uint32_t> completedRequest{0xFFFFFFFFu};
     std::atomic<int32_t> publishedStatus{kStatusNone};
 };

@@ -7,6 +7,7 @@
 #include "Runtime/Graphics/Mesh/DynamicVBO.h"
 #include "Runtime/GfxDevice/threaded/GfxCommands.h"
 #include "Runtime/GfxDevice/threaded/GfxDeviceClient.h"
+#include "Runtime/GfxDevice/threaded/GfxDeviceClientObjects.h"
 #include "Runtime/GfxDevice/threaded/GfxDeviceWorker.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GpuFrameObject.h"
@@ -974,6 +975,13 @@ namespace
         GfxAsyncReadbackData* data = client.CreateAsyncReadbackData();
         client.FlushRendering();
         m_Real->ClearLog();
+        {
+            const ThreadedAsyncReadbackData& fresh = *static_cast<ThreadedAsyncReadbackData*>(data);
+            EXPECT_EQ(fresh.status, GfxAsyncReadbackData::kStatusNone);
+            EXPECT_EQ(fresh.requestNumber, 0u);
+            EXPECT_EQ(fresh.completedRequest.load(), 0xFFFFFFFFu);
+            EXPECT_EQ(fresh.publishedStatus.load(), int32_t(GfxAsyncReadbackData::kStatusNone));
+        }
 
         // Never queued: nothing in flight, no command.
         client.UpdateAsyncReadbackData(data, false);
