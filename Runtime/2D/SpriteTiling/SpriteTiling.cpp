@@ -262,9 +262,11 @@ bool PrepareSpriteTiling(SharedMeshData* target, const Vector2f& drawSize, int32
         return true;
     }
     if (vertexCount != 0 && indexCount != 0)
-        ErrorStringFormat("Cannot generate 9 slice most likely because the size is too big. Requires %d vertices and "
-                          "%d indices",
-                          int(vertexCount), int(indexCount));
+        // Log readers know this message by its source file, named without the extension.
+        PostFormattedLogEntry("Runtime/2D/SpriteTiling/SpriteTiling", __LINE__, kLogMessageFlagError, 0,
+                              "Cannot generate 9 slice most likely because the size is too big. Requires %d vertices "
+                              "and %d indices",
+                              int(vertexCount), int(indexCount));
     ResizeTarget(*target, 4, 6);
     uint32_t positionStride = 0, uvStride = 0;
     uint8_t* positions = ChannelPointer(target->vertexData, kShaderChannelVertex, positionStride);

@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <string>
 #include <vector>
 
 class SpriteTilingTest : public TextureTest
@@ -221,6 +222,15 @@ TEST_F(SpriteTilingTest, MirroredAreasKeepTheTextureUnmirrored)
     EXPECT_LT(g.vertices[0].u, g.vertices[1].u);
 }
 
+namespace
+{
+    std::vector<std::string> g_TilingLogFiles;
+    void CollectTilingLogFile(const LogEntry& entry, LogType, bool)
+    {
+        g_TilingLogFiles.push_back(entry.file);
+    }
+} // namespace
+
 TEST_F(SpriteTilingTest, EmptyOrHugeAreasFallBackToOneQuad)
 {
     // One unit square: 10 pixels at 10 pixels per unit.
@@ -247,4 +257,10 @@ TEST_F(SpriteTilingTest, EmptyOrHugeAreasFallBackToOneQuad)
     }
     // The huge area's message names both counts: 300 x 300 tiles.
     EXPECT_EQ(log.Count("Requires 360000 vertices and 540000 indices"), 1);
+    g_TilingLogFiles.clear();
+    {
+        ScopedLogCallback collect(&CollectTilingLogFile);
+        Generate(*sprite, Vector2f(300, 300), kSpriteDrawModeTiled);
+    }
+    EXPECT_EQ(g_TilingLogFiles, (std::vector<std::string>{"Runtime/2D/SpriteTiling/SpriteTiling"}));
 }
