@@ -133,19 +133,21 @@ namespace
         {
             if (!sub.channels.channels.empty())
             {
-                int lowest = 13;
+                const int expectedLowest = 13;
+                int lowest = expectedLowest;
                 for (const ShaderBindChannel& c : sub.channels.channels)
                     if (c.target != -1 && c.target < lowest)
                     {
                         Warn(owner, Formatted("Encountered vertex attr %d (expecting minimum to be %d). Assuming old "
                                               "AssetBundle and renumbering shader input bindings.",
-                                              c.target, lowest));
+                                              c.target, expectedLowest));
                         lowest = c.target;
                     }
                 bool warned = false;
                 for (const ShaderBindChannel& c : sub.channels.channels)
                 {
-                    if (c.source == -1)
+                    // A binding without a target only marks its source as read.
+                    if (c.source == -1 || c.target == -1)
                         continue;
                     int input = c.target - lowest;
                     // Stored bytes: a binding outside the remap table is skipped, never written.

@@ -576,6 +576,38 @@ namespace
         EXPECT_EQ(2u, log.Count("vertex channel binding out of range")) << "one per variant";
     }
 
+    // Bindings below the expected first attribute come from older bundles: each new lowest one is
+    // reported against the expected minimum, and the inputs are renumbered from the lowest.
+    TEST_F(ShaderBuildTest, OldVertexAttributeNumbersAreRenumberedFromTheLowest)
+    {
+        SerializedShader parsed = OnePassShader("Test/OldAttributes");
+        for (int stage = 1; stage <= 2; ++stage)
+        {
+            SerializedSubProgram& program = parsed.subShaders[0].passes[0].programs[stage].subPrograms[0];
+            program.blobIndex = 0xFFFFFFFFu;
+            program.gpuProgramType = 23;
+            program.channels.channels = {{0, 12}, {1, 10}, {2, 11}, {3, -1}};
+        }
+        ShaderLogCapture log;
+        Shader* shader =
+            LoadShader(WriteShaderObjectBytes("Test/OldAttributes", parsed, std::vector<ShaderPlatformPrograms>()));
+        ASSERT_TRUE(shader->IsSupported());
+        // Once per variant, two variants.
+        EXPECT_EQ(2u, log.Count("Encountered vertex attr 12 (expecting minimum to be 13). Assuming old AssetBundle "
+                                "and renumbering shader input bindings."));
+        EXPECT_EQ(2u, log.Count("Encountered vertex attr 10 (expecting minimum to be 13)."));
+        EXPECT_EQ(4u, log.Count("Encountered vertex attr"));
+        ShaderPass* pass = shader->GetShaderImpl()->GetActiveSubShader().GetPass(0);
+        ASSERT_NE(pass->state.programs[1], nullptr);
+        ASSERT_EQ(pass->state.programs[1]->GetSubProgramCount(), 1u);
+        const int* remap = pass->state.programs[1]->GetSubProgram(0)->GetVertexInputRemap();
+        EXPECT_EQ(remap[0], 2);
+        EXPECT_EQ(remap[1], 0);
+        EXPECT_EQ(remap[2], 1);
+        EXPECT_EQ(remap[3], -1) << "a binding without a target is no input";
+        EXPECT_EQ(0u, log.Count("vertex channel binding out of range")) << "every binding here is valid";
+    }
+
     // The stereo support's buffers are told apart by name and size on the renderers whose
     // back ends bind them by name; a stereo name of another size is ordinary, with a warning.
     TEST_F(ShaderBuildTest, StereoConstantBuffersAreRecognisedByNameAndSizeOnTheirRenderers)
