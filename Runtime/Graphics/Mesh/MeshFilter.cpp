@@ -86,10 +86,9 @@ void MeshFilter::WillDestroyComponent()
     GameObject* gameObject = GetGameObjectPtr();
     if (gameObject == nullptr)
         return;
-    // The renderer stops drawing a mesh that no filter names any more.
+    // Without its filter the renderer has no mesh to draw, whichever it was last given.
     MeshRenderer* renderer = gameObject->QueryComponent<MeshRenderer>();
-    if (renderer != nullptr && renderer->GetSharedMeshID() != 0 &&
-        renderer->GetSharedMeshID() == m_Mesh.GetInstanceID())
+    if (renderer != nullptr && renderer->GetSharedMeshID() != 0)
         renderer->SetSharedMesh(0);
     NotifyComponents();
 }

@@ -178,11 +178,17 @@ namespace
 
     TEST_F(MeshRendererTest, DestroyingTheFilterTakesTheMeshAway)
     {
-        Mesh* mesh = NewMesh();
-        MeshRenderer* renderer = MakeMeshObject("m", mesh);
-        GameObjectUtility::DestroyObjectHighLevel(renderer->GetGameObject().QueryComponent<MeshFilter>());
-        EXPECT_EQ(renderer->GetSharedMeshID(), 0);
-        EXPECT_EQ(renderer->GetMeshForRendering(), nullptr);
+        // The renderer loses its mesh whether it is the filter's or one it was handed directly.
+        for (bool handedDirectly : {false, true})
+        {
+            Mesh* mesh = NewMesh();
+            MeshRenderer* renderer = MakeMeshObject("m", mesh);
+            if (handedDirectly)
+                renderer->SetSharedMesh(NewMesh()->GetInstanceID());
+            GameObjectUtility::DestroyObjectHighLevel(renderer->GetGameObject().QueryComponent<MeshFilter>());
+            EXPECT_EQ(renderer->GetSharedMeshID(), 0) << handedDirectly;
+            EXPECT_EQ(renderer->GetMeshForRendering(), nullptr) << handedDirectly;
+        }
     }
 
     TEST_F(MeshRendererTest, ANodeDrawsItsSubMeshAndReleasesTheMeshData)
