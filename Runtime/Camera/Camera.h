@@ -241,6 +241,9 @@ class Camera : public Behaviour
     RenderLoop* GetRenderLoop() const { return m_RenderLoop; }
     // The command buffers of the camera's 25 rendering events.
     RenderingEvents& GetRenderEvents() const { return *m_RenderEvents; }
+    // Whether a buffer at any of the events asks the camera stack for its own target (bit 0
+    // of its camera-stack flags).
+    bool HasCommandBufferFlag() const;
     // The shadow maps this camera rendered in its current render, by light.
     PersistentShadowMaps& GetShadowCache() const { return *m_ShadowCache; }
     // Runs the buffers of one camera event (mask -1) with the default pass context.

@@ -534,12 +534,23 @@ namespace
             state.Release();
         }
         EXPECT_FALSE(stacks[0].flags.commandBuffers);
-        RenderingCommandBuffer* buffer = KOLVI_NEW(RenderingCommandBuffer, kMemRenderer)(kMemRenderer);
-        a->GetRenderEvents().AddCommandBuffer(kCameraEventAfterEverything, buffer, ~0u);
-        buffer->Release();
+        // Only a buffer that asks the stack for its own target (bit 0 of its camera-stack
+        // flags) counts, at whichever event it is attached.
+        RenderingCommandBuffer* plain = KOLVI_NEW(RenderingCommandBuffer, kMemRenderer)(kMemRenderer);
+        a->GetRenderEvents().AddCommandBuffer(kCameraEventAfterEverything, plain, ~0u);
+        plain->Release();
+        CameraStack::FindStacks(manager.GetOnScreenCameras(), stacks);
+        EXPECT_FALSE(stacks[0].flags.commandBuffers);
+        EXPECT_FALSE(a->HasCommandBufferFlag());
+        RenderingCommandBuffer* flagged = KOLVI_NEW(RenderingCommandBuffer, kMemRenderer)(kMemRenderer);
+        flagged->cameraStackFlags = 1;
+        a->GetRenderEvents().AddCommandBuffer(kCameraEventBeforeDepthTexture, flagged, ~0u);
+        flagged->Release();
         CameraStack::FindStacks(manager.GetOnScreenCameras(), stacks);
         EXPECT_TRUE(stacks[0].flags.commandBuffers);
+        EXPECT_TRUE(a->HasCommandBufferFlag());
         a->GetRenderEvents().RemoveAllCommandBuffers();
+        EXPECT_FALSE(a->HasCommandBufferFlag());
     }
 
     // A cube render draws each face inside its own profiler step, with the cube's samples, the

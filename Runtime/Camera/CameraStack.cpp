@@ -122,7 +122,7 @@ void CameraStackFlags::Add(Camera& camera)
     deferred |= path == 2 || path == 3;
     msaa |= camera.GetAllowMSAA();
     dynamicResolution |= camera.GetAllowDynamicResolution() && GetGraphicsCaps().supportsDynamicResolution;
-    commandBuffers |= camera.GetRenderEvents().GetCommandBufferCount() > 0;
+    commandBuffers |= camera.HasCommandBufferFlag();
 }
 
 void CameraStackFlags::Finish()

@@ -332,6 +332,15 @@ ImageFilterLists Camera::GetImageFilterLists()
     return lists;
 }
 
+bool Camera::HasCommandBufferFlag() const
+{
+    for (int event = 0; event < m_RenderEvents->GetEventCount(); ++event)
+        for (const RenderingCommandBuffer* buffer : m_RenderEvents->GetCommandBuffers(event))
+            if (buffer != nullptr && (buffer->cameraStackFlags & 1) != 0)
+                return true;
+    return false;
+}
+
 bool Camera::HasAnyImageFilters() const
 {
     return (m_AfterOpaqueImageFilters != nullptr && !m_AfterOpaqueImageFilters->empty()) ||

@@ -28,7 +28,7 @@ namespace
         GPUFenceNode* node = reinterpret_cast<GPUFenceNode*>(memory);
         node->link.next = nullptr;
         node->kind = kind;
-        node->fenceHandle = 0;
+        node->fence.value = 0;
         new (&node->refCount) std::atomic<int32_t>(0);
         new (&node->passedCount) std::atomic<int32_t>(1);
         return node;
@@ -103,9 +103,9 @@ void GPUFencePool::Release(GPUFenceNode* node)
     if (node->refCount.fetch_sub(1, std::memory_order_acq_rel) != 1)
         return;
     std::atomic_thread_fence(std::memory_order_seq_cst);
-    if (node->fenceHandle != 0)
-        GetRealGfxDevice().ReleaseFence(node->fenceHandle);
-    node->fenceHandle = 0;
+    if (node->fence.value != 0)
+        GetRealGfxDevice().ReleaseFence(node->fence.value);
+    node->fence.value = 0;
     s_FencePool->freeLists[node->kind == 1 ? 1 : 0]->Push(&node->link);
 }
 
@@ -118,7 +118,7 @@ void GPUFencePool::Poll(GfxDevice& device)
     while (AtomicNode* link = s_FencePool->pending[current]->Pop())
     {
         GPUFenceNode* node = FenceNodeFromLink(link);
-        if (device.IsFencePassed(node->fenceHandle))
+        if (device.IsFencePassed(node->fence.value))
         {
             node->passedCount.fetch_add(1, std::memory_order_acq_rel);
             Release(node);

@@ -12,6 +12,7 @@
 // at once. Reference counts and passed counters are atomic; the last reference issues a
 // full fence before the node is recycled.
 
+#include "Runtime/GfxDevice/GfxComputeTypes.h"
 #include "Runtime/Threads/AtomicNode.h"
 
 #include <atomic>
@@ -28,7 +29,9 @@ struct alignas(16) GPUFenceNode
 
     AtomicNode link; // owned by the free list or pending stack holding the node
     int32_t kind;
-    uint64_t fenceHandle; // the device's fence, 0 for none
+    // The device's fence, value 0 for none. The device may fill it from its render thread
+    // after the call that inserted it returned: the node outlives that, as it stays pending.
+    GfxGPUFence fence;
     std::atomic<int32_t> refCount;
     // Starts at 1; rises by one each time the device reports the fence passed.
     std::atomic<int32_t> passedCount;

@@ -367,7 +367,7 @@ namespace
         GPUFenceNode* node = GPUFencePool::Acquire(1);
         ASSERT_NE(node, nullptr);
         EXPECT_EQ(node->kind, 1);
-        node->fenceHandle = 77;
+        node->fence.value = 77;
 
         // Not passed: it moves between the two pending stacks, poll after poll.
         GPUFencePool::Poll(fences);
@@ -375,13 +375,13 @@ namespace
         EXPECT_EQ(node->passedCount.load(), 1);
         // The command buffer lets go first; the node still waits for the GPU.
         GPUFencePool::Release(node);
-        EXPECT_EQ(node->fenceHandle, 77u);
+        EXPECT_EQ(node->fence.value, 77u);
         EXPECT_TRUE(Recorded("ReleaseFence").empty());
 
         fences.passed = true;
         GPUFencePool::Poll(fences);
         EXPECT_EQ(node->passedCount.load(), 2);
-        EXPECT_EQ(node->fenceHandle, 0u);
+        EXPECT_EQ(node->fence.value, 0u);
         const std::vector<std::string> released = Recorded("ReleaseFence");
         ASSERT_EQ(released.size(), 1u);
         EXPECT_NE(released[0].find("77"), std::string::npos);

@@ -263,6 +263,10 @@ namespace
     void InitializeCommandBufferModule(void*)
     {
         InstallCommandBufferDeviceService();
+        // The events' markers exist from start-up, so that a recorder can ask for one by
+        // name before its event first runs.
+        GetCameraEventMarkers();
+        GetLightEventMarkers();
     }
     void CleanupCommandBufferModule(void*)
     {

@@ -1,6 +1,7 @@
 #include "Runtime/Graphics/CommandBuffer/RenderingEvents.h"
 
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/Graphics/GPUFence.h"
 #include "Runtime/Profiler/ProfilerMarker.h"
 
 #include <string>
@@ -172,6 +173,23 @@ size_t RenderingEvents::GetCommandBufferCount() const
 
 namespace
 {
+    // An asynchronous queue starts after the work submitted so far: a fence goes in on the
+    // current queue and the buffer's queue waits on it.
+    void OrderAsyncQueueAfterCurrentWork(int queueType)
+    {
+        if (queueType == kCommandBufferGraphicsQueue || !GPUFencePool::IsCreated() || !HasGfxDevice())
+            return;
+        GPUFenceNode* node = GPUFencePool::Acquire(0);
+        if (node == nullptr)
+            return;
+        GfxDevice& device = GetGfxDevice();
+        device.InsertGraphicsFence(&node->fence, 0, 2);
+        device.SetCommandQueueType(queueType);
+        device.WaitOnGraphicsFence(&node->fence, 1);
+        // The pool's pending stack keeps its own reference until the fence has passed.
+        GPUFencePool::Release(node);
+    }
+
     // Kept out of line: a camera reaches about a dozen events a frame, nearly all without a
     // buffer, and the test before it then costs no more than itself.
     [[gnu::noinline]] void RunEventBuffers(const std::vector<RenderingCommandBuffer*>& attached,
@@ -186,7 +204,10 @@ namespace
         const std::vector<uint32_t> masks = attachedMasks;
         for (size_t i = 0; i < buffers.size(); ++i)
             if ((masks[i] & mask) != 0 && buffers[i] != nullptr)
+            {
+                OrderAsyncQueueAfterCurrentWork(buffers[i]->queueType);
                 buffers[i]->Execute(passContext, nodeQueue);
+            }
     }
 } // namespace
 

@@ -3,6 +3,7 @@
 
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/testing/GfxDeviceRecorder.h"
+#include "Runtime/Graphics/GPUFence.h"
 #include "Runtime/Lighting/SharedLightData.h"
 #include "Runtime/Shaders/ShaderPassContext.h"
 
@@ -96,6 +97,56 @@ namespace
         }
         events.RemoveCommandBuffers(kCameraEventBeforeForwardOpaque);
         EXPECT_EQ(0u, events.GetCommandBufferCount());
+    }
+
+    // A buffer on an asynchronous queue waits for the work submitted before it, when the fence
+    // pool exists; a graphics-queue buffer goes straight in.
+    TEST_F(RenderingEventsTest, AnAsyncQueueBufferWaitsOnAFenceInsertedBeforeIt)
+    {
+        struct Case
+        {
+            int queueType;
+            bool pool;
+            std::vector<std::string> calls;
+        };
+        const Case cases[] = {
+            {kCommandBufferGraphicsQueue, true, {"a"}},
+            {1, false, {"a"}},
+            {1,
+             true,
+             {"InsertGraphicsFence(fence=F, stage=0, flags=2)", "SetCommandQueueType(queueType=1)",
+              "WaitOnGraphicsFence(fence=F, stage=1)", "a"}},
+        };
+        for (const Case& c : cases)
+        {
+            if (c.pool)
+                GPUFencePool::Create();
+            RenderingEvents events(kMemRenderer, kCameraEventCount);
+            LoggingBuffer* a = Make("a");
+            a->queueType = c.queueType;
+            events.AddCommandBuffer(kCameraEventAfterSkybox, a, ~0u);
+            a->Release();
+            GfxDeviceRecorder device;
+            SetGfxDevice(&device);
+            m_Log.clear();
+            events.ExecuteCommandBuffers(kCameraEventAfterSkybox, ~0u, m_PassContext, nullptr, GetCameraEventMarkers());
+            // One fence, whatever name the recorder gave it, is inserted and then waited on.
+            std::vector<std::string> calls;
+            for (std::string line : device.GetOperations())
+            {
+                if (line.rfind("InsertGraphicsFence", 0) != 0 && line.rfind("WaitOnGraphicsFence", 0) != 0 &&
+                    line.rfind("SetCommandQueueType", 0) != 0)
+                    continue;
+                const size_t at = line.find("fence=");
+                if (at != std::string::npos)
+                    line.replace(at + 6, line.find(',', at) - at - 6, "F");
+                calls.push_back(line);
+            }
+            calls.insert(calls.end(), m_Log.begin(), m_Log.end());
+            EXPECT_EQ(c.calls, calls) << "queue " << c.queueType << (c.pool ? " with" : " without") << " pool";
+            SetGfxDevice(&m_Device);
+            GPUFencePool::Destroy();
+        }
     }
 
     TEST_F(RenderingEventsTest, ACopiedTableKeepsTheCallersBuffersAndLeavesCopiesBehind)
