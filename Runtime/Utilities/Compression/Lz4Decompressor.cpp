@@ -4,7 +4,7 @@
 
 namespace
 {
-    // LZ4 takes int sizes; anything at or above this cannot be described to it.
+    // LZ4 takes int sizes; counts above this are refused before it is called.
     const size_t kLz4MaxCount = 0x7FFFFFFE;
 } // namespace
 
