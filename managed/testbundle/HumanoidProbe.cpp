@@ -25,12 +25,14 @@ XK_BEGIN_CLASS(TestBundle::HumanoidProbe, "Assembly-CSharp.dll", "", "HumanoidPr
     XK_FIELD(levelHips, xk::FA_Public)
     XK_FIELD(lifted, xk::FA_Public)
     XK_FIELD(liftedHips, xk::FA_Public)
+    XK_FIELD(holder, xk::FA_Public)
     XK_FIELD(ikFrame, xk::FA_Public)
     XK_FIELD(m_FirstElbow, xk::FA_Private)
     XK_FIELD(m_HaveFirst, xk::FA_Private)
     XK_FIELD(m_FirstLoop, xk::FA_Private)
     XK_FIELD(m_FirstMirroredRight, xk::FA_Private)
     XK_FIELD(m_FirstMirroredLeft, xk::FA_Private)
+    XK_FIELD(m_FirstHeld, xk::FA_Private)
     XK_FIELD(m_IKCalls, xk::FA_Private)
     XK_CTOR()
     XK_METHOD(LateUpdate, xk::MA_Private)
@@ -82,6 +84,7 @@ namespace TestBundle
             HumanoidTurnSince(mirrored, KolviEngine::HumanBodyBones::RightLowerArm, m_FirstMirroredRight, record);
         const float mirrorLeft =
             HumanoidTurnSince(mirrored, KolviEngine::HumanBodyBones::LeftLowerArm, m_FirstMirroredLeft, record);
+        const float held = HumanoidTurnSince(holder, KolviEngine::HumanBodyBones::LeftLowerArm, m_FirstHeld, record);
         if (elbow)
         {
             const KolviEngine::Quaternion q = elbow->get_localRotation();
@@ -129,6 +132,7 @@ namespace TestBundle
             log.Text(" foot=").Fixed(foot.x, 5).Text(",").Fixed(foot.y, 5).Text(",").Fixed(foot.z, 5);
             log.Text(" knee=").Fixed(standerKnee->get_position().z, 5);
         }
+        log.Text(" held=").Fixed(held, 4);
         log.Post();
         if (level && levelHips && lifted && liftedHips)
         {

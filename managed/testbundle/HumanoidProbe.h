@@ -14,6 +14,7 @@
 //   add=<degrees between the adder's and the summed figure's right elbows> hat=<local y of `hat`>
 //   slide=<x of `slider`, whose generic clip slides it 0 -> 2 each second with the loop-pose correction>
 //   foot=<world x,y,z of `standerFoot`> knee=<world z of `standerKnee`>
+//   held=<degrees the left elbow of `holder`'s model turned since frame 1>
 // and a second line
 //   [HumanRest] frame=<n> rest=<height of `levelHips` above `level`>,<height of `liftedHips`
 //               above `lifted`> scale=<level's human scale>,<lifted's human scale>
@@ -22,7 +23,8 @@
 // summed figure plays that sum as a plain clip; the stander's state holds its feet with IK while
 // its clip swings the left leg forward and creeps the foot's goal on; `level` and `lifted` play
 // the figure's clip, the second with its hips half a unit up under an armature half a unit up,
-// where the first has them a unit up on its own transform).
+// where the first has them a unit up on its own transform; `holder` plays it on a stick figure
+// placed below its object, under "Model").
 
 #include "KolviEngine/Animator.h"
 #include "KolviEngine/MonoBehaviour.h"
@@ -52,6 +54,7 @@ namespace TestBundle
         Ref<KolviEngine::Transform> levelHips;
         Ref<KolviEngine::Animator> lifted;
         Ref<KolviEngine::Transform> liftedHips;
+        Ref<KolviEngine::Animator> holder;
         int32_t ikFrame = 40;
         void LateUpdate();
         void OnAnimatorIK(int32_t layerIndex);
@@ -63,6 +66,7 @@ namespace TestBundle
         KolviEngine::Quaternion m_FirstLoop;
         KolviEngine::Quaternion m_FirstMirroredRight;
         KolviEngine::Quaternion m_FirstMirroredLeft;
+        KolviEngine::Quaternion m_FirstHeld;
         int32_t m_IKCalls = 0;
     };
 } // namespace TestBundle

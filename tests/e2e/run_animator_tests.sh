@@ -277,11 +277,13 @@ if run animator 0 --bundle "$APP" --home "$WORK/home" --screen 320x240@1 --frame
     # foot stays where it stood at frame 1 while the knee moves. "Lifted" hangs its hips half a
     # unit up under an armature half a unit up, "Level" has them a unit up on its own transform;
     # both play the figure's clip: their hips stand as high above their roots, with one human scale.
+    # "Holder" plays it too on a stick figure placed below its object (under "Model"): the
+    # avatar's skeleton is found there, and the model's elbow turns as the figure's does.
     human=$(awk -v frames="$FRAMES" '
         function frac(v) { return v - int(v) }
         function d(a, b) { return a > b ? a - b : b - a }
         function fields() { delete f; for (i = 2; i <= NF; ++i) { split($i, kv, "="); f[kv[1]] = kv[2] } }
-        /^\[Human\] frame=/ { fields(); k = f["frame"] + 0; elbow[k] = f["elbow"]; reach[k] = f["reach"]; ik[k] = f["ik"]; hu[k] = f["human"]; run[k] = f["run"]; hipz[k] = f["hipz"]; scale[k] = f["scale"]; loop[k] = f["loop"]; mirr[k] = f["mirr"]; mirl[k] = f["mirl"]; add[k] = f["add"]; hat[k] = f["hat"]; slide[k] = f["slide"]; foot[k] = f["foot"]; knee[k] = f["knee"] }
+        /^\[Human\] frame=/ { fields(); k = f["frame"] + 0; elbow[k] = f["elbow"]; reach[k] = f["reach"]; ik[k] = f["ik"]; hu[k] = f["human"]; run[k] = f["run"]; hipz[k] = f["hipz"]; scale[k] = f["scale"]; loop[k] = f["loop"]; mirr[k] = f["mirr"]; mirl[k] = f["mirl"]; add[k] = f["add"]; hat[k] = f["hat"]; slide[k] = f["slide"]; foot[k] = f["foot"]; knee[k] = f["knee"]; held[k] = f["held"] }
         /^\[HumanRest\] frame=/ { fields(); k = f["frame"] + 0; rest[k] = f["rest"]; restscale[k] = f["scale"] }
         /^\[Anim\] frame=/ { fields(); dt[f["frame"] + 0] = f["dt"] }
         END {
@@ -290,6 +292,8 @@ if run animator 0 --bundle "$APP" --home "$WORK/home" --screen 320x240@1 --frame
                 turn = 80 * frac(T)
                 if (!(k in elbow) || hu[k] != 1 || d(elbow[k], turn) > 0.05 || ik[k] != k)
                     print "frame " k ": human=" hu[k] " elbow " elbow[k] " ik " ik[k] ", expected 1 " turn " " k
+                if (held[k] == "" || d(held[k], turn) > 0.05)
+                    print "frame " k ": the held model'"'"'s elbow " held[k] ", expected " turn
                 if (k < 40 && !(reach[k] > 0.05)) print "frame " k ": the hand reached the target before IK: " reach[k]
                 if (k >= 40 && !(reach[k] < 1e-3)) print "frame " k ": IK left the hand " reach[k] " from the target"
                 u = frac(T); sway = (u < 0.5 ? 2 * u : 1.5 - u) - 0.5 * u
