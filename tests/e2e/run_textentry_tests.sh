@@ -269,6 +269,37 @@ if run notes 0 --bundle "$APP" --home "$WORK/home-notes" --screen 400x300@2 --sc
         "700 176=245 245 245" "700 100=51 51 51" "650 20=51 51 51" "790 120=204 204 204"
 fi
 
+# A press held on the Notes scrollbar's track above its handle (at the bottom after typing) pages
+# the text up by one handle length at once and then once a frame, until the handle covers the
+# press point; it pages no further while the press is held, nor after it is lifted.
+cat >"$WORK/page.ks" <<SCRIPT
+wait log "[Entry] ready"
+tap-object "Canvas/Notes"
+wait log "[Entry] keyboard status=0"
+type "one two three four five six seven"
+wait log "[Entry] Notes scrollbar=1.00"
+key return
+wait log "[Entry] Notes end=one two three four five six seven"
+wait 5
+down 1 395 62
+wait log "[Entry] Notes scrollbar=0.05"
+wait 5
+up 1
+wait 2
+screenshot $WORK/notes-paged.png
+wait 1
+quit
+SCRIPT
+if run page 0 --bundle "$APP" --home "$WORK/home-page" --screen 400x300@2 --script "$WORK/page.ks"; then
+    expect_line "errors=0"
+    expect_order "[Entry] Notes scrollbar=1.00 " "[Entry] Notes scrollbar=0.76 " "[Entry] Notes scrollbar=0.52 " \
+        "[Entry] Notes scrollbar=0.28 " "[Entry] Notes scrollbar=0.05 " "[Entry] Notes text y=9 "
+    expect_no_line "[Entry] Notes scrollbar=-"
+    expect_count "[Entry] Notes scrollbar=0.05 " 1
+    # The handle (dark) now covers the press point near the bar's top; the track below it is light.
+    probe notes-paged "$WORK/notes-paged.png" "790 125=73 73 73" "790 160=204 204 204"
+fi
+
 # A malformed text line is a parse error: the script fails before the run starts.
 cat >"$WORK/bad.ks" <<'SCRIPT'
 type
