@@ -4,6 +4,7 @@
 #include "KolviEngine/Debug.h"
 #include "ProjectStore.h"
 #include "app/project/ProjectFolder.h"
+#include "platform/hostkit/Log.h"
 #include "platform/hostkit/StorageSpace.h"
 #include "textmesh/GLR_Text.h"
 #include "xk/exception.h"
@@ -13,6 +14,7 @@
 #include "xk/string.h"
 
 #include <cerrno>
+#include <cstdarg>
 #include <optional>
 #include <cstdint>
 #include <cstring>
@@ -55,19 +57,26 @@ namespace studio
         // The mark of a string file written before the serializer (its UTF-8 follows).
         constexpr char kStringTag[4] = {'K', 'S', 'T', 'R'};
 
-        int32_t Megabytes(bool known, uint64_t bytes)
+        int32_t Megabytes(bool known, uint64_t mb)
         {
             if (!known)
                 return -1;
-            const uint64_t mb = hk::ToMegabytes(bytes);
             if (mb > uint64_t(INT32_MAX))
                 xk::ThrowOverflow();
             return int32_t(mb);
         }
 
-        std::optional<hk::VolumeSpace> Space()
+        void SystemLog(const char* format, ...)
         {
-            return hk::QueryVolumeSpace(ProjectStore::ProjectFolderPath());
+            va_list args;
+            va_start(args, format);
+            hk::SystemLogV(format, args);
+            va_end(args);
+        }
+
+        bool Space(VolumeSpaceMB& out)
+        {
+            return QueryVolumeSpaceMB(ProjectStore::ProjectFolderPath(), out);
         }
 
         // Makes `folder` and its parents; raises the class library's I/O error when it cannot.
@@ -129,22 +138,42 @@ namespace studio
         return folder.back() == '/' ? folder + fileName : folder + "/" + fileName;
     }
 
+    bool QueryVolumeSpaceMB(const std::string& folder, VolumeSpaceMB& out)
+    {
+        errno = 0;
+        const std::optional<hk::VolumeSpace> space = hk::QueryVolumeSpace(folder);
+        if (!space)
+        {
+            SystemLog("Error Obtaining System Memory Info: Domain = %s, Code = %ld\n", "NSPOSIXErrorDomain",
+                      long(errno));
+            out = VolumeSpaceMB();
+            return false;
+        }
+        out.freeMB = hk::ToMegabytes(space->freeBytes);
+        out.totalMB = hk::ToMegabytes(space->totalBytes);
+        out.usedMB = hk::ToMegabytes(space->UsedBytes());
+        return true;
+    }
+
     int32_t DiskSpace::FreeSpaceMB()
     {
-        const auto space = Space();
-        return Megabytes(bool(space), space ? space->freeBytes : 0);
+        VolumeSpaceMB space;
+        const bool known = Space(space);
+        return Megabytes(known, space.freeMB);
     }
 
     int32_t DiskSpace::TotalSpaceMB()
     {
-        const auto space = Space();
-        return Megabytes(bool(space), space ? space->totalBytes : 0);
+        VolumeSpaceMB space;
+        const bool known = Space(space);
+        return Megabytes(known, space.totalMB);
     }
 
     int32_t DiskSpace::UsedSpaceMB()
     {
-        const auto space = Space();
-        return Megabytes(bool(space), space ? space->UsedBytes() : 0);
+        VolumeSpaceMB space;
+        const bool known = Space(space);
+        return Megabytes(known, space.usedMB);
     }
 
     Ref<xk::Array<uint8_t>> DiskSpace::ToBytes(Ref<System::Object> value)

@@ -17,6 +17,7 @@
 #include "xk/array.h"
 #include "xk/iterator.h"
 
+#include <cstdint>
 #include <string>
 
 namespace Zavazozizu
@@ -50,6 +51,14 @@ namespace studio
         static Ref<xk::Array<uint8_t>> ToBytes(Ref<System::Object> value);
         static Ref<System::Object> FromBytes(Ref<xk::Array<uint8_t>> bytes);
     };
+
+    // The space of the volume holding `folder`; when it cannot be queried, none, and the
+    // system log says why ("Error Obtaining System Memory Info: Domain = ..., Code = ...").
+    struct VolumeSpaceMB
+    {
+        uint64_t freeMB = 0, totalMB = 0, usedMB = 0;
+    };
+    bool QueryVolumeSpaceMB(const std::string& folder, VolumeSpaceMB& out);
 
     // The path rules, apart: split at the last "/", join with one "/" between.
     void SplitPath(const std::string& path, std::string& folder, std::string& fileName);

@@ -4,6 +4,7 @@
 #include "app/studio/DiskSpace.h"
 #include "app/studio/FileDialogs.h"
 
+#include "platform/hostkit/Log.h"
 #include "tests/support/TemporaryFolder.h"
 #include "xk/array.h"
 #include "xk/serialization.h"
@@ -93,5 +94,36 @@ namespace disk_space_tests
         std::ofstream(tmp.PathOf("cut.bin"), std::ios::binary) << "KXBF\x01\x04";
         EXPECT_THROW(DiskSpace::LoadObject(S(tmp.PathOf("cut.bin"))),
                      xk::Thrown<System::Runtime::Serialization::SerializationException>);
+    }
+
+    std::string g_SystemLog;
+    void CaptureSystemLog(const char* text)
+    {
+        g_SystemLog += text;
+    }
+
+    // A volume that cannot be queried reads as none and says why in the system log; one that
+    // can gives its sizes in whole megabytes, the used ones from the byte counts.
+    TEST_F(DiskSpaceObjects, AVolumeThatCannotBeQueriedIsLoggedAsUnknown)
+    {
+        g_SystemLog.clear();
+        const hk::SystemLogSink previous = hk::SetSystemLogSink(&CaptureSystemLog);
+        studio::VolumeSpaceMB space;
+        space.freeMB = 7;
+        const bool missing = studio::QueryVolumeSpaceMB(tmp.PathOf("no such folder"), space);
+        const std::string missingLog = g_SystemLog;
+        g_SystemLog.clear();
+        studio::VolumeSpaceMB here;
+        const bool known = studio::QueryVolumeSpaceMB(tmp.Path(), here);
+        hk::SetSystemLogSink(previous);
+
+        EXPECT_FALSE(missing);
+        EXPECT_EQ(space.freeMB, 0u);
+        EXPECT_EQ(missingLog, "Error Obtaining System Memory Info: Domain = NSPOSIXErrorDomain, Code = 2\n");
+        ASSERT_TRUE(known);
+        EXPECT_TRUE(g_SystemLog.empty());
+        EXPECT_GT(here.totalMB, 0u);
+        EXPECT_LE(here.freeMB, here.totalMB);
+        EXPECT_LE(here.usedMB, here.totalMB - here.freeMB + 1);
     }
 } // namespace disk_space_tests
