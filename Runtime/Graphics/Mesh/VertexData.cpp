@@ -79,8 +79,9 @@ uint8_t* VertexData::ReallocateData(uint8_t* block, size_t oldSize, size_t newSi
         return AllocateData(newSize);
     auto* grown = static_cast<uint8_t*>(
         MemRealloc(block, newSize + kVertexDataPadding, kVertexDataAlign, kMemVertexData, __FILE__, __LINE__));
-    if (newSize + kVertexDataPadding > oldSize)
-        std::memset(grown + oldSize, 0, newSize + kVertexDataPadding - oldSize);
+    // A shrink leaves old vertex bytes where the new padding lies: zero from the smaller end.
+    size_t keep = std::min(oldSize, newSize);
+    std::memset(grown + keep, 0, newSize + kVertexDataPadding - keep);
     return grown;
 }
 
@@ -155,7 +156,7 @@ void VertexData::SetLayout(uint32_t vertexCount, uint32_t addChannels, uint32_t 
     m_VertexCount = vertexCount;
     for (int c = 0; c < kShaderChannelCount; ++c)
     {
-        if ((removeChannels >> c) & 1 && !((newMask >> c) & 1))
+        if ((removeChannels >> c) & 1)
             m_Channels[c] = ChannelInfo{};
     }
     uint8_t running[kMaxVertexStreams] = {};

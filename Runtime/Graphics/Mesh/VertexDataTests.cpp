@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -89,6 +90,41 @@ TEST(VertexDataLayout, ResizeKeepsContentsWithOneAndWithTwoStreams)
         ASSERT_NE(data.GetDataPtr(), nullptr);
         EXPECT_EQ(At<float>(data, kShaderChannelVertex, 3), 0.0f);
     }
+}
+
+// Vector loads read past the last vertex: the 16 bytes after dataSize stay zero when the
+// block shrinks in place as well as when it grows.
+TEST(VertexDataLayout, ThePaddingAfterTheDataIsZeroAfterEveryResize)
+{
+    for (uint32_t to : {2u, 9u, 10u, 11u, 30u})
+    {
+        VertexData data;
+        data.Resize(10, kShaderChannelVertexMask, 0, IdentityOrder(), kDefaultChannelFormats);
+        std::memset(data.GetDataPtr(), 0xAB, data.GetDataSize());
+        data.Resize(to, 0, 0, IdentityOrder(), kDefaultChannelFormats);
+        ASSERT_EQ(data.GetDataSize(), to * 12u);
+        const uint8_t* bytes = data.GetDataPtr();
+        for (uint32_t i = 0; i < kVertexDataPadding; ++i)
+            EXPECT_EQ(bytes[data.GetDataSize() + i], 0) << to << " vertices, padding byte " << i;
+        EXPECT_EQ(bytes[std::min(to, 10u) * 12 - 1], 0xAB) << to;
+    }
+}
+
+// A channel named in both masks is cleared first and then laid out afresh from the request:
+// the widening record of its stored form goes with it.
+TEST(VertexDataLayout, AChannelRemovedAndAddedStartsFromAClearedRecord)
+{
+    VertexData data;
+    data.Resize(3, kShaderChannelVertexMask | kShaderChannelColorMask, 0, IdentityOrder(), kDefaultChannelFormats);
+    data.GetChannelsMutable()[kShaderChannelColor].dimension = 0x34;
+    data.SetLayout(3, kShaderChannelColorMask, kShaderChannelColorMask, IdentityOrder(), kDefaultChannelFormats);
+    EXPECT_EQ(data.GetChannel(kShaderChannelColor).dimension, 4);
+    data.GetChannelsMutable()[kShaderChannelColor].dimension = 0x34;
+    data.SetLayout(3, 0, 0, IdentityOrder(), kDefaultChannelFormats);
+    EXPECT_EQ(data.GetChannel(kShaderChannelColor).dimension, 0x34) << "a kept channel keeps its record";
+    data.SetLayout(3, 0, kShaderChannelColorMask, IdentityOrder(), kDefaultChannelFormats);
+    EXPECT_FALSE(data.HasChannel(kShaderChannelColor));
+    EXPECT_EQ(data.GetChannel(kShaderChannelColor).dimension, 0);
 }
 
 // The bytes are counted under the vertex data's own label whatever label its owner gave it
