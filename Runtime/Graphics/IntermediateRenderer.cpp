@@ -23,7 +23,7 @@ void IntermediateRenderer::Initialize(const Matrix4x4f& worldMatrix, const AABB&
     flags |= kRendererVisibleBit;
     m_TransformInfo.worldMatrix = worldMatrix;
     m_TransformInfo.prevWorldMatrix = worldMatrix;
-    m_TransformInfo.transformType = ComputeScaleType(worldMatrix);
+    m_TransformInfo.transformType = ComputeTransformType(worldMatrix);
     if (localBounds.IsFinite())
     {
         m_TransformInfo.localAABB = localBounds;

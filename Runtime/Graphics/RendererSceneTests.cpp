@@ -471,4 +471,29 @@ namespace
         }
     }
 
+    // The draw flips faces by the mirror bit of the node's transform type: a matrix with an
+    // odd number of negative scales sets it, two negative scales do not.
+    TEST(IntermediateRendererTest, AMirroringMatrixSetsTheMirrorBit)
+    {
+        struct Case
+        {
+            Vector3f scale;
+            int expectType;
+        } const cases[] = {
+            {Vector3f(1, 1, 1), kNoScaleTransform},
+            {Vector3f(-1, 1, 1), kOddNegativeScaleTransform},
+            {Vector3f(-2, -2, 2), kUniformScaleTransform},
+            {Vector3f(1, 2, -3), kNonUniformScaleTransform | kOddNegativeScaleTransform},
+        };
+        for (const Case& c : cases)
+        {
+            Matrix4x4f world;
+            world.SetScale(c.scale);
+            IntermediateRenderer renderer;
+            renderer.Initialize(world, AABB(Vector3f::zero, Vector3f(1, 1, 1)), 7, 0, 0, false);
+            EXPECT_EQ(renderer.GetTransformInfoRaw().transformType, c.expectType)
+                << c.scale.x << " " << c.scale.y << " " << c.scale.z;
+        }
+    }
+
 } // namespace

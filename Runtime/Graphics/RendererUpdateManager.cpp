@@ -317,8 +317,7 @@ namespace RendererUpdateUtility
         info.localAABB = localBounds;
         // The mirror bit is what the transform's combined type gives (an odd number of negative
         // scales in its chain): the world matrix's handedness, which the draw flips faces by.
-        info.transformType =
-            int32_t(ComputeScaleType(world)) | (world.GetDeterminant3x3() < 0.0f ? kOddNegativeScaleTransform : 0);
+        info.transformType = int32_t(ComputeTransformType(world));
         const SceneHandle handle = renderer.GetSceneHandle();
         if (handle != kInvalidSceneHandle && jobData.sceneBounds != nullptr)
             jobData.sceneBounds[handle] = worldBounds;

@@ -411,6 +411,11 @@ TransformType ComputeScaleType(const Matrix4x4f& m, float tolerance)
     return kNonUniformScaleTransform;
 }
 
+int ComputeTransformType(const Matrix4x4f& m, float tolerance)
+{
+    return int(ComputeScaleType(m, tolerance)) | (m.GetDeterminant3x3() < 0.0f ? kOddNegativeScaleTransform : 0);
+}
+
 void TransformPoints3x4(const Matrix4x4f& m, const Vector3f* src, size_t srcStride, Vector3f* dst, size_t dstStride,
                         size_t count)
 {

@@ -146,6 +146,9 @@ bool CompareApproximately4x4(const Matrix4x4f& a, const Matrix4x4f& b, float tol
 // within tolerance, uniform when equal to each other within it, else
 // non-uniform.
 TransformType ComputeScaleType(const Matrix4x4f& m, float tolerance = 0.00001f);
+// The scale type of the matrix with kOddNegativeScaleTransform added when it mirrors (a
+// negative 3x3 determinant): the bits a draw sets on the device, which flips faces by them.
+int ComputeTransformType(const Matrix4x4f& m, float tolerance = 0.00001f);
 // Each point p becomes the first three components of m x (p, 1). Strides are
 // in bytes; source and destination may be the same array.
 void TransformPoints3x4(const Matrix4x4f& m, const Vector3f* src, size_t srcStride, Vector3f* dst, size_t dstStride,

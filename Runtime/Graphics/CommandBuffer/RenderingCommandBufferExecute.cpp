@@ -456,7 +456,7 @@ void RenderingCommandBufferExecutor::DrawMesh(PayloadReader& r)
     Mesh* mesh = m_State.GetEntryMesh(entry);
     if (m_State.GetNodeIndex(entry) < 0 || mesh == nullptr)
         return;
-    const int transformType = int(ComputeScaleType(matrix, 1e-5f));
+    const int transformType = ComputeTransformType(matrix, 1e-5f);
     ForEachPass(materialSlot, pass, "DrawMesh", sheet,
                 [&](int applied) { DrawUtil::DrawMesh(uint32_t(applied), *mesh, subMesh, matrix, transformType); });
 }

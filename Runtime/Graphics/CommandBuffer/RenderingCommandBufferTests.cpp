@@ -293,6 +293,8 @@ namespace
         projection.SetOrtho(-2, 2, -2, 2, 0.1f, 10);
         Matrix4x4f placed;
         placed.SetTranslate(Vector3f(1, 2, 0));
+        Matrix4x4f mirrored;
+        mirrored.SetScale(Vector3f(-1, 1, 1));
         Material* material = m_Material;
         Mesh* quad = m_Quad;
         ShaderPassContext& context = m_PassContext;
@@ -358,6 +360,15 @@ namespace
              {
                  eachPass([&](int channels)
                           { DrawUtil::DrawMesh(uint32_t(channels), *quad, 0, placed, int(ComputeScaleType(placed))); });
+             }},
+            // A mirroring matrix flips the faces the draw culls.
+            {"mirrored mesh",
+             [&](RenderingCommandBuffer& b)
+             { b.AddDrawMesh(quad->GetInstanceID(), mirrored, material->GetInstanceID(), 0, -1, nullptr); },
+             [&](GfxDevice&)
+             {
+                 eachPass([&](int channels)
+                          { DrawUtil::DrawMesh(uint32_t(channels), *quad, 0, mirrored, kOddNegativeScaleTransform); });
              }},
             {"procedural",
              [&](RenderingCommandBuffer& b)
