@@ -139,6 +139,8 @@ class Renderer : public Kolvi::Component, public BaseRenderer
     // The game object whose light-probe proxy volume this renderer uses when its own has none.
     void SetLightProbeVolumeOverride(PPtr<GameObject> gameObject) { m_LightProbeVolumeOverride = gameObject; }
     int32_t GetStaticBatchRootID() const { return m_StaticBatchRoot.GetInstanceID(); }
+    // The transform that places the renderer while it is statically batched (0: the origin).
+    void SetStaticBatchRootID(int32_t transformID) { m_StaticBatchRoot.SetInstanceID(transformID); }
     int32_t GetProbeAnchorID() const { return m_ProbeAnchor.GetInstanceID(); }
 
     static void InitializeClass();

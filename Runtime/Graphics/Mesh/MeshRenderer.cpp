@@ -11,8 +11,10 @@
 #include "Runtime/Graphics/RendererUpdateManager.h"
 #include "Runtime/Graphics/BatchRenderer.h"
 #include "Runtime/Serialize/TransferFunctions/SerializeTransfer.h"
+#include "Runtime/Transform/Transform.h"
 
 #include <algorithm>
+#include <new>
 
 IMPLEMENT_REGISTER_CLASS_WITH_CALLBACKS(MeshRenderer, "MeshRenderer", "Core", 23, &MeshRenderer::InitializeClass,
                                         nullptr, nullptr)
@@ -25,16 +27,60 @@ namespace
         return *static_cast<MeshRenderer*>(static_cast<Object*>(receiver));
     }
 
-    void UpdateMeshRenderers(void* jobData, unsigned, const TransformAccess* accesses, const uint64_t*, unsigned count)
+    int s_SceneMeshRendererCount = 0;
+
+    // World matrix, bounds and the scene's entry from the transform that places the renderer.
+    void StoreMeshRendererTransform(const RendererUpdateJobData& context, MeshRenderer& renderer,
+                                    const TransformAccess& access)
     {
-        RendererUpdateUtility::UpdateChangedRenderersOfType(*static_cast<RendererUpdateJobData*>(jobData),
-                                                            kRendererMesh, accesses, count);
+        Matrix4x4f world;
+        access.hierarchy->GetLocalToWorldMatrix(int32_t(access.index), world);
+        const AABB local = renderer.ComputeLocalAABB();
+        AABB worldBounds;
+        TransformAABBByExtents(local, world, worldBounds);
+        RendererUpdateUtility::StoreRendererTransform(context, renderer, world, local, worldBounds);
+    }
+
+    MeshRenderer* FirstMeshRenderer(const TransformAccess& access)
+    {
+        Transform* transform = access.hierarchy->transforms[access.index];
+        GameObject* gameObject = transform != nullptr ? transform->GetGameObjectPtr() : nullptr;
+        if (gameObject == nullptr)
+            return nullptr;
+        for (int c = 0; c < gameObject->GetComponentCount(); ++c)
+        {
+            Kolvi::Component* component = gameObject->GetComponentPtrAtIndex(c);
+            if (component != nullptr && component->IsDerivedFrom<Renderer>() &&
+                static_cast<Renderer*>(component)->GetRendererType() == kRendererMesh)
+                return static_cast<MeshRenderer*>(static_cast<Renderer*>(component));
+        }
+        return nullptr;
+    }
+
+    RendererUpdateJobData* CreateContextForBatch(RendererScene& scene, MemLabelId label, uint32_t)
+    {
+        return MeshRenderer::CreateTransformUpdateContext(scene, label, uint32_t(s_SceneMeshRendererCount));
+    }
+
+    RendererUpdateJobData* CreateContextForOne(RendererScene& scene, Renderer&, MemLabelId label)
+    {
+        return MeshRenderer::CreateTransformUpdateContext(scene, label, 1);
+    }
+
+    void UpdateTransforms(void* context, unsigned, const TransformAccess* accesses, const uint64_t*, unsigned count)
+    {
+        MeshRenderer::UpdateTransformInfo(*static_cast<MeshRendererTransformUpdateContext*>(context), accesses, count);
+    }
+
+    void FinishTransforms(RendererUpdateJobData* context, MemLabelId label)
+    {
+        MeshRenderer::FinishTransformUpdate(static_cast<MeshRendererTransformUpdateContext*>(context), label);
     }
 
     void RegisterMeshRendererUpdates(RendererUpdateManager& manager)
     {
-        manager.RegisterRendererType(kRendererMesh, 0, &UpdateMeshRenderers, &RendererUpdateUtility::PrepareAll,
-                                     &RendererUpdateUtility::PrepareOne, &RendererUpdateUtility::Finish);
+        manager.RegisterRendererType(kRendererMesh, 0, &UpdateTransforms, &CreateContextForBatch, &CreateContextForOne,
+                                     &FinishTransforms);
     }
 
     // Mesh nodes hold a reference on each mesh's shared data until the queue is cleared.
@@ -93,6 +139,87 @@ MeshRenderer::MeshRenderer(MemLabelId label, ObjectCreationMode mode)
 }
 
 MeshRenderer::~MeshRenderer() = default;
+
+void MeshRenderer::AddToScene()
+{
+    Super::AddToScene();
+    if (IsInScene())
+        ++s_SceneMeshRendererCount;
+}
+
+void MeshRenderer::RemoveFromScene()
+{
+    if (IsInScene())
+        --s_SceneMeshRendererCount;
+    Super::RemoveFromScene();
+}
+
+int MeshRenderer::GetSceneMeshRendererCount()
+{
+    return s_SceneMeshRendererCount;
+}
+
+// One block: the context, then room for every renderer the pass may have to defer.
+MeshRendererTransformUpdateContext* MeshRenderer::CreateTransformUpdateContext(RendererScene& scene, MemLabelId label,
+                                                                               uint32_t capacity)
+{
+    const size_t size = sizeof(MeshRendererTransformUpdateContext) + sizeof(MeshRenderer*) * capacity;
+    void* block = KOLVI_MALLOC_ALIGNED(label, size, alignof(MeshRendererTransformUpdateContext));
+    auto* context = new (block) MeshRendererTransformUpdateContext();
+    RendererUpdateUtility::InitJobData(*context, scene);
+    context->deferredCapacity = capacity;
+    context->deferred = reinterpret_cast<MeshRenderer**>(context + 1);
+    return context;
+}
+
+// Runs on several job workers at once over disjoint transforms. A statically batched
+// renderer is placed by its batch root; a root in a hierarchy another job may be walking is
+// not read here but left to the finish step, which reads it synchronised.
+void MeshRenderer::UpdateTransformInfo(MeshRendererTransformUpdateContext& context, const TransformAccess* accesses,
+                                       unsigned count)
+{
+    for (unsigned i = 0; i < count; ++i)
+    {
+        MeshRenderer* renderer = FirstMeshRenderer(accesses[i]);
+        if (renderer == nullptr)
+            continue;
+        TransformAccess placing = accesses[i];
+        if (renderer->GetRendererData().subMeshCount != 0)
+        {
+            // Only loaded objects are looked at on a worker; without its root the renderer
+            // sits at the origin, which reads no transform at all.
+            Transform* root =
+                dynamic_kolvi_object_cast<Transform>(Object::IDToPointer(renderer->GetStaticBatchRootID()));
+            if (root == nullptr || !root->HasStorage())
+            {
+                RendererUpdateUtility::UpdateRenderer(context, *renderer, &placing, renderer->ComputeLocalAABB());
+                continue;
+            }
+            placing = root->GetTransformAccessUnsynced();
+            if (placing.hierarchy != accesses[i].hierarchy)
+            {
+                const uint32_t slot = context.deferredCount.fetch_add(1, std::memory_order_relaxed);
+                if (slot < context.deferredCapacity)
+                    context.deferred[slot] = renderer;
+                continue;
+            }
+        }
+        StoreMeshRendererTransform(context, *renderer, placing);
+    }
+}
+
+void MeshRenderer::FinishTransformUpdate(MeshRendererTransformUpdateContext* context, MemLabelId label)
+{
+    const uint32_t deferred = std::min(context->deferredCount.load(), context->deferredCapacity);
+    for (uint32_t i = 0; i < deferred; ++i)
+    {
+        MeshRenderer& renderer = *context->deferred[i];
+        if (Transform* placing = renderer.GetTransform())
+            StoreMeshRendererTransform(*context, renderer, placing->GetTransformAccess());
+    }
+    context->~MeshRendererTransformUpdateContext();
+    KOLVI_FREE(label, context);
+}
 
 template <class TransferFunction> void MeshRenderer::Transfer(TransferFunction& transfer)
 {

@@ -19,8 +19,12 @@
 #include "Runtime/BaseClasses/UserList.h"
 #include "Runtime/Graphics/Mesh/MeshBuffers.h"
 #include "Runtime/Graphics/Renderer.h"
+#include "Runtime/Graphics/RendererUpdateManager.h"
+
+#include <atomic>
 
 class Mesh;
+class MeshRenderer;
 class SharedMeshData;
 class VertexFormat;
 struct RenderNodePrepareContext;
@@ -40,6 +44,16 @@ struct MeshRenderingData
     VertexFormat* additionalVertexFormat;
     MeshDrawBuffers buffers;
     uint32_t indexStride;
+};
+
+// The job data of a mesh renderers' transform pass: the shared fields, then the renderers
+// whose static-batch root lies in another hierarchy, finished on the main thread after the
+// jobs. The list has room for every mesh renderer in the scene (one for a single update).
+struct MeshRendererTransformUpdateContext : RendererUpdateJobData
+{
+    std::atomic<uint32_t> deferredCount{0};
+    uint32_t deferredCapacity = 0;
+    MeshRenderer** deferred = nullptr;
 };
 
 class MeshRenderer : public Renderer
@@ -72,8 +86,21 @@ class MeshRenderer : public Renderer
 
     static void InitializeClass();
 
+    // Mesh renderers in the renderer scene now (main thread); sizes a pass's deferred list.
+    static int GetSceneMeshRendererCount();
+    // The transform pass (registered with the renderer update manager): the context with
+    // room for `capacity` deferred renderers, the update of a slice of changed transforms
+    // (job workers), and the finish that places the deferred ones and frees the context.
+    static MeshRendererTransformUpdateContext* CreateTransformUpdateContext(RendererScene& scene, MemLabelId label,
+                                                                            uint32_t capacity);
+    static void UpdateTransformInfo(MeshRendererTransformUpdateContext& context, const TransformAccess* accesses,
+                                    unsigned count);
+    static void FinishTransformUpdate(MeshRendererTransformUpdateContext* context, MemLabelId label);
+
   protected:
     ~MeshRenderer() override;
+    void AddToScene() override;
+    void RemoveFromScene() override;
 
   private:
     // The node for this renderer: `threaded` takes only built data and uploads nothing.

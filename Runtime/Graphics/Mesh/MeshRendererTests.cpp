@@ -224,6 +224,65 @@ namespace
         kept->Release();
     }
 
+    TEST_F(MeshRendererTest, TheSceneCountFollowsRenderersEnteringAndLeaving)
+    {
+        const int before = MeshRenderer::GetSceneMeshRendererCount();
+        MeshRenderer* first = MakeMeshObject("a", NewMesh());
+        MeshRenderer* second = MakeMeshObject("b", nullptr);
+        EXPECT_EQ(MeshRenderer::GetSceneMeshRendererCount(), before + 2);
+        first->SetEnabled(false);
+        EXPECT_EQ(MeshRenderer::GetSceneMeshRendererCount(), before + 1);
+        first->SetEnabled(false);
+        EXPECT_EQ(MeshRenderer::GetSceneMeshRendererCount(), before + 1);
+        first->SetEnabled(true);
+        EXPECT_EQ(MeshRenderer::GetSceneMeshRendererCount(), before + 2);
+        GameObjectUtility::DestroyObjectHighLevel(&second->GetGameObject());
+        EXPECT_EQ(MeshRenderer::GetSceneMeshRendererCount(), before + 1);
+    }
+
+    // The update jobs walk hierarchies side by side: a batch root in another hierarchy may be
+    // under another job, so its renderer is placed by the finish step, after the jobs, with the
+    // root read synchronised. A root in the same hierarchy is read by the job itself.
+    TEST_F(MeshRendererTest, ABatchRootInAnotherHierarchyIsPlacedAfterTheJobs)
+    {
+        Transform* root = Make("root");
+        root->SetLocalPosition(Vector3f(5, 0, 0));
+        MeshRenderer* far = MakeMeshObject("far", NewMesh(2));
+        MeshRenderer* near = MakeMeshObject("near", NewMesh(2));
+        near->GetGameObject().GetComponent<Transform>().SetParent(root, Transform::kLocalPositionStays);
+        for (MeshRenderer* renderer : {far, near})
+        {
+            renderer->SetStaticBatchInfo(0, 2);
+            renderer->SetStaticBatchRootID(root->GetInstanceID());
+        }
+        struct Case
+        {
+            const char* name;
+            MeshRenderer* renderer;
+            uint32_t deferred;
+        } const cases[] = {{"root in another hierarchy", far, 1}, {"root in the same hierarchy", near, 0}};
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.name);
+            c.renderer->GetWritableTransformInfo().worldMatrix = Matrix4x4f();
+            MeshRendererTransformUpdateContext* context =
+                MeshRenderer::CreateTransformUpdateContext(GetRendererScene(), kMemTempAlloc, 2);
+            const TransformAccess access = c.renderer->GetGameObject().GetComponent<Transform>().GetTransformAccess();
+            MeshRenderer::UpdateTransformInfo(*context, &access, 1);
+            EXPECT_EQ(context->deferredCount.load(), c.deferred);
+            EXPECT_EQ(c.renderer->GetTransformInfoRaw().worldMatrix.GetPosition().x, c.deferred != 0 ? 0.0f : 5.0f);
+            MeshRenderer::FinishTransformUpdate(context, kMemTempAlloc);
+            EXPECT_EQ(c.renderer->GetTransformInfoRaw().worldMatrix.GetPosition(), Vector3f(5, 0, 0));
+            EXPECT_EQ(c.renderer->GetTransformInfoRaw().worldAABB,
+                      AABB(Vector3f(6.5f, 0.5f, 0), Vector3f(1.5f, 0.5f, 0)));
+        }
+        // The manager's pass does the same through the registered callbacks.
+        root->SetLocalPosition(Vector3f(-5, 0, 0));
+        far->TransformChanged();
+        GetRendererUpdateManager()->UpdateAll(GetRendererScene());
+        EXPECT_EQ(GetRendererScene().GetBounds(far->GetSceneHandle()).GetCenter(), Vector3f(-3.5f, 0.5f, 0));
+    }
+
     TEST_F(MeshRendererTest, TheStoredFormEndsWithTheAdditionalStreams)
     {
         MeshRenderer* renderer = MakeMeshObject("m", NewMesh());
