@@ -4,11 +4,13 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Jobs/BatchedJobs.h"
 #include "Runtime/Jobs/JobSystem.h"
+#include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Threads/Mutex.h"
 #include "Runtime/Threads/Thread.h"
 #include "Runtime/Utilities/dynamic_array.h"
 
 #include <atomic>
+#include <vector>
 
 namespace GeometryJobDetail
 {
@@ -103,14 +105,43 @@ namespace
             table.slots[i] = GeometryJobSlot{kSlotMappedBuffers, JobFence(), false, nullptr, nullptr, 0, 0};
     }
 
-    // Grows the table for the highest fence number of a request list.
+    // Grows the table for the highest fence number of a request list (requests without a
+    // number take no slot).
     template <class Request> void ReserveSlotsForRequests(GeometryJobSlots& table, const Request* requests, int count)
     {
         GeometryJobFenceNumber highest = 0;
         for (int i = 0; i < count; ++i)
-            highest = requests[i].fence > highest ? requests[i].fence : highest;
+            if (requests[i].fence != kInvalidGeometryJobFence)
+                highest = requests[i].fence > highest ? requests[i].fence : highest;
         ReserveGeometryJobSlots(table, highest);
     }
+
+    // A job without a fence number (the producer never took one) has no slot a draw could
+    // wait on, and slot 0xFFFFFFFF would grow the table to four billion entries: it runs with
+    // nothing mapped and is completed before the call returns (outside the slot lock, which
+    // the job may want), so its data is not freed under it.
+    class UnnumberedJobs
+    {
+      public:
+        explicit UnnumberedJobs(const char* entry) : m_Entry(entry) {}
+        ~UnnumberedJobs()
+        {
+            for (JobFence& fence : m_Fences)
+                fence.Complete();
+        }
+        void Run(JobFunc jobFunction, void* data)
+        {
+            if (m_Fences.empty())
+                ErrorStringFormat("%s: a geometry job without a fence number (GeometryJobFence::Next) writes nothing",
+                                  m_Entry);
+            m_Fences.emplace_back();
+            ScheduleJob(m_Fences.back(), jobFunction, data);
+        }
+
+      private:
+        const char* m_Entry;
+        std::vector<JobFence> m_Fences;
+    };
 
     // A slot that is about to get a job: pending, of the kind, without targets yet.
     GeometryJobSlot& StartSlot(GeometryJobSlots& table, GeometryJobFenceNumber fence, int32_t kind)
@@ -172,6 +203,7 @@ namespace GeometryJobTable
     {
         if (count <= 0)
             return;
+        UnnumberedJobs unnumbered("ScheduleGeometryJobs");
         GeometryJobSlots& table = SlotsOf(device);
         Mutex::AutoLock lock(table.lock);
         ReserveSlotsForRequests(table, requests, count);
@@ -179,10 +211,16 @@ namespace GeometryJobTable
         for (int i = 0; i < count; ++i)
         {
             const GeometryJobRequest& request = requests[i];
-            GeometryJobSlot& slot = StartSlot(table, request.fence, kSlotMappedBuffers);
             GeometryJobData* header = request.jobData;
             header->vertexBytes = request.vertexSize;
             header->indexBytes = request.indexSize;
+            if (request.fence == kInvalidGeometryJobFence)
+            {
+                header->vertexWrite = header->indexWrite = nullptr;
+                unnumbered.Run(jobFunction, header);
+                continue;
+            }
+            GeometryJobSlot& slot = StartSlot(table, request.fence, kSlotMappedBuffers);
             header->vertexWrite = MapJobTarget(device, request.vertexBuffer, request.vertexOffset, request.vertexSize,
                                                slot.firstTarget, slot.firstSize);
             header->indexWrite = MapJobTarget(device, request.indexBuffer, request.indexOffset, request.indexSize,
@@ -197,6 +235,7 @@ namespace GeometryJobTable
     {
         if (count <= 0)
             return;
+        UnnumberedJobs unnumbered("ScheduleGeometryJobsWithRelease");
         GeometryJobSlots& table = SlotsOf(device);
         Mutex::AutoLock lock(table.lock);
         ReserveSlotsForRequests(table, requests, count);
@@ -204,6 +243,12 @@ namespace GeometryJobTable
         for (int i = 0; i < count; ++i)
         {
             const ComputeBufferJobRequest& request = requests[i];
+            if (request.fence == kInvalidGeometryJobFence)
+            {
+                *request.jobData = nullptr;
+                unnumbered.Run(jobFunction, request.jobData);
+                continue;
+            }
             GeometryJobSlot& slot = StartSlot(table, request.fence, kSlotComputeBuffer);
             void* block = nullptr;
             if (request.buffer != nullptr)
@@ -231,6 +276,17 @@ namespace GeometryJobTable
                                         const GeometryBufferRef* vertexRef, const GeometryBufferRef* indexRef)
     {
         DynamicVBOGeometryJobItem* items = jobData->items;
+        if (fence == kInvalidGeometryJobFence)
+        {
+            ErrorString("ScheduleDynamicVBOGeometryJobs: a geometry job without a fence number "
+                        "(GeometryJobFence::Next) writes nothing");
+            for (uint32_t i = 0; i < itemCount; ++i)
+                items[i].vertexWrite = items[i].indexWrite = nullptr;
+            JobFence group;
+            ScheduleJobForEachDepends(group, itemFunction, jobData, itemCount, JobFence(), completionFunction);
+            group.Complete();
+            return;
+        }
         uint32_t vertexTotal = 0, indexTotal = 0;
         for (uint32_t i = 0; i < itemCount; ++i)
         {

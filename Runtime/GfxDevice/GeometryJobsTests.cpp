@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <thread>
 
 namespace
@@ -259,4 +260,85 @@ TEST_F(GeometryJobTest, ComputeBufferJobsUploadTheirBlockOnce)
     s_UploadedBytes = 0;
     GeometryJobTable::WaitOnJob(*device, request.fence);
     EXPECT_EQ(s_UploadedBytes, 0u);
+}
+
+namespace
+{
+    std::atomic<int> s_UnnumberedRuns{0};
+    void CountUnnumberedRun(void* data)
+    {
+        // Nothing was mapped for a job without a number: its write pointer is null.
+        if (static_cast<GeometryJobData*>(data)->vertexWrite == nullptr)
+            ++s_UnnumberedRuns;
+    }
+    void CountUnnumberedBlock(void* data)
+    {
+        if (*static_cast<void**>(data) == nullptr)
+            ++s_UnnumberedRuns;
+    }
+    void CountUnnumberedItem(void* data, unsigned index)
+    {
+        if (static_cast<DynamicVBOGeometryJobData*>(data)->items[index].vertexWrite == nullptr)
+            ++s_UnnumberedRuns;
+    }
+} // namespace
+
+// A request left with the default fence number (the producer never called Next) takes no
+// slot: the table does not grow to four billion entries, the job still runs (so what it owns
+// is released) with nothing mapped, it has finished when the call returns, and the error says
+// which entry was misused. Numbered requests of the same call are scheduled as usual.
+TEST_F(GeometryJobTest, AJobWithoutAFenceNumberTakesNoSlot)
+{
+    GfxBuffer* vertices = Buffer(64, kGfxBufferTargetVertex);
+    struct Case
+    {
+        const char* entry;
+        std::function<void()> schedule;
+        int runs;
+    };
+    GeometryJobData headers[2] = {};
+    GeometryJobRequest requests[2];
+    requests[0].jobData = &headers[0];
+    requests[0].vertexBuffer = vertices;
+    requests[0].vertexSize = 12;
+    requests[1] = requests[0];
+    requests[1].jobData = &headers[1];
+    requests[1].fence = 3;
+    void* blockData = reinterpret_cast<void*>(uintptr_t(1));
+    ComputeBufferJobRequest blockRequest;
+    blockRequest.jobData = &blockData;
+    blockRequest.buffer = reinterpret_cast<ComputeBuffer*>(uintptr_t(0x40));
+    blockRequest.size = 16;
+    DynamicVBOGeometryJobItem items[2] = {};
+    items[0].vertexCount = items[1].vertexCount = 1;
+    items[0].vertexStride = items[1].vertexStride = 12;
+    DynamicVBOGeometryJobData itemData{items};
+    GeometryBufferRef vertexRef{vertices, 1, 0, nullptr};
+    const Case cases[] = {
+        {"ScheduleGeometryJobs", [&] { device->ScheduleGeometryJobs(&CountUnnumberedRun, requests, 2); }, 1},
+        {"ScheduleGeometryJobsWithRelease",
+         [&] { ScheduleGeometryJobsWithRelease(*device, &CountUnnumberedBlock, nullptr, nullptr, &blockRequest, 1); },
+         1},
+        {"ScheduleDynamicVBOGeometryJobs",
+         [&]
+         {
+             device->ScheduleDynamicVBOGeometryJobs(kInvalidGeometryJobFence, &CountUnnumberedItem, nullptr, &itemData,
+                                                    2, &vertexRef, nullptr);
+         },
+         2},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.entry);
+        s_UnnumberedRuns = 0;
+        log.Clear();
+        c.schedule();
+        EXPECT_EQ(s_UnnumberedRuns.load(), c.runs);
+        EXPECT_LE(GeometryJobTable::GetSlotCount(*device), 128u);
+        EXPECT_EQ(log.Count(std::string(c.entry) + ": a geometry job without a fence number"), 1);
+    }
+    EXPECT_TRUE(GeometryJobTable::IsPending(*device, 3));
+    GeometryJobTable::WaitOnJob(*device, 3);
+    EXPECT_NE(headers[1].vertexWrite, nullptr);
+    device->DeleteBuffer(vertices);
 }
