@@ -938,6 +938,8 @@ void DestroyGfxDevice()
     if (real != nullptr && real != device)
         KolviDeleteImpl(real, real->GetMemoryLabel());
     s_RealGfxDevice = nullptr;
+    // The names described the device that is gone; the next back end fills them afresh.
+    GetGraphicsCaps().ReleaseStrings();
     GetTextureIdMap().FreeBlocks();
     RenderTargetsService::Get().AfterDeviceDestroyed();
 }

@@ -1,3 +1,4 @@
+#include "Runtime/Core/Callbacks/GlobalCallbacks.h"
 #include "Runtime/Core/Services/ScopedService.h"
 #include "Runtime/Core/Services/PlayerStartupServices.h"
 #include "Runtime/GfxDevice/GfxDeviceBackEnds.h"
@@ -5,6 +6,7 @@
 #include "Runtime/GfxDevice/AsyncUploadManager.h"
 #include "Runtime/GfxDevice/DynamicResolutionScaler.h"
 #include "Runtime/GfxDevice/GfxDeviceServices.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/testing/ScopedGfxDeviceServices.h"
 #include "Runtime/GfxDevice/GfxDeviceTestFixture.h"
 #include "Runtime/GfxDevice/threaded/GfxDeviceClient.h"
@@ -351,6 +353,46 @@ TEST_F(GfxSetupTest, StartupWithAWorkingBackEnd)
     ASSERT_EQ(device, s_LastBackEnd);
     EXPECT_EQ(GetRealGfxDeviceAlt(), device);
     EXPECT_EQ(log.CountPrints("GfxDevice: renderer OpenGL ES 3 (11), threading mode 0"), 1);
+}
+
+namespace
+{
+    int s_CapsInitializedCalls = 0;
+    void CountCapsInitialized()
+    {
+        ++s_CapsInitializedCalls;
+    }
+    // The capability set-up's last step as the shaders give it: the deferred flags, which
+    // tell the listeners.
+    struct DeferredFlagsSetup : NullDeviceShadersService
+    {
+        void FinishGraphicsCaps() override { GetGraphicsCaps().UpdateDeferredSupport(0); }
+    };
+} // namespace
+
+// The listeners of the finished capabilities hear of them once per device, and the device's
+// names go with it.
+TEST_F(GfxSetupTest, CapabilityListenersHearOnceAndTheNamesGoWithTheDevice)
+{
+    DeferredFlagsSetup setup;
+    ScopedService<DeviceShadersService> installed(&setup);
+    CallbackArray& listeners = GlobalCallbacks::Get().graphicsCapsInitialized;
+    listeners.Register(&CountCapsInitialized);
+    s_CapsInitializedCalls = 0;
+    Boot("force-gfx-direct");
+    ASSERT_NE(InitializeGfxDevice(3, GfxDeviceOptionsFromSettings()), nullptr);
+    listeners.Unregister(&CountCapsInitialized);
+    EXPECT_EQ(s_CapsInitializedCalls, 1);
+    GraphicsCaps& caps = GetGraphicsCaps();
+    caps.rendererString = "renderer";
+    caps.vendorString = "vendor";
+    caps.driverVersionString = "version";
+    caps.fixedVersionString = "OpenGL version";
+    caps.driverBuildString = "build";
+    DestroyGfxDevice();
+    for (const core::string* name : {&caps.rendererString, &caps.vendorString, &caps.driverVersionString,
+                                     &caps.fixedVersionString, &caps.driverBuildString})
+        EXPECT_TRUE(name->empty()) << name->c_str();
 }
 
 namespace

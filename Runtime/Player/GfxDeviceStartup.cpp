@@ -99,8 +99,8 @@ GfxDevice* InitializeGfxDevice(int renderingAPI, const GfxDeviceOptions& options
     CallbackArray& beforeDestroyed = GetGfxDeviceCallbacks().beforeDeviceDestroyed;
     if (!beforeDestroyed.IsRegistered(&ClearStaticVertexFormats))
         beforeDestroyed.Register(&ClearStaticVertexFormats);
+    // Its last step (the deferred flags) raises graphicsCapsInitialized for the listeners.
     DeviceShadersService::Get().FinishGraphicsCaps();
-    GlobalCallbacks::Get().graphicsCapsInitialized.Invoke();
     RenderTargetsService::Get().AfterDeviceCreated(*device);
     PlayerLoop::SetStepFunction("PreLateUpdate/EndGraphicsJobsAfterScriptUpdate", &SyncAfterScriptUpdate);
     PlayerLoop::SetStepFunction("PostLateUpdate/EndGraphicsJobsAfterScriptLateUpdate", &SyncAfterScriptLateUpdate);
