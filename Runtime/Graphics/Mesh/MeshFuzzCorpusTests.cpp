@@ -13,10 +13,12 @@ TEST(MeshFuzzCorpus, SeedsReadBackIntoMeshes)
     std::string root = FuzzCorpusFiles::CorpusFolder(__FILE__, "meshes");
     auto stored = MeshFuzz::StoredMeshSeeds();
     auto compressed = MeshFuzz::CompressedMeshSeeds();
+    auto safe = MeshFuzz::SafeStoredMeshSeeds();
     if (const char* write = getenv("KOLVI_WRITE_FUZZ_SEEDS"); write && write[0] == '1')
     {
         for (auto& [folder, seeds] :
-             {std::make_pair("StoredMesh", &stored), std::make_pair("CompressedMesh", &compressed)})
+             {std::make_pair("StoredMesh", &stored), std::make_pair("CompressedMesh", &compressed),
+              std::make_pair("SafeStoredMesh", &safe)})
             for (auto& seed : *seeds)
             {
                 std::string path = root + "/" + folder + "/" + seed.first;
@@ -34,4 +36,41 @@ TEST(MeshFuzzCorpus, SeedsReadBackIntoMeshes)
     }
     for (auto& seed : compressed)
         MeshFuzz::ReadCompressedMesh(seed.second.data(), seed.second.size());
+    for (auto& seed : safe)
+        MeshFuzz::SafeReadStoredMesh(seed.second.data(), seed.second.size());
+}
+
+// The checked reader's seeds reach a mesh: the current layouts whole, and the first vertex
+// block's channels moved to their current places (tangent from last to 2, colour widened).
+TEST(MeshFuzzCorpus, CheckedReaderSeedsReadBackIntoMeshes)
+{
+    for (auto& seed : MeshFuzz::SafeStoredMeshSeeds())
+    {
+        const uint8_t* cursor = seed.second.data();
+        const uint8_t* end = cursor + seed.second.size();
+        TypeTree tree(kMemTypeTree, true);
+        ASSERT_TRUE(tree.ReadTypeTree(cursor, end, MeshFuzz::kStoredTreeFormat, false)) << seed.first;
+        const std::vector<uint8_t> bytes(cursor, end);
+        Mesh* mesh = Object::Produce<Mesh>();
+        MemoryCacheReader source(bytes);
+        SafeBinaryRead reader;
+        reader.Init(tree.Root(), 0, bytes.size(), 0).InitRead(source, 0, bytes.size());
+        reader.BeginTransfer(CommonString(Base), "Mesh", nullptr, false);
+        mesh->VirtualRedirectTransfer(reader);
+        reader.EndTransfer();
+        const VertexData& vertices = mesh->GetSharedData().vertexData;
+        if (seed.first.rfind("current", 0) == 0)
+        {
+            EXPECT_EQ(vertices.GetVertexCount(), 5u) << seed.first;
+            EXPECT_EQ(mesh->GetSubMeshCount(), 2u) << seed.first;
+        }
+        else
+        {
+            EXPECT_EQ(vertices.GetVertexCount(), 3u) << seed.first;
+            EXPECT_TRUE(vertices.HasChannel(kShaderChannelTangent)) << seed.first;
+            EXPECT_EQ(vertices.GetChannel(kShaderChannelColor).dimension & 0xF, 4) << seed.first;
+            EXPECT_EQ(vertices.GetChannel(kShaderChannelTexCoord0).dimension & 0xF, 2) << seed.first;
+        }
+        Object::DestroyAndFree(mesh);
+    }
 }
