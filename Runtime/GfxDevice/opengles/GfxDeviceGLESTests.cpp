@@ -4,7 +4,9 @@
 #include "Runtime/GfxDevice/opengles/GLESDeviceTestSupport.h"
 
 #include "Runtime/GfxDevice/GfxDrawBuffersBatch.h"
+#include "Runtime/Allocator/MemoryManager.h"
 #include "Runtime/GfxDevice/opengles/DataBuffersGLES.h"
+#include "Runtime/GfxDevice/opengles/VertexDeclarationGLES.h"
 
 #include <algorithm>
 #include <cstring>
@@ -2076,6 +2078,24 @@ namespace
         EXPECT_EQ(0u, m_Device->GetFrameStats().counters.drawCalls);
         ReleaseBatchInstanceData(instances);
         EXPECT_EQ(GLenum(GL_NO_ERROR), glGetError());
+    }
+
+    // The device's declarations are counted under its own label, and all go with the cache.
+    TEST(VertexDeclarationCacheGLESTest, DeclarationsLiveUnderTheDeviceLabel)
+    {
+        const int64_t before = MemoryManager::GetAllocatedBytes(kMemGfxDevice);
+        {
+            VertexDeclarationCacheGLES cache(false);
+            VertexChannelsInfo channels;
+            for (uint8_t stream : {0, 1, 2})
+            {
+                channels.channels[kShaderChannelVertex] = ChannelInfo{stream, 0, 0, 3};
+                cache.GetVertexDeclaration(channels);
+            }
+            EXPECT_GE(MemoryManager::GetAllocatedBytes(kMemGfxDevice) - before,
+                      int64_t(3 * sizeof(VertexDeclarationGLES)));
+        }
+        EXPECT_EQ(MemoryManager::GetAllocatedBytes(kMemGfxDevice), before);
     }
 
 } // namespace

@@ -28,7 +28,7 @@ class VertexDeclarationCacheGLES : public VertexDeclarationCache
   protected:
     VertexDeclaration* CreateVertexDeclaration(const VertexChannelsInfo& channels) override
     {
-        return new VertexDeclarationGLES(channels);
+        return KOLVI_NEW(VertexDeclarationGLES, kMemGfxDevice)(channels);
     }
-    void DestroyVertexDeclaration(VertexDeclaration* declaration) override { delete declaration; }
+    void DestroyVertexDeclaration(VertexDeclaration* declaration) override { KOLVI_DELETE(declaration, kMemGfxDevice); }
 };

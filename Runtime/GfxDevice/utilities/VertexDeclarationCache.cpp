@@ -3,8 +3,9 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceServices.h"
 
+#include "Runtime/Core/Containers/Map.h"
+
 #include <cstring>
-#include <map>
 
 namespace
 {
@@ -34,9 +35,10 @@ bool VertexChannelsInfoLess::operator()(const VertexChannelsInfo& a, const Verte
     return false;
 }
 
+// Its nodes are counted under the vertex data label, as the declarations' keys are layouts.
 struct VertexDeclarationCache::MapStorage
 {
-    std::map<VertexChannelsInfo, VertexDeclaration*, VertexChannelsInfoLess> map;
+    core::map<VertexChannelsInfo, VertexDeclaration*, VertexChannelsInfoLess, kMemLabel_VertexData> map;
 };
 
 VertexDeclarationCache::VertexDeclarationCache(bool threaded)

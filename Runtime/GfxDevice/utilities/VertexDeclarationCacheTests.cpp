@@ -1,5 +1,6 @@
 #include "Runtime/GfxDevice/GfxDeviceTestFixture.h"
 #include "Runtime/GfxDevice/utilities/VertexDeclarationCache.h"
+#include "Runtime/Allocator/MemoryManager.h"
 
 #include <atomic>
 #include <thread>
@@ -63,6 +64,21 @@ TEST(VertexDeclarationCache, ThreadsAskingForOneLayoutGetOneDeclaration)
     for (int t = 1; t < 8; ++t)
         EXPECT_EQ(results[t].load(), results[0].load());
     EXPECT_EQ(cache.created.load(), 1);
+}
+
+// The single-threaded map's entries are counted under the vertex data label; a cache that
+// goes gives that memory back.
+TEST(VertexDeclarationCache, TheMapsEntriesLiveUnderTheVertexDataLabel)
+{
+    const int64_t before = MemoryManager::GetAllocatedBytes(kMemVertexData);
+    {
+        CountingDeclarationCache cache(false);
+        const int64_t empty = MemoryManager::GetAllocatedBytes(kMemVertexData);
+        cache.GetVertexDeclaration(Layout(0, 1));
+        cache.GetVertexDeclaration(Layout(0, 2));
+        EXPECT_GE(MemoryManager::GetAllocatedBytes(kMemVertexData) - empty, int64_t(2 * sizeof(VertexChannelsInfo)));
+    }
+    EXPECT_EQ(MemoryManager::GetAllocatedBytes(kMemVertexData), before);
 }
 
 TEST(VertexDeclarationCache, OrderOfTheSingleThreadedMapIsLastWordFirst)
