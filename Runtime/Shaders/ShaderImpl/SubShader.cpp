@@ -1,5 +1,6 @@
 #include "Runtime/Shaders/ShaderImpl/SubShader.h"
 
+#include "Runtime/Allocator/MemoryMacros.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Shaders/Shader.h"
 #include "Runtime/Shaders/ShaderImpl/ShaderPass.h"
@@ -14,6 +15,16 @@ int GetLightModeCategory(int lightMode)
 {
     static const int kCategory[kPassTypeCount] = {6, 0, 1, 1, 2, 2, 3, 3, 6, 6, 4, 6, 5, 6, 6};
     return lightMode >= 0 && lightMode < kPassTypeCount ? kCategory[lightMode] : 6;
+}
+
+void* SubShader::operator new(size_t size)
+{
+    return KOLVI_MALLOC(kMemShader, size);
+}
+
+void SubShader::operator delete(void* pointer) noexcept
+{
+    MemFreeNoThrow(pointer, kMemShader);
 }
 
 bool ParseRenderQueue(const char* text, int& value)

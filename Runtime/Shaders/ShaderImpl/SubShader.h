@@ -23,6 +23,9 @@ class SubShader
     ~SubShader();
     SubShader(const SubShader&) = delete;
     SubShader& operator=(const SubShader&) = delete;
+    // Counted under the shader label, with the rest of a runtime shader.
+    static void* operator new(size_t size);
+    static void operator delete(void* pointer) noexcept;
 
     static SubShader* Clone(const SubShader& source);
     void AddPass(ShaderPass* pass); // takes the caller's reference

@@ -3,6 +3,7 @@
 // passes and tags, clones, and passes found by name.
 #include "Runtime/Shaders/ShaderImpl/SubShader.h"
 
+#include "Runtime/Allocator/MemoryManager.h"
 #include "Runtime/GfxDevice/GfxDeviceTestFixture.h"
 #include "Runtime/Shaders/ShaderImpl/ShaderPass.h"
 #include "Runtime/Shaders/ShaderImpl/ShaderProgram.h"
@@ -68,6 +69,20 @@ namespace
             return modes;
         }
     };
+
+    // A runtime shader's sub-shaders, its own and the fallback copies, are counted under the
+    // shader label and give their memory back when deleted.
+    TEST_F(SubShaderTest, SubShadersLiveUnderTheShaderLabel)
+    {
+        const int64_t before = MemoryManager::GetAllocatedBytes(kMemShader);
+        SubShader* own = new SubShader();
+        own->AddPass(MakePass("FORWARDBASE", kRuns));
+        SubShader* copy = SubShader::Clone(*own);
+        EXPECT_GE(MemoryManager::GetAllocatedBytes(kMemShader) - before, int64_t(2 * sizeof(SubShader)));
+        delete copy;
+        delete own;
+        EXPECT_EQ(MemoryManager::GetAllocatedBytes(kMemShader), before);
+    }
 
     TEST_F(SubShaderTest, CheckSupportStripsWhatALightingPathOrLightModeLost)
     {
