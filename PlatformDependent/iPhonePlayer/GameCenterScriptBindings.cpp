@@ -747,6 +747,8 @@ namespace
                                    ScriptingObjectPtr callback)
     {
         auto* record = new GcLeaderboardRecord{std::make_shared<LeaderboardState>()};
+        // Without a service there is no leaderboard to load, and nothing will answer.
+        record->state->loading.store(gamecenter::Backend().IsSupported());
         record->state->leaderboard = Hold(leaderboard);
         std::shared_ptr<LeaderboardState> state = record->state;
         std::shared_ptr<ScriptingGCHandle> held = Hold(callback);
