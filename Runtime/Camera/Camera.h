@@ -184,6 +184,15 @@ class Camera : public Behaviour
     void ResetCullingMatrix() { m_ImplicitCullingMatrix = true; }
     const Matrix4x4f& GetPreviousViewProjectionMatrix() const { return m_PreviousViewProjection; }
     void SetPreviousViewProjectionMatrix(const Matrix4x4f& matrix) { m_PreviousViewProjection = matrix; }
+    // The same per eye (0 left, 1 right), for a camera that draws stereo eyes.
+    const Matrix4x4f& GetStereoPreviousViewProjectionMatrix(int eye) const
+    {
+        return m_StereoPreviousViewProjection[eye == 1 ? 1 : 0];
+    }
+    void SetStereoPreviousViewProjectionMatrix(int eye, const Matrix4x4f& matrix)
+    {
+        m_StereoPreviousViewProjection[eye == 1 ? 1 : 0] = matrix;
+    }
     // Copies the current view-projection into the previous one (the motion-vector history).
     void UpdatePreviousViewProjectionMatrix();
     float GetProjectionNear();
@@ -480,6 +489,7 @@ class Camera : public Behaviour
     Matrix4x4f m_NonJitteredProjection;
     Matrix4x4f m_CullingMatrix;
     Matrix4x4f m_PreviousViewProjection;
+    Matrix4x4f m_StereoPreviousViewProjection[2];
     float m_Aspect = 1.0f;
     float m_GateFittedFieldOfView = 60.0f;
     Vector2f m_GateFittedLensShift{0.0f, 0.0f};

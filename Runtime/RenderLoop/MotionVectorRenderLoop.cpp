@@ -86,9 +86,35 @@ namespace
         RenderLoopContext* context = nullptr;
         const dynamic_array<RenderObjectData>* objects = nullptr;
         const MotionVectorRecord* records = nullptr;
-        Matrix4x4f previousViewProjection;
-        Matrix4x4f nonJitteredViewProjection;
+        MotionVectorMatrices matrices;
     };
+
+    void SetMatrixArrayOf(Material& material, FastPropertyName name, const Matrix4x4f (&values)[2])
+    {
+        material.SetMatrixArray(name, values, 2);
+    }
+    void SetMatrixArrayOf(ShaderPropertySheet& sheet, FastPropertyName name, const Matrix4x4f (&values)[2])
+    {
+        sheet.SetArray(name, kShaderPropMatrix, values, 2);
+    }
+
+    // The pass's view-projections: both eyes' as two-element arrays in single-pass stereo,
+    // else one of each.
+    template <class Target> void SetMotionVectorMatrices(Target& target, const MotionVectorMatrices& matrices)
+    {
+        static const FastPropertyName s_NonJitteredVP("_NonJitteredVP");
+        static const FastPropertyName s_PreviousVP("_PreviousVP");
+        static const FastPropertyName s_StereoNonJitteredVP("_StereoNonJitteredVP");
+        static const FastPropertyName s_StereoPreviousVP("_StereoPreviousVP");
+        if (matrices.eyes == MotionVectorMatrices::kBothEyes)
+        {
+            SetMatrixArrayOf(target, s_StereoNonJitteredVP, matrices.nonJittered);
+            SetMatrixArrayOf(target, s_StereoPreviousVP, matrices.previous);
+            return;
+        }
+        target.SetMatrix(s_NonJitteredVP, matrices.nonJittered[0]);
+        target.SetMatrix(s_PreviousVP, matrices.previous[0]);
+    }
 
     // One render job: its slice of the sorted records and a copy of the pass context.
     struct MotionVectorRenderJob : GfxDeviceAsyncCommand
@@ -113,8 +139,6 @@ namespace
         static const FastPropertyName s_HasLastPositionData("_HasLastPositionData");
         static const FastPropertyName s_ForceNoMotion("_ForceNoMotion");
         static const FastPropertyName s_DepthBias("_MotionVectorDepthBias");
-        static const FastPropertyName s_NonJitteredVP("_NonJitteredVP");
-        static const FastPropertyName s_PreviousVP("_PreviousVP");
         static const FastPropertyName s_PreviousM("_PreviousM");
         const BuildSettings* build = GetBuildSettingsOrNull();
         const float depthBias = build != nullptr && build->enableDynamicBatching ? -0.001f : 0.0f;
@@ -132,8 +156,7 @@ namespace
                            (node.rendererData.flags & kRendererLastPositionBit) != 0 ? 1.0f : 0.0f);
             sheet.SetFloat(s_ForceNoMotion, mode == kMotionVectorsForceNoMotion ? 1.0f : 0.0f);
             sheet.SetFloat(s_DepthBias, depthBias);
-            sheet.SetMatrix(s_NonJitteredVP, frame.nonJitteredViewProjection);
-            sheet.SetMatrix(s_PreviousVP, frame.previousViewProjection);
+            SetMotionVectorMatrices(sheet, frame.matrices);
             sheet.SetMatrix(s_PreviousM, record.previousWorld);
             batcher.ApplyShaderPass(job.context, *record.material, record.shader, *record.pass, record.passIndex,
                                     GetBatchNodeFlags(node), true);
@@ -226,13 +249,70 @@ bool MotionVectorsSupported()
            GetGraphicsCaps().IsFormatSupported(kFormatRG16_SFloat, kUsageRender);
 }
 
-Matrix4x4f ComputeNonJitteredViewProjection(Camera& camera)
+namespace
 {
-    Matrix4x4f projection = camera.GetNonJitteredProjectionMatrix();
-    // The clip space the device draws in, never flipped: motion is measured in the
-    // texture's own orientation whatever target the frame draws into.
-    GetGfxDevice().CalculateDeviceProjectionMatrix(projection, GetGraphicsCaps().hasMinusOneToOneClipDepth, false);
-    return projection * camera.GetWorldToCameraMatrix();
+    // A projection in the device's clip space, never flipped (motion is measured in the
+    // texture's own orientation whatever target the frame draws into), times the view.
+    Matrix4x4f DeviceViewProjection(Matrix4x4f projection, const Matrix4x4f& view)
+    {
+        GetGfxDevice().CalculateDeviceProjectionMatrix(projection, GetGraphicsCaps().hasMinusOneToOneClipDepth, false);
+        return projection * view;
+    }
+} // namespace
+
+Matrix4x4f ComputeNonJitteredViewProjection(Camera& camera, int eye)
+{
+    const CameraStereoEyes* eyes = eye == 0 || eye == 1 ? camera.GetSinglePassEyes() : nullptr;
+    if (eyes != nullptr)
+        return DeviceViewProjection(eyes->projection[eye], eyes->view[eye]);
+    return DeviceViewProjection(camera.GetNonJitteredProjectionMatrix(), camera.GetWorldToCameraMatrix());
+}
+
+MotionVectorMatrices ChooseMotionVectorMatrices(Camera& camera, const CameraStereoEyes* singlePassEyes, bool eyeByEye,
+                                                int currentEye)
+{
+    MotionVectorMatrices matrices;
+    if (singlePassEyes != nullptr)
+    {
+        matrices.eyes = MotionVectorMatrices::kBothEyes;
+        for (int eye = 0; eye < 2; ++eye)
+        {
+            matrices.previous[eye] = camera.GetStereoPreviousViewProjectionMatrix(eye);
+            matrices.nonJittered[eye] =
+                DeviceViewProjection(singlePassEyes->projection[eye], singlePassEyes->view[eye]);
+        }
+        return matrices;
+    }
+    if (eyeByEye)
+    {
+        // Each eye moves from where that eye was: the other eye's matrix would read as motion.
+        // The camera holds the eye's own view and projection while the eye draws.
+        matrices.eyes = MotionVectorMatrices::kCurrentEye;
+        matrices.eye = currentEye == 1 ? 1 : 0;
+        matrices.previous[0] = camera.GetStereoPreviousViewProjectionMatrix(matrices.eye);
+        matrices.nonJittered[0] = ComputeNonJitteredViewProjection(camera);
+        return matrices;
+    }
+    matrices.previous[0] = camera.GetPreviousViewProjectionMatrix();
+    matrices.nonJittered[0] = ComputeNonJitteredViewProjection(camera);
+    return matrices;
+}
+
+void StoreMotionVectorMatrices(Camera& camera, const MotionVectorMatrices& matrices)
+{
+    switch (matrices.eyes)
+    {
+    case MotionVectorMatrices::kBothEyes:
+        camera.SetStereoPreviousViewProjectionMatrix(0, matrices.nonJittered[0]);
+        camera.SetStereoPreviousViewProjectionMatrix(1, matrices.nonJittered[1]);
+        break;
+    case MotionVectorMatrices::kCurrentEye:
+        camera.SetStereoPreviousViewProjectionMatrix(matrices.eye, matrices.nonJittered[0]);
+        break;
+    case MotionVectorMatrices::kMono:
+        camera.SetPreviousViewProjectionMatrix(matrices.nonJittered[0]);
+        break;
+    }
 }
 
 void RenderMotionVectors(RenderLoopContext& context)
@@ -264,8 +344,9 @@ void RenderMotionVectors(RenderLoopContext& context)
     MotionVectorFrame frame;
     frame.context = &context;
     frame.objects = &context.opaque;
-    frame.previousViewProjection = camera.GetPreviousViewProjectionMatrix();
-    frame.nonJitteredViewProjection = ComputeNonJitteredViewProjection(camera);
+    const bool singlePass = camera.GetSinglePassEyes() != nullptr && device.GetSinglePassStereo() != 0;
+    frame.matrices = ChooseMotionVectorMatrices(camera, singlePass ? camera.GetSinglePassEyes() : nullptr,
+                                                camera.IsRenderingStereoEyes(), device.GetActiveStereoEyeIndex());
 
     // The target's own depth holds the scene unless there is none or it is resolved from
     // several samples: then the texture has its own, filled by the camera pass.
@@ -285,15 +366,12 @@ void RenderMotionVectors(RenderLoopContext& context)
     RenderTexture::SetActiveSurfaces(1, &color, depth, &motion, 0, -1, 0, 0);
 
     RenderLoopProfileScope profile(g_MotionVectorRenderMarker);
-    static const FastPropertyName s_NonJitteredVP("_NonJitteredVP");
-    static const FastPropertyName s_PreviousVP("_PreviousVP");
     {
         // The camera's motion over every pixel; with its own depth the pass also copies the
         // scene's depth in for the objects' depth test.
         ScopedDeviceMatrices matrices(device);
         LoadFullScreenOrthoMatrix(device, 0.0f, camera.GetFar());
-        motionMaterial->SetMatrix(s_PreviousVP, frame.previousViewProjection);
-        motionMaterial->SetMatrix(s_NonJitteredVP, frame.nonJitteredViewProjection);
+        SetMotionVectorMatrices(*motionMaterial, frame.matrices);
         const int channels = motionMaterial->SetPass(ownDepth ? 2 : 1, passContext);
         if (channels != -1)
             DrawFullScreenLightQuad(device, camera, uint32_t(channels), Rectf(0, 0, 1, 1));
@@ -370,5 +448,5 @@ void RenderMotionVectors(RenderLoopContext& context)
     camera.SetupRender(camera.GetRenderingParams(), Camera::kRenderFlagSetRenderTarget);
     static const FastPropertyName s_MotionTexture("_CameraMotionVectorsTexture");
     passContext.properties.SetTextureByID(s_MotionTexture, int32_t(motion->GetTextureID().m_ID), kTexDim2D, 0);
-    camera.SetPreviousViewProjectionMatrix(frame.nonJitteredViewProjection);
+    StoreMotionVectorMatrices(camera, frame.matrices);
 }

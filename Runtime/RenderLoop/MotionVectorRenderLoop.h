@@ -15,6 +15,7 @@
 #include <cstdint>
 
 class Camera;
+struct CameraStereoEyes;
 
 // A renderer's motion-vector mode (its flags' bits 10-11).
 enum MotionVectorGenerationMode : uint32_t
@@ -49,8 +50,33 @@ MotionVectorJobSlices SliceMotionVectorJobs(int records, int workerThreads);
 // two-channel half floats.
 bool MotionVectorsSupported();
 
-// The camera's non-jittered projection in the device's clip space times its view.
-Matrix4x4f ComputeNonJitteredViewProjection(Camera& camera);
+// The camera's non-jittered projection in the device's clip space times its view; for eye 0
+// or 1 while the camera draws both eyes in one pass, that eye's projection and view (eye by
+// eye the camera holds the eye's own matrices). Eye 2 is mono.
+Matrix4x4f ComputeNonJitteredViewProjection(Camera& camera, int eye = 2);
+
+// The view-projections of one motion pass: last frame's (the camera keeps one per eye and one
+// for mono) and this frame's non-jittered ones, which the pass stores back for the next frame.
+// Both eyes in single-pass stereo, the device's current eye while the camera draws its eyes
+// one at a time, else mono (the first entry).
+struct MotionVectorMatrices
+{
+    enum Eyes
+    {
+        kMono,
+        kCurrentEye,
+        kBothEyes,
+    };
+    Eyes eyes = kMono;
+    int eye = 2;
+    Matrix4x4f previous[2];
+    Matrix4x4f nonJittered[2];
+};
+// `singlePassEyes`: both eyes' matrices when the camera draws them in one pass (else null);
+// `eyeByEye`: the camera draws its eyes one at a time, `currentEye` being drawn.
+MotionVectorMatrices ChooseMotionVectorMatrices(Camera& camera, const CameraStereoEyes* singlePassEyes, bool eyeByEye,
+                                                int currentEye);
+void StoreMotionVectorMatrices(Camera& camera, const MotionVectorMatrices& matrices);
 
 // The whole step; nothing unless the camera's depth texture mode asks for depth and motion
 // vectors and the step is supported.

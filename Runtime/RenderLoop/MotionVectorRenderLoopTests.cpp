@@ -1,4 +1,7 @@
 #include "Runtime/RenderLoop/MotionVectorRenderLoop.h"
+#include "Runtime/Camera/CameraTestFixture.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/GfxDevice/testing/GfxDeviceRecorder.h"
 #include "Runtime/Graphics/BaseRenderer.h"
 #include <gtest/gtest.h>
 
@@ -107,3 +110,99 @@ TEST(MotionVectorLoop, RecordsGoToOneJobPerWorkerWithAtLeast128Each)
         EXPECT_EQ(c.perJob, slices.perJob) << c.records << " records, " << c.workers << " workers";
     }
 }
+
+namespace
+{
+    class MotionVectorMatricesTest : public CameraTestFixture
+    {
+      protected:
+        void SetUp() override
+        {
+            CameraTestFixture::SetUp();
+            m_Previous = GetGfxDeviceUnchecked();
+            SetGfxDevice(&m_Device);
+        }
+        void TearDown() override
+        {
+            SetGfxDevice(m_Previous);
+            CameraTestFixture::TearDown();
+        }
+        static Matrix4x4f Translation(float x)
+        {
+            Matrix4x4f m;
+            m.SetTranslate(Vector3f(x, 0.0f, 0.0f));
+            return m;
+        }
+        static Matrix4x4f DeviceViewProjection(Matrix4x4f projection, const Matrix4x4f& view)
+        {
+            GetGfxDevice().CalculateDeviceProjectionMatrix(projection, GetGraphicsCaps().hasMinusOneToOneClipDepth,
+                                                           false);
+            return projection * view;
+        }
+
+        GfxDeviceRecorder m_Device;
+        GfxDevice* m_Previous = nullptr;
+    };
+
+    // Each eye's motion is measured from where that eye was a frame ago and stored back for it
+    // alone: an eye drawn after the other must not take the other eye's matrix as its last one.
+    TEST_F(MotionVectorMatricesTest, EachEyeMovesFromItsOwnLastMatrix)
+    {
+        CameraStereoEyes eyes;
+        eyes.view[0] = Translation(0.03f);
+        eyes.view[1] = Translation(-0.03f);
+        Matrix4x4f projection;
+        projection.SetPerspective(60.0f, 2.0f, 0.3f, 100.0f);
+        eyes.projection[0] = eyes.projection[1] = projection;
+        const Matrix4x4f mono = Translation(5.0f), left = Translation(1.0f), right = Translation(2.0f);
+
+        struct Case
+        {
+            const char* name;
+            const CameraStereoEyes* singlePass;
+            bool eyeByEye;
+            int eye;
+            MotionVectorMatrices::Eyes eyes;
+            Matrix4x4f previous0;
+        };
+        const Case cases[] = {
+            {"mono", nullptr, false, 0, MotionVectorMatrices::kMono, mono},
+            {"left eye", nullptr, true, 0, MotionVectorMatrices::kCurrentEye, left},
+            {"right eye", nullptr, true, 1, MotionVectorMatrices::kCurrentEye, right},
+            {"both eyes", &eyes, true, 0, MotionVectorMatrices::kBothEyes, left},
+        };
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.name);
+            m_Camera->SetPreviousViewProjectionMatrix(mono);
+            m_Camera->SetStereoPreviousViewProjectionMatrix(0, left);
+            m_Camera->SetStereoPreviousViewProjectionMatrix(1, right);
+            const MotionVectorMatrices matrices =
+                ChooseMotionVectorMatrices(*m_Camera, c.singlePass, c.eyeByEye, c.eye);
+            EXPECT_EQ(c.eyes, matrices.eyes);
+            ExpectMatrix(c.previous0, matrices.previous[0], "last frame's");
+            const Matrix4x4f own = ComputeNonJitteredViewProjection(*m_Camera);
+            StoreMotionVectorMatrices(*m_Camera, matrices);
+            switch (c.eyes)
+            {
+            case MotionVectorMatrices::kMono:
+                ExpectMatrix(own, m_Camera->GetPreviousViewProjectionMatrix(), "kept for mono");
+                ExpectMatrix(left, m_Camera->GetStereoPreviousViewProjectionMatrix(0), "left untouched");
+                break;
+            case MotionVectorMatrices::kCurrentEye:
+                ExpectMatrix(own, m_Camera->GetStereoPreviousViewProjectionMatrix(c.eye), "kept for the eye");
+                ExpectMatrix(c.eye == 0 ? right : left, m_Camera->GetStereoPreviousViewProjectionMatrix(1 - c.eye),
+                             "the other eye untouched");
+                ExpectMatrix(mono, m_Camera->GetPreviousViewProjectionMatrix(), "mono untouched");
+                break;
+            case MotionVectorMatrices::kBothEyes:
+                ExpectMatrix(right, matrices.previous[1], "the right eye's last");
+                for (int eye = 0; eye < 2; ++eye)
+                    ExpectMatrix(DeviceViewProjection(projection, eyes.view[eye]),
+                                 m_Camera->GetStereoPreviousViewProjectionMatrix(eye), "kept per eye");
+                ExpectMatrix(mono, m_Camera->GetPreviousViewProjectionMatrix(), "mono untouched");
+                break;
+            }
+        }
+    }
+} // namespace
