@@ -269,6 +269,11 @@ namespace KolviEngine::InputSystem
                                              bool isOverride = false);
         void RegisterControlLayoutBuilder(Layouts::InputControlLayoutCollection::LayoutBuilderCallback builder,
                                           std::string_view name, std::string_view baseLayout = {});
+        // A layout generated as JSON the first time it loads (a HID device's), registered as
+        // the builders are: the version rises and the layout-change listeners hear of it.
+        // ArgumentException for no name or no function.
+        void RegisterGeneratedControlLayout(const InternedString& name, const InternedString& baseLayout,
+                                            std::function<std::string()> build);
         // A layout derived from a described class (the class's name when no name is given);
         // its base is the layout registered for its nearest base class. ArgumentException for
         // a class that is no control class.

@@ -50,6 +50,17 @@ namespace KolviEngine::InputSystem
         PerformLayoutPostRegistration(layoutName, bases, isReplacement, false);
     }
 
+    void InputManager::RegisterGeneratedControlLayout(const InternedString& name, const InternedString& baseLayout,
+                                                      std::function<std::string()> build)
+    {
+        const bool isReplacement = m_Layouts.HasLayout(name);
+        m_Layouts.RegisterLayoutBuilder(name, baseLayout, std::move(build));
+        std::vector<InternedString> bases;
+        if (!baseLayout.isEmpty())
+            bases.push_back(baseLayout);
+        PerformLayoutPostRegistration(name, bases, isReplacement, false);
+    }
+
     InternedString InputManager::RegisterControlLayout(const Layouts::InputTypeDescription& type, std::string_view name)
     {
         if (!type.IsControlType())

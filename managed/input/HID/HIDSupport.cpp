@@ -781,9 +781,9 @@ namespace KolviEngine::InputSystem::HID
         const Utilities::InternedString name(layoutName);
         // A layout the manager knows by that name (a built-in or one registered before) stays.
         if (!manager.layouts().HasLayout(name))
-            manager.layouts().RegisterLayoutBuilder(name, Utilities::InternedString(baseLayout),
-                                                    [builder = std::move(builder), layoutName]
-                                                    { return builder.Build(layoutName); });
+            manager.RegisterGeneratedControlLayout(name, Utilities::InternedString(baseLayout),
+                                                   [builder = std::move(builder), layoutName]
+                                                   { return builder.Build(layoutName); });
         else if (!manager.layouts().IsGeneratedLayout(name))
             return std::nullopt;
         manager.RegisterLayoutMatcher(name, matcher);
@@ -803,19 +803,28 @@ namespace KolviEngine::InputSystem::HID
             manager.AddAvailableDevicesThatAreNowRecognized();
             const std::vector<InputDevice*> devices = manager.devices();
             for (InputDevice* device : devices)
+            {
+                // Removing one generated layout may have taken later devices of the list with it.
+                const std::vector<InputDevice*>& added = manager.devices();
+                if (std::find(added.begin(), added.end(), device) == added.end())
+                    continue;
                 if (auto* hid = dynamic_cast<HID*>(device))
                 {
                     const HIDDeviceDescriptor& descriptor = hid->hidDescriptor();
                     if (IsSupported(descriptor.usagePage, descriptor.usage))
                         continue;
-                    // Its generated layout goes too, or its matcher would still give the next
-                    // such device a layout though the usage is no longer supported. A layout
-                    // registered any other way (the plain HID one) is not the support's to drop.
+                    // Its generated layout goes, with every device built from it, or its matcher
+                    // would still give the next such device a layout though the usage is no
+                    // longer supported. The reports stay: supported again, the devices come
+                    // back. A layout registered any other way (the plain HID one) is not the
+                    // support's to drop: only the device goes.
                     const Utilities::InternedString layout = hid->internedLayout();
-                    manager.RemoveDevice(*hid);
                     if (manager.layouts().IsGeneratedLayout(layout))
-                        manager.layouts().RemoveLayout(layout);
+                        manager.RemoveControlLayout(layout.ToString());
+                    else
+                        manager.RemoveDevice(*hid, true);
                 }
+            }
         }
 
         void Initialize(InputManager& manager)

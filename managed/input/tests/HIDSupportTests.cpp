@@ -147,9 +147,16 @@ namespace
     TEST_F(HIDSupportTest, AJoystickFromItsReportDescriptorGetsAGeneratedJoystickLayout)
     {
         raw = kJoystickDescriptor;
+        std::vector<std::string> changes;
+        const int32_t listener =
+            manager.AddLayoutChangeListener([&](const std::string& name, InputControlLayoutChange change)
+                                            { changes.push_back(name + " " + std::to_string(int(change))); });
+        const int32_t version = manager.layoutRegistrationVersion();
         InputDevice* device = Report(7);
         ASSERT_NE(device, nullptr) << (Errors().empty() ? "" : Errors().front());
         EXPECT_EQ(device->layout(), "HID::Acme Stick");
+        EXPECT_EQ(changes, std::vector<std::string>{"HID::Acme Stick 0"}) << "registered as a layout is: Added";
+        EXPECT_EQ(manager.layoutRegistrationVersion(), version + 1);
         auto* joystick = dynamic_cast<Joystick*>(device);
         ASSERT_NE(joystick, nullptr) << "joysticks get the joystick class";
         EXPECT_EQ(manager.layouts().GetBaseLayoutName(device->internedLayout()).ToString(), "Joystick");
@@ -209,8 +216,11 @@ namespace
         ASSERT_NE(second, nullptr);
         EXPECT_EQ(second->layout(), device->layout());
         EXPECT_EQ(manager.layouts().layoutCount(), layouts);
+        EXPECT_EQ(changes.size(), 1u) << "the layout is not registered again, so the first device is not rebuilt";
+        EXPECT_EQ(manager.TryGetDeviceById(7), device);
         // With the first device's description (its capabilities filled in) the matcher finds it.
         EXPECT_EQ(manager.FindLayoutForDevice(device->description()), device->internedLayout());
+        manager.RemoveLayoutChangeListener(listener);
     }
 
     TEST_F(HIDSupportTest, ElementsDecideTheirControls)
@@ -354,12 +364,23 @@ namespace
         ASSERT_NE(keyboardLike, nullptr);
         EXPECT_EQ(keyboardLike->layout(), "HID::Acme Keys-6");
         EXPECT_NE(dynamic_cast<HID::HID*>(keyboardLike), nullptr);
-        // Leaving the list again removes it, and its generated layout, so the same keyboard
-        // reported again gets no device.
+        // Leaving the list again removes it, and its generated layout (the listeners hear of
+        // it), so the same keyboard reported again gets no device.
+        std::vector<std::string> changes;
+        const int32_t listener =
+            manager.AddLayoutChangeListener([&](const std::string& name, InputControlLayoutChange change)
+                                            { changes.push_back(name + " " + std::to_string(int(change))); });
         HIDSupport::SetSupportedHIDUsages(manager, {});
         EXPECT_TRUE(manager.devices().empty());
         EXPECT_FALSE(manager.layouts().HasLayout(Utilities::InternedString("HID::Acme Keys-6")));
+        EXPECT_EQ(changes, std::vector<std::string>{"HID::Acme Keys-6 1"});
         EXPECT_EQ(Report(10, "Acme", "Keys"), nullptr);
+        // Supported once more, both reported keyboards get devices: the first one's report was kept.
+        HIDSupport::SetSupportedHIDUsages(manager, {{UsagePage::kGenericDesktop, 6}});
+        ASSERT_EQ(manager.devices().size(), 2u);
+        EXPECT_NE(manager.TryGetDeviceById(9), nullptr);
+        EXPECT_NE(manager.TryGetDeviceById(10), nullptr);
+        manager.RemoveLayoutChangeListener(listener);
     }
 
     TEST_F(HIDSupportTest, AParsedDescriptorFromTheRuntimeIsStoredVerbatimAsTheCapabilities)
