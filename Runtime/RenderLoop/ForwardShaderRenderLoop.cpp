@@ -233,6 +233,14 @@ namespace
     const int32_t kTransparentEndQueue = 5000;
 } // namespace
 
+float ComputeDistanceShadowmaskFade(float distanceToCamera, float fadeScale, float fadeOffset, bool proxyVolume)
+{
+    if (proxyVolume)
+        return 1.0f;
+    const float x = distanceToCamera * fadeScale + fadeOffset;
+    return x < 0.0f ? 1.0f : 1.0f - std::min(1.0f, x);
+}
+
 bool IsForwardPassUsable(bool softVegetation, uint32_t passFlags, int passType, bool lightmapped,
                          bool vertexLitSelection, bool hasAdditionalLights, const SharedMaterialData* material)
 {
@@ -389,17 +397,22 @@ void ForwardShaderRenderLoop::Prepare(bool opaquePass)
     // Receivers take shadows inside the camera's shadow volume; a loop drawn without a
     // camera measures the shadow distance from its sort position.
     CullingRange shadowRange;
-    if (shadows && m_Context->camera != nullptr)
+    float fadeDistance = m_Settings.shadowDistance, fadeEnd = m_Settings.shadowDistance, farClip = 0.0f;
+    if ((shadows || m_Settings.distanceShadowmask) && m_Context->camera != nullptr)
     {
         ShadowCullData cullData;
         PrepareShadowCullData(*m_Context->camera, GetShadowProjectionSetting(), m_Settings.shadowDistance, cullData);
         shadowRange = GetShadowReceiverRange(cullData);
+        Vector4f centerAndType;
+        GetShadowFadeParameters(cullData, centerAndType, fadeDistance, fadeEnd);
+        farClip = cullData.farClip;
     }
     else
     {
         shadowRange.centre = m_Context->sort.position;
         shadowRange.radiusSquared = m_Settings.shadowDistance * m_Settings.shadowDistance;
     }
+    const Vector4f shadowFade = CalculateLightShadowFade(farClip, 1.0f, fadeDistance, fadeEnd);
     const bool additionalShadows = shadows && m_Settings.additionalLightShadows;
     if (results != nullptr)
         results->CompleteLightCulling();
@@ -505,8 +518,13 @@ void ForwardShaderRenderLoop::Prepare(bool opaquePass)
             GetCustomShConstants(sheet, customSH);
             rendererData.instanceSHConstants = customSH;
         }
+        const float fade =
+            m_Settings.distanceShadowmask
+                ? ComputeDistanceShadowmaskFade(Magnitude(node.worldAABB.GetCenter() - m_Context->sort.position),
+                                                shadowFade.z, shadowFade.w, GetNodeProxyVolumeIndex(node) >= 0)
+                : 0.0f;
         m_LightBlockOffsets[i] = BuildForwardLightList(m_LightBlocks, sorted, lightCount, active, rendererData, sheet,
-                                                       !vertexLitSelection, lightSettings, 0.0f);
+                                                       !vertexLitSelection, lightSettings, fade);
         if (m_ReadsProbeOcclusion[i] != 0)
         {
             // The base pass's shadow-mask variants apply the main light's occlusion themselves;
@@ -1245,6 +1263,9 @@ ForwardLoopSettings GetForwardLoopSettings(const RenderLoopContext& context, boo
         settings.shadows =
             opaquePass && buildShadows && caps.hasShadows && level.shadows != 0 && settings.shadowDistance > 0.0f;
         settings.additionalLightShadows = settings.shadows && (build == nullptr || build->hasLocalLightShadows);
+        const LightmapSettings* lightmaps = GetLightmapSettingsPtr();
+        settings.distanceShadowmask =
+            level.shadowmaskMode == 1 && lightmaps != nullptr && lightmaps->GetUseShadowmask();
     }
     settings.dynamicBatching = (build == nullptr || build->enableDynamicBatching) && !deferredLeftover;
     const int sortMode = context.camera != nullptr ? context.camera->GetOpaqueSortMode() : 0;

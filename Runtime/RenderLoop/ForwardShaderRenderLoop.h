@@ -122,7 +122,17 @@ struct ForwardLoopSettings
     // Front-to-back opaque ordering.
     bool frontToBack = true;
     bool vertexLit = false;
+    // Baked shadow masks beyond the realtime shadows only (the quality level's distance
+    // shadowmask mode with the scene's shadow masks in use): objects fade from realtime
+    // shadows near the camera to their baked occlusion at the shadow distance.
+    bool distanceShadowmask = false;
 };
+
+// The share of an object's baked occlusion that realtime shadows replace in distance
+// shadowmask mode: 1 up to where the shadows start to fade, 0 past the shadow distance, from
+// its distance to the camera and the shadow fade's scale and offset (1 for a node lit
+// through a light-probe proxy volume).
+float ComputeDistanceShadowmaskFade(float distanceToCamera, float fadeScale, float fadeOffset, bool proxyVolume);
 
 // A pass is usable for an object when the quality level allows its soft-vegetation
 // requirement, its light mode serves the object's lighting (ALWAYS, FORWARDBASE and,

@@ -282,6 +282,65 @@ namespace
         EXPECT_EQ(nullptr, loop.GetMainShadowLight());
     }
 
+    TEST(DistanceShadowmaskTest, RealtimeShadowsReplaceTheBakedOcclusionUpToTheFade)
+    {
+        // A shadow distance of 20 fading over its last fifth: scale 1 / 4, offset -4.
+        const float scale = 0.25f, offset = -4.0f;
+        const struct
+        {
+            float distance;
+            bool proxyVolume;
+            float fade;
+        } rows[] = {
+            {0.0f, false, 1.0f},  {10.0f, false, 1.0f}, {16.0f, false, 1.0f}, {18.0f, false, 0.5f},
+            {20.0f, false, 0.0f}, {50.0f, false, 0.0f}, {50.0f, true, 1.0f},
+        };
+        for (const auto& row : rows)
+            EXPECT_FLOAT_EQ(row.fade, ComputeDistanceShadowmaskFade(row.distance, scale, offset, row.proxyVolume))
+                << row.distance << (row.proxyVolume ? " through a proxy volume" : "");
+        // No shadow distance (vertex-lit, shadows off): scale 0, offset 1, the baked occlusion stays.
+        EXPECT_FLOAT_EQ(0.0f, ComputeDistanceShadowmaskFade(3.0f, 0.0f, 1.0f, false));
+    }
+
+    // In distance shadowmask mode a near object's lights lose their baked occlusion to the
+    // realtime shadows; one past the shadow distance keeps it, as both do in the other mode.
+    TEST_F(ForwardLoopTest, DistanceShadowmaskFadesTheBakedOcclusionByTheObjectsDistance)
+    {
+        AddLight(kLightDirectional, Vector3f(0, 10, 0));
+        m_Results.visibleLights.lights[0].bakingOutput.occlusionMaskChannel = 0;
+        ShaderPropertySheet sheet(kMemRenderer);
+        sheet.SetVector(FastPropertyName("kolvi_ProbesOcclusion"), Vector4f(0.25f, 1.0f, 1.0f, 1.0f));
+        Material* lit = NewMaterial(m_Lit);
+        for (float z : {-3.0f, -40.0f})
+        {
+            RenderNode& node = Node(AddNode(Vector3f(0, 0, z), {lit}));
+            // Lit by the probe values its own sheet gives, occlusion included.
+            node.rendererData.flags = (node.rendererData.flags & ~kLightProbeUsageMask) | (4u << kLightProbeUsageShift);
+            node.customProperties = &sheet;
+            node.customPropertiesWord = 0;
+        }
+        LightEveryNode();
+        BuildRenderObjectLists(*m_Context, nullptr, 0);
+        m_Settings.shadowDistance = 20.0f;
+        for (const bool distanceMode : {false, true})
+        {
+            SCOPED_TRACE(distanceMode ? "distance shadowmask" : "shadowmask");
+            m_Settings.distanceShadowmask = distanceMode;
+            ForwardShaderRenderLoop loop(*m_Context, m_Context->opaque, m_Settings);
+            loop.Prepare(true);
+            for (uint32_t i = 0; i < loop.GetObjects().size(); ++i)
+            {
+                const bool nearObject = loop.GetObjects()[i].nodeIndex == 0;
+                const ForwardLightList& block = loop.GetLightBlock(i);
+                ASSERT_EQ(&m_Results.visibleLights.lights[0], block.mainLight);
+                EXPECT_FLOAT_EQ(distanceMode && nearObject ? 1.0f : 0.25f, block.mainLightOcclusion)
+                    << (nearObject ? "near" : "far");
+            }
+        }
+        for (uint32_t n = 0; n < 2; ++n)
+            Node(n).customProperties = nullptr;
+    }
+
     TEST_F(ForwardLoopTest, CanvasBatchesAtOneDistanceKeepTheirEmissionOrder)
     {
         Material* ui = NewMaterial(m_Unlit);
