@@ -231,7 +231,10 @@ void LODGroupManager::UpdateGroup(uint32_t index, const LODGroupDescription& gro
                 record.fadeParameters[i] = -0.0f;
             continue;
         }
-        // The last level has no level behind it to fade to.
+        // An animated eighth level still fades in from the seventh; no level has a bit behind
+        // the eighth for a fade out to culled.
+        if (group.animateCrossFading)
+            record.fadeParameters[i] = LODFadeFromBits(i <= s ? kLODFadeAnimatedTag : kLODFadeAnimatedFromPreviousTag);
         if (i > 6)
         {
             if (!level.renderers.empty())
@@ -252,8 +255,6 @@ void LODGroupManager::UpdateGroup(uint32_t index, const LODGroupDescription& gro
                     std::max(0.0f, record.switchValues[i] - worldSize / (level.height + w * (previous - level.height)));
             }
         }
-        else
-            record.fadeParameters[i] = LODFadeFromBits(i <= s ? kLODFadeAnimatedTag : kLODFadeAnimatedFromPreviousTag);
     }
 }
 

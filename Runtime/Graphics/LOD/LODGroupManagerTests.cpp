@@ -240,16 +240,28 @@ namespace
 
     TEST_F(LODTest, ALastLevelPastSevenCannotFadeToCulledAndSaysSo)
     {
+        {
+            shadertest::ShaderLogCapture log;
+            const LODGroupDescription group = MakeGroup({0.9f, 0.8f, 0.7f, 0.6f, 0.5f, 0.4f, 0.3f, 0.2f},
+                                                        LODGroupDescription::kFadeCrossFade, false, 0.05f);
+            manager.UpdateGroup(1, group, Vector3f(0, 0, 0), 2.0f);
+            EXPECT_EQ(1u, log.Count("Cross-fading from LOD7 to Culled is disabled."));
+            EXPECT_GT(manager.GetGroupRecord(1).fadeParameters[6], 0.0f);
+            EXPECT_EQ(0.0f, manager.GetGroupRecord(1).fadeParameters[7]);
+            // Every update says it again.
+            manager.UpdateGroup(1, group, Vector3f(0, 0, 0), 2.0f);
+            EXPECT_EQ(2u, log.Count("Cross-fading from LOD7 to Culled is disabled."));
+        }
+        // Animated, the eighth level still fades in from the seventh (its tag is set before
+        // the loop stops); only its fade out to culled is refused.
         shadertest::ShaderLogCapture log;
-        const LODGroupDescription group = MakeGroup({0.9f, 0.8f, 0.7f, 0.6f, 0.5f, 0.4f, 0.3f, 0.2f},
-                                                    LODGroupDescription::kFadeCrossFade, false, 0.05f);
-        manager.UpdateGroup(1, group, Vector3f(0, 0, 0), 2.0f);
+        const LODGroupDescription animated =
+            MakeGroup({0.9f, 0.8f, 0.7f, 0.6f, 0.5f, 0.4f, 0.3f, 0.2f}, LODGroupDescription::kFadeCrossFade, true);
+        manager.UpdateGroup(1, animated, Vector3f(0, 0, 0), 2.0f);
         EXPECT_EQ(1u, log.Count("Cross-fading from LOD7 to Culled is disabled."));
-        EXPECT_GT(manager.GetGroupRecord(1).fadeParameters[6], 0.0f);
-        EXPECT_EQ(0.0f, manager.GetGroupRecord(1).fadeParameters[7]);
-        // Every update says it again.
-        manager.UpdateGroup(1, group, Vector3f(0, 0, 0), 2.0f);
-        EXPECT_EQ(2u, log.Count("Cross-fading from LOD7 to Culled is disabled."));
+        for (int level : {6, 7})
+            EXPECT_EQ(kLODFadeAnimatedFromPreviousTag, ParameterBits(manager.GetGroupRecord(1).fadeParameters[level]))
+                << "level " << level;
     }
 
     TEST(LODFadeTest, TheFadeWordPacksTheModeAndTheFade)
