@@ -99,7 +99,8 @@ Renderer* RendererScene::RemoveRenderer(SceneHandle handle)
 {
     if (handle < 0 || size_t(handle) >= m_Nodes.size())
     {
-        ErrorString("Invalid SceneHandle");
+        // The scene's own source name, as the message has always carried it.
+        DebugStringToFile("Invalid SceneHandle", "Runtime/Camera/RendererScene", 0, kLogMessageFlagError);
         return nullptr;
     }
     SceneNode& node = m_Nodes[size_t(handle)];

@@ -4,6 +4,7 @@
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/Graphics/RendererTestFixture.h"
 #include "Runtime/GameCode/GameObjectUtility.h"
+#include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Transform/Transform.h"
 
 #include <gtest/gtest.h>
@@ -281,6 +282,14 @@ namespace
             EXPECT_NE(LoggedErrors()[0].find("Invalid SceneHandle"), std::string::npos);
             EXPECT_EQ(scene.GetNodeCount(), 1u);
         }
+        // The error names the scene's source.
+        static std::vector<std::string> s_Files;
+        s_Files.clear();
+        {
+            ScopedLogCallback collect([](const LogEntry& entry, LogType, bool) { s_Files.push_back(entry.file); });
+            scene.RemoveRenderer(-1);
+        }
+        EXPECT_EQ(std::vector<std::string>{"Runtime/Camera/RendererScene"}, s_Files);
     }
 
     TEST_F(RendererSceneTest, ARemovalQueuedTwiceIsAppliedOnce)
