@@ -4,10 +4,13 @@
 #include "Runtime/Camera/CameraTestFixture.h"
 #include "Runtime/Math/Plane.h"
 #include "Runtime/Graphics/QualitySettings.h"
+#include "Runtime/Logging/LogAssert.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
+#include <vector>
 
 namespace
 {
@@ -56,6 +59,36 @@ namespace
         Object* m_PreviousQuality = nullptr;
         QualitySettings* m_Quality = nullptr;
     };
+
+    struct LoggedEntry
+    {
+        std::string message, file;
+        int line, mode;
+    };
+    std::vector<LoggedEntry> g_ContextLog;
+
+    // Without its blit shader a context logs once per context made, from the context's own
+    // source and line, and the next context tries again.
+    TEST_F(ScriptableCullingFixture, AContextWithoutItsBlitShaderSaysSoEachTime)
+    {
+        g_ContextLog.clear();
+        {
+            ScopedLogCallback collect(
+                [](const LogEntry& entry, LogType, bool) {
+                    g_ContextLog.push_back({entry.message, entry.file, entry.line, entry.mode});
+                });
+            ScriptableRenderContext first;
+            ScriptableRenderContext second;
+        }
+        ASSERT_EQ(2u, g_ContextLog.size());
+        for (const LoggedEntry& entry : g_ContextLog)
+        {
+            EXPECT_EQ("Unable to use Blit. Shader is not yet initialized!", entry.message);
+            EXPECT_EQ("Runtime/Graphics/ScriptableRenderLoop/ScriptableRenderContext", entry.file);
+            EXPECT_EQ(157, entry.line);
+            EXPECT_EQ(kLogMessageFlagError, entry.mode);
+        }
+    }
 
     TEST_F(ScriptableCullingFixture, CameraGivesItsPlanesMatricesAndDirections)
     {

@@ -157,7 +157,8 @@ ScriptableRenderContext::ScriptableRenderContext()
     Shader* shader = mapper != nullptr ? mapper->FindShader("Hidden/BlitCopyWithDepth") : nullptr;
     if (shader == nullptr)
     {
-        ErrorString("Unable to use Blit. Shader is not yet initialized!");
+        DebugStringToFile("Unable to use Blit. Shader is not yet initialized!",
+                          "Runtime/Graphics/ScriptableRenderLoop/ScriptableRenderContext", 157, kLogMessageFlagError);
         return;
     }
     Material* material = Material::CreateMaterialFromShader(shader, kBlitMaterialHideFlags);
