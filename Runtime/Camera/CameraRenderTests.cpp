@@ -1756,6 +1756,48 @@ namespace
         }
     }
 
+    // The frame's previous-matrix update keeps, for a stereo camera, each eye's own
+    // view-projection beside the camera's; a mono camera's eyes keep what they had.
+    TEST_F(CameraStereoStackTest, ThePreviousMatricesOfAStereoCameraArePerEye)
+    {
+        struct EyeMatricesVRDevice : StackTestVRDevice
+        {
+            Matrix4x4f GetEyeViewMatrix(Camera*, int eye) const override
+            {
+                Matrix4x4f view;
+                view.SetTranslate(Vector3f(eye == 0 ? 0.03f : -0.03f, 0, 0));
+                return view;
+            }
+            Matrix4x4f GetEyeProjectionMatrix(Camera*, int eye) const override
+            {
+                Matrix4x4f projection;
+                projection.SetPerspective(eye == 0 ? 60.0f : 70.0f, 1.0f, 0.3f, 100.0f);
+                return projection;
+            }
+        } vr;
+        m_XR.reset();
+        m_XR.emplace(&vr);
+        const Matrix4x4f untouched = Rows({2, 0, 0, 0, 0, 2, 0, 0, 0, 0, 2, 0, 0, 0, 0, 1});
+        for (const bool stereo : {false, true})
+        {
+            SCOPED_TRACE(stereo ? "stereo" : "mono");
+            vr.eyes[0] = stereo ? NewEye(32) : nullptr;
+            ASSERT_EQ(stereo, m_Stereo->GetStereoEnabled());
+            for (int eye = 0; eye < 2; ++eye)
+                m_Stereo->SetStereoPreviousViewProjectionMatrix(eye, untouched);
+            m_Stereo->UpdatePreviousViewProjectionMatrix();
+            for (int eye = 0; eye < 2; ++eye)
+            {
+                Matrix4x4f expected = vr.GetEyeProjectionMatrix(m_Stereo, eye);
+                GetGfxDevice().CalculateDeviceProjectionMatrix(expected, GetGraphicsCaps().hasMinusOneToOneClipDepth,
+                                                               false);
+                expected = expected * vr.GetEyeViewMatrix(m_Stereo, eye);
+                ExpectMatrix(stereo ? expected : untouched, m_Stereo->GetStereoPreviousViewProjectionMatrix(eye),
+                             eye == 0 ? "left" : "right");
+            }
+        }
+    }
+
     // The stack device, logging its eye passes, with eye textures twice as wide as tall and
     // the per-eye culling answer a test sets.
     class EyeOrderVRDevice : public StackTestVRDevice

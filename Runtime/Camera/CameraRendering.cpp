@@ -589,10 +589,21 @@ void Camera::UpdatePreviousViewProjectionMatrix()
 {
     // In the device's clip space, as the motion-vector pass keeps each frame's matrix: the
     // first frame after a reset compares like with like.
-    Matrix4x4f projection = GetProjectionMatrix();
-    if (HasGfxDevice())
-        GetGfxDevice().CalculateDeviceProjectionMatrix(projection, GetGraphicsCaps().hasMinusOneToOneClipDepth, false);
-    m_PreviousViewProjection = projection * GetWorldToCameraMatrix();
+    auto deviceViewProjection = [](Matrix4x4f projection, const Matrix4x4f& view)
+    {
+        if (HasGfxDevice())
+            GetGfxDevice().CalculateDeviceProjectionMatrix(projection, GetGraphicsCaps().hasMinusOneToOneClipDepth,
+                                                           false);
+        return projection * view;
+    };
+    m_PreviousViewProjection = deviceViewProjection(GetProjectionMatrix(), GetWorldToCameraMatrix());
+    // A stereo camera's eyes each keep their own, as its motion vectors measure each eye.
+    if (!GetStereoEnabled())
+        return;
+    if (const IVRDevice* device = XRService::Get().Device())
+        for (int eye = 0; eye < 2; ++eye)
+            m_StereoPreviousViewProjection[eye] =
+                deviceViewProjection(device->GetEyeProjectionMatrix(this, eye), device->GetEyeViewMatrix(this, eye));
 }
 
 Vector3f Camera::GetPosition() const
