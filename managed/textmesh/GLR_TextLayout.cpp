@@ -817,13 +817,16 @@ namespace Zavazozizu
         void ColorGlyph(const GLR_Text& t, const VertexGradient& gradient, const GLR_LayoutState& st, Placed& p)
         {
             p.color = t.m_ignoreColorTags ? Color32(t.m_fontColor) : st.markupColor;
+            // The quad is never more opaque than the component's own colour.
+            Color32 capped = p.color;
+            capped.a = std::min(capped.a, Color32(t.m_fontColor).a);
             for (Color32& corner : p.corners)
-                corner = p.color;
+                corner = capped;
             if (t.m_vertexGradientEnabled && (t.m_ignoreColorTags || st.colorStack.index <= 1))
             {
                 // The gradient's corners times the colour, in bottom-left, top-left,
                 // top-right, bottom-right order.
-                const KolviEngine::Color c(p.color);
+                const KolviEngine::Color c(capped);
                 const KolviEngine::Color k[4] = {gradient.bottomLeft, gradient.topLeft, gradient.topRight,
                                                  gradient.bottomRight};
                 auto byte = [](float v) { return uint8_t(std::min(std::max(v, 0.0f), 1.0f) * 255.0f); };

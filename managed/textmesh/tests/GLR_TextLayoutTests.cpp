@@ -929,4 +929,35 @@ namespace textmesh_tests
         Layout(t, "long again");
         EXPECT_EQ((*t->m_materialReferences)[1].material.raw(), copy.raw());
     }
+
+    // A glyph's colour keeps the component colour's alpha as its most: a tag colour more opaque
+    // than the component draws at the component's alpha, a fainter one at its own, and a
+    // vertex gradient is coloured from the capped colour.
+    TEST_F(TextMeshTest, AGlyphsAlphaIsCappedByTheComponentsAlpha)
+    {
+        struct Case
+        {
+            const char* text;
+            bool gradient;
+            uint8_t alpha;
+        };
+        const Case cases[] = {
+            {"<alpha=#C8>a", false, 100}, {"<color=#FF0000FF>a", false, 100},
+            {"<alpha=#32>a", false, 50},  {"a", false, 100},
+            {"<alpha=#C8>a", true, 100},
+        };
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(std::string(c.text) + (c.gradient ? " with a gradient" : ""));
+            Ref<GLR_CanvasText> t = MakeText(c.text);
+            t->set_color(KolviEngine::Color(1, 1, 1, 100.0f / 255.0f));
+            t->m_vertexGradientEnabled = c.gradient;
+            Layout(t, c.text);
+            const GLR_MeshInfo& mesh = (*t->get_textInfo()->meshInfo)[0];
+            ASSERT_GE(mesh.vertexCount, 4);
+            for (int32_t v = 0; v < 4; ++v)
+                EXPECT_EQ(mesh.colors32->get_Item(v).a, c.alpha) << "vertex " << v;
+            KolviEngine::Object::DestroyImmediate(t->get_gameObject());
+        }
+    }
 } // namespace textmesh_tests
