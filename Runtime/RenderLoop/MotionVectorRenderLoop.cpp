@@ -98,8 +98,8 @@ namespace
         sheet.SetArray(name, kShaderPropMatrix, values, 2);
     }
 
-    // The pass's view-projections: both eyes' as two-element arrays in single-pass stereo,
-    // else one of each.
+    // The pass's view-projections: one of each, and in single-pass stereo both eyes' as
+    // two-element arrays too.
     template <class Target> void SetMotionVectorMatrices(Target& target, const MotionVectorMatrices& matrices)
     {
         static const FastPropertyName s_NonJitteredVP("_NonJitteredVP");
@@ -110,7 +110,8 @@ namespace
         {
             SetMatrixArrayOf(target, s_StereoNonJitteredVP, matrices.nonJittered);
             SetMatrixArrayOf(target, s_StereoPreviousVP, matrices.previous);
-            return;
+            // A motion shader without stereo variants reads the single pair: it gets the left
+            // eye's rather than whatever an earlier render left there.
         }
         target.SetMatrix(s_NonJitteredVP, matrices.nonJittered[0]);
         target.SetMatrix(s_PreviousVP, matrices.previous[0]);
