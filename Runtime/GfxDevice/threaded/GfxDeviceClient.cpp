@@ -1316,8 +1316,8 @@ RenderSurfaceBase* GfxDeviceClient::AllocRenderSurface(bool isColor)
     else
     {
         WriteCommandId(kGfxCmd_AllocRenderSurface);
-        gfxstream::WriteValue(*m_CurrentStream, isColor);
         gfxstream::WriteValue(*m_CurrentStream, surface);
+        gfxstream::WriteValue(*m_CurrentStream, isColor);
         Publish();
     }
     return surface;

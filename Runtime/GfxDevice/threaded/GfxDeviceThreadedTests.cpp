@@ -503,6 +503,34 @@ namespace
         }
     }
 
+    // A surface allocation travels as the client record (8-aligned), then the colour flag in
+    // a 4-byte item; the render thread allocates the real record of that kind.
+    TEST_F(GfxThreadedClientTest, ASurfaceAllocationCarriesTheRecordThenTheColourFlag)
+    {
+        GfxDeviceClient& client = StartThreaded();
+        for (bool isColor : {true, false})
+        {
+            SCOPED_TRACE(isColor);
+            ASSERT_TRUE(client.BeginRecording());
+            RenderSurfaceBase* surface = client.AllocRenderSurface(isColor);
+            ThreadedStreamBuffer& stream = client.GetCurrentStream();
+            EXPECT_EQ(stream.ReadValueType<uint32_t>(), kGfxCmd_AllocRenderSurface);
+            EXPECT_EQ(stream.ReadValueType<RenderSurfaceBase*>(8), surface);
+            EXPECT_EQ(stream.ReadValueType<uint32_t>(), isColor ? 1u : 0u);
+            stream.ResetReadPosition();
+            client.DeallocRenderSurface(surface);
+            // The recording plays once as it ends; a list that allocates is not kept.
+            GfxDisplayList* list = nullptr;
+            EXPECT_FALSE(client.EndRecording(&list, nullptr));
+        }
+        std::vector<std::string> allocations;
+        for (const std::string& line : Replayed())
+            if (line.rfind("AllocRenderSurface", 0) == 0)
+                allocations.push_back(line);
+        EXPECT_EQ(allocations,
+                  (std::vector<std::string>{"AllocRenderSurface(isColor=true)", "AllocRenderSurface(isColor=false)"}));
+    }
+
     // Ranges of 3 and 5 bytes travel as one block of 8 x 2 + 8 bytes: both ranges' offset
     // and size, then their bytes; no ranges, no block. The render thread gets them back whole.
     TEST_F(GfxThreadedClientTest, RangeUpdatesTravelAsOneBlockOfOffsetsSizesThenBytes)

@@ -572,8 +572,8 @@ void GfxDeviceWorker::ReplaySetBackBufferColorDepthSurface(GfxDeviceWorker& work
 
 void GfxDeviceWorker::ReplayAllocRenderSurface(GfxDeviceWorker& worker, ThreadedStreamBuffer& stream)
 {
-    const bool isColor = Read<bool>(stream);
     ClientRenderSurface* surface = Read<ClientRenderSurface*>(stream);
+    const bool isColor = Read<bool>(stream);
     surface->realSurface = worker.GetRealDevice().AllocRenderSurface(isColor);
     stream.ReadSubmitData();
 }
