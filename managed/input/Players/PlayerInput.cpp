@@ -1128,8 +1128,6 @@ XK_END_CLASS()
         if (!InputUser(m_User).valid())
             m_User = InputUser::CreateUser().id();
         InputUser user(m_User);
-        // The scheme masks the user's actions once they are associated.
-        user.AssociateActionsWithUser(native().asset);
         user.ActivateControlScheme(scheme).AndPairRemainingDevices();
         if (user.hasMissingRequiredDevices())
         {
