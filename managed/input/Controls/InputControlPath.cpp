@@ -379,7 +379,13 @@ namespace KolviEngine::InputSystem::InputControlPath
 
     InputControl* TryFindChild(InputControl& control, std::string_view path, size_t indexInPath)
     {
-        return MatchAmongChildren(control, path, indexInPath, nullptr);
+        // Each child is where a path is matched from: a leading slash is skipped there, where
+        // matching among the children would take it for the step down to their own controls.
+        for (InputControl* child : control.children())
+            if (child != nullptr)
+                if (InputControl* found = TryFindControl(*child, path, indexInPath))
+                    return found;
+        return nullptr;
     }
 
     bool Matches(std::string_view path, InputControl& control)

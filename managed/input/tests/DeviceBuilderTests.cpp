@@ -634,6 +634,10 @@ namespace input_builder_tests
             {"buttonSouth", nullptr, "control '/Gamepad/buttonSouth' is a ButtonControl, not a StickControl"},
             {"nothing", nullptr, nullptr},
             {"leftStick/z", nullptr, nullptr},
+            // A leading slash is skipped at each child, as when the path is matched from it;
+            // it does not reach past the children to their own controls.
+            {"/leftStick", pad.leftStick, nullptr},
+            {"/up", nullptr, nullptr},
         };
         for (const Case& row : cases)
         {
