@@ -68,6 +68,11 @@ RenderTexture* BuildScreenSpaceShadowTexture(Camera* camera, RenderTexture* shad
 // pixel shader: for a perspective projection the camera computes from its own settings
 // (projection matrix mode 1) only.
 bool ScreenSpaceShadowsForceInverseProjection(int projectionMatrixMode, const Matrix4x4f& projection);
+// Whether the screen-space mask filters a light's shadow softly: a soft light, a quality level
+// with a shadow distance and soft shadows, on a device that filters soft shadows and does not
+// turn them off.
+bool ScreenSpaceShadowsSoft(int shadowType, float shadowDistance, int qualityShadows, bool deviceHasSoftShadows,
+                            bool deviceDisablesSoftShadows);
 
 // The shadow fade values (centre and type) of the camera's shadow volume, which every
 // opaque forward pass sets for the receivers drawn after it.

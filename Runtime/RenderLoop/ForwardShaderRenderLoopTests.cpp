@@ -693,6 +693,30 @@ namespace
     // The screen-space shadow pass inverts the projection in the pixel shader only for the
     // camera's own perspective projection: a custom or physical one takes the plain soft pass,
     // and an orthographic one never needs it.
+    TEST(ScreenSpaceShadows, TheMaskFiltersSoftlyOnlyWhereTheLightQualityAndDeviceAllow)
+    {
+        const struct
+        {
+            int shadowType;
+            float distance;
+            int qualityShadows;
+            bool deviceSoft, deviceDisables;
+            bool soft;
+            const char* name;
+        } rows[] = {
+            {kShadowSoft, 50.0f, 2, true, false, true, "soft light, soft quality"},
+            {kShadowHard, 50.0f, 2, true, false, false, "hard light"},
+            {kShadowSoft, 0.0f, 2, true, false, false, "no shadow distance"},
+            {kShadowSoft, 50.0f, 1, true, false, false, "hard-only quality"},
+            {kShadowSoft, 50.0f, 2, false, false, false, "a device without soft filtering"},
+            {kShadowSoft, 50.0f, 2, true, true, false, "a device that turns soft shadows off"},
+        };
+        for (const auto& row : rows)
+            EXPECT_EQ(row.soft, ScreenSpaceShadowsSoft(row.shadowType, row.distance, row.qualityShadows, row.deviceSoft,
+                                                       row.deviceDisables))
+                << row.name;
+    }
+
     TEST(ScreenSpaceShadows, OnlyTheCamerasOwnPerspectiveForcesTheInverseProjection)
     {
         Matrix4x4f perspective, orthographic;
@@ -929,6 +953,27 @@ namespace
         m_Lights[0]->GetRenderEvents().RemoveCommandBuffers(kLightEventAfterScreenspaceMask);
         before->Release();
         after->Release();
+        RestoreGraphicsSettings(settings);
+    }
+
+    // The mask scales with a camera that uses dynamic resolution, as the camera's own buffers do.
+    TEST_F(ForwardShadowTest, TheMaskScalesWithADynamicResolutionCamera)
+    {
+        GraphicsSettings* settings = UseCascadedGraphicsSettings(true);
+        GetGraphicsCaps().supportsDynamicResolution = true;
+        for (const bool dynamic : {false, true})
+        {
+            SCOPED_TRACE(dynamic ? "dynamic resolution" : "fixed resolution");
+            m_Camera->SetAllowDynamicResolution(dynamic);
+            ForwardShaderRenderLoop loop(*m_Context, m_Context->opaque, m_Settings);
+            ShaderPassContext passContext;
+            ForwardShadowRecord& record = CollectMainShadows(loop, passContext);
+            const RenderTexture* mask = RenderTextureFromInstanceID(record.collectedTexture);
+            ASSERT_NE(nullptr, mask);
+            EXPECT_EQ(dynamic, mask->GetRenderTextureDesc().HasFlag(kRTFlagDynamicallyScalable));
+            loop.ReleaseShadowTextures();
+        }
+        m_Camera->SetAllowDynamicResolution(false);
         RestoreGraphicsSettings(settings);
     }
 

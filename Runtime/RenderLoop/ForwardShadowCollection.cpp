@@ -291,6 +291,13 @@ bool ScreenSpaceShadowsForceInverseProjection(int projectionMatrixMode, const Ma
     return projectionMatrixMode == kImplicitProjection && perspective;
 }
 
+bool ScreenSpaceShadowsSoft(int shadowType, float shadowDistance, int qualityShadows, bool deviceHasSoftShadows,
+                            bool deviceDisablesSoftShadows)
+{
+    return shadowType == kShadowSoft && shadowDistance > 0.0f && qualityShadows > 1 && deviceHasSoftShadows &&
+           !deviceDisablesSoftShadows;
+}
+
 RenderTexture* BuildScreenSpaceShadowTexture(Camera* camera, RenderTexture* shadowMap, const VisibleLight& light,
                                              ShaderPassContext& passContext)
 {
@@ -332,7 +339,8 @@ RenderTexture* BuildScreenSpaceShadowTexture(Camera* camera, RenderTexture* shad
     desc.colorFormat = kFormatRGBA8_UNorm;
     desc.depthFormat = kDepthFormatNone;
     desc.mipCount = 1;
-    desc.flags = 0;
+    // It scales with the camera's own buffers.
+    desc.flags = camera->GetUsesDynamicResolution() ? uint32_t(kRTFlagDynamicallyScalable) : 0u;
     RenderTexture* mask = manager->GetTextures().GetTempBuffer(desc);
     if (mask == nullptr)
     {
@@ -357,9 +365,10 @@ RenderTexture* BuildScreenSpaceShadowTexture(Camera* camera, RenderTexture* shad
     // are loaded and the map bound.
     ExecuteLightEvent(*light.light, kLightEventBeforeScreenspaceMask, 0xFFFFFFFFu, passContext);
     const QualitySettings* quality = GetQualitySettingsPtr();
-    const bool soft = data.m_Shadows.m_Type == kShadowSoft && quality != nullptr &&
-                      quality->GetShadowDistance() > 0.0f && quality->GetCurrent().shadows > 1 &&
-                      DeviceSupportsShadows();
+    const GraphicsCaps& caps = GetGraphicsCaps();
+    const bool soft = quality != nullptr && ScreenSpaceShadowsSoft(data.m_Shadows.m_Type, quality->GetShadowDistance(),
+                                                                   quality->GetCurrent().shadows, caps.hasSoftShadows,
+                                                                   caps.disableSoftShadows);
     const bool forceInverse =
         ScreenSpaceShadowsForceInverseProjection(camera->GetProjectionMatrixMode(), camera->GetProjectionMatrix());
     const char* const wanted = soft ? (forceInverse ? "PCF_SOFT_FORCE_INV_PROJECTION_IN_PS" : "PCF_SOFT")
