@@ -1,6 +1,10 @@
 #include "Runtime/Graphics/CommandBuffer/RenderingEvents.h"
 #include "Runtime/Lighting/LightPassHelpers.h"
 
+#include "Runtime/Core/Callbacks/RegisterRuntimeInitializeAndCleanup.h"
+#include "Runtime/Graphics/CommandBuffer/CommandBufferModule.h"
+#include "Runtime/Profiler/ProfilerManager.h"
+
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/testing/GfxDeviceRecorder.h"
 #include "Runtime/Graphics/GPUFence.h"
@@ -9,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -56,6 +61,29 @@ namespace
         ShaderPassContext m_PassContext;
         std::vector<std::string> m_Log;
     };
+
+    // The module's start makes every event's marker, so that a recorder can ask for one by
+    // name before its event first runs. In a child process, whose markers are its own.
+    int EventMarkersAfterTheModuleStarts()
+    {
+        ProfilerManager& profiler = *ProfilerManager::Get();
+        if (profiler.GetMarker("CommandBuffer.AfterEverything") != nullptr)
+            return 2;
+        RegisterCommandBufferModule();
+        RunRuntimeInitializers();
+        for (const char* name : {"CommandBuffer.BeforeDepthTexture", "CommandBuffer.AfterEverything",
+                                 "CommandBuffer.AfterHaloAndLensFlares", "CommandBuffer.BeforeShadowMap",
+                                 "CommandBuffer.AfterShadowMapPass"})
+            if (profiler.GetMarker(name) == nullptr)
+                return 3;
+        return 0;
+    }
+
+    TEST(RenderingEventMarkers, ExistFromTheModulesStart)
+    {
+        GTEST_FLAG_SET(death_test_style, "threadsafe");
+        EXPECT_EXIT(std::_Exit(EventMarkersAfterTheModuleStarts()), ::testing::ExitedWithCode(0), "");
+    }
 
     TEST_F(RenderingEventsTest, BuffersRunInOrderWhenTheirMaskMeetsTheEvents)
     {
