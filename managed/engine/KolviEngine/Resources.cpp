@@ -1,16 +1,20 @@
 #include "KolviEngine/Resources.h"
 
+#include "KolviEngine/InspectorAttributes.h"
 #include "xk/icall.h"
 #include "xk/register.h"
 
 // clang-format off
 XK_BEGIN_CLASS(KolviEngine::Resources, "KolviEngine.CoreModule.dll", "KolviEngine", "Resources", xk::TA_Public | xk::TA_Sealed)
-    XK_STATIC_METHOD_SIG(FindObjectsOfTypeAll, Ref<xk::Array<Ref<KolviEngine::Object>>>(Ref<System::Type>), xk::MA_Public)
-    XK_STATIC_METHOD_SIG(Load, Ref<KolviEngine::Object>(Ref<System::String>, Ref<System::Type>), xk::MA_Public)
+    XK_STATIC_METHOD_SIG(FindObjectsOfTypeAll, Ref<xk::Array<Ref<KolviEngine::Object>>>(Ref<System::Type>), xk::MA_Public,
+                         XK_ATTRS(XK_ATTR(KolviEngine::Bindings::ResultTypeRuleAttribute, KolviEngine::Bindings::TypeInferenceRules::ArrayOfTypeReferencedByFirstArgument)))
+    XK_STATIC_METHOD_SIG(Load, Ref<KolviEngine::Object>(Ref<System::String>, Ref<System::Type>), xk::MA_Public,
+                         XK_ATTRS(XK_ATTR(KolviEngine::Bindings::ResultTypeRuleAttribute, KolviEngine::Bindings::TypeInferenceRules::TypeReferencedBySecondArgument)))
     XK_STATIC_METHOD_SIG(Load, Ref<KolviEngine::Object>(Ref<System::String>), xk::MA_Public)
     XK_STATIC_METHOD_SIG(LoadAsync, Ref<KolviEngine::ResourceRequest>(Ref<System::String>, Ref<System::Type>), xk::MA_Public)
     XK_METHOD(UnloadUnusedAssets, xk::MA_Public)
-    XK_STATIC_METHOD_SIG(GetBuiltinResource, Ref<KolviEngine::Object>(Ref<System::Type>, Ref<System::String>), xk::MA_Public)
+    XK_STATIC_METHOD_SIG(GetBuiltinResource, Ref<KolviEngine::Object>(Ref<System::Type>, Ref<System::String>), xk::MA_Public,
+                         XK_ATTRS(XK_ATTR(KolviEngine::Bindings::ResultTypeRuleAttribute, KolviEngine::Bindings::TypeInferenceRules::TypeReferencedByFirstArgument)))
 XK_INTERNAL_CALLS()
     XK_INTERNAL_CALL(FindObjectsOfTypeAll, "KolviEngine.Resources::FindObjectsOfTypeAll(System.Type)", Ref<xk::Array<Ref<KolviEngine::Object>>>(Ref<System::Type>))
     XK_INTERNAL_CALL(Load, "KolviEngine.Resources::Load(System.String,System.Type)", Ref<KolviEngine::Object>(Ref<System::String>, Ref<System::Type>))

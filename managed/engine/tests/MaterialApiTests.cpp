@@ -7,6 +7,7 @@
 #include "KolviEngine/Graphics.h"
 #include "KolviEngine/InspectorAttributes.h"
 #include "KolviEngine/Rendering/AsyncGPUReadback.h"
+#include "KolviEngine/Resources.h"
 #include "KolviEngine/Shader.h"
 #include "KolviEngine/SystemClock.h"
 #include "KolviEngine/SystemInfo.h"
@@ -358,6 +359,43 @@ namespace MaterialApiTest
         Ref<Bindings::ResultTypeRuleAttribute> rule = xk::New<Bindings::ResultTypeRuleAttribute>(
             Bindings::TypeInferenceRules::ArrayOfTypeReferencedByFirstArgument);
         EXPECT_EQ("ArrayOfTypeReferencedByFirstArgument", xk::Utf8Of(rule->ToString()));
+    }
+
+    // Type inference reads the result's type off these rules, so each loader must carry its own.
+    TEST(CoreAttributes, ResourceLoadersCarryTheirResultTypeRules)
+    {
+        xk::test::EnsureRuntime();
+        struct Case
+        {
+            const char* method;
+            int32_t argCount;
+            const char* rule; // null: no rule
+        };
+        const Case cases[] = {
+            {"GetBuiltinResource", 2, "TypeReferencedByFirstArgument"},
+            {"Load", 2, "TypeReferencedBySecondArgument"},
+            {"FindObjectsOfTypeAll", 1, "ArrayOfTypeReferencedByFirstArgument"},
+            {"Load", 1, nullptr},
+        };
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.method);
+            xk::MethodInfo* method = xk_class_find_method(xk::ClassOf<Resources>(), c.method, c.argCount, 0, nullptr);
+            ASSERT_NE(method, nullptr);
+            xk::AttrInfo* attributes = xk_custom_attrs_from_method(method);
+            void* found = attributes
+                              ? xk_custom_attrs_get_attr(attributes, xk::ClassOf<Bindings::ResultTypeRuleAttribute>())
+                              : nullptr;
+            if (attributes)
+                xk_custom_attrs_free(attributes);
+            if (c.rule == nullptr)
+            {
+                EXPECT_EQ(found, nullptr);
+                continue;
+            }
+            ASSERT_NE(found, nullptr);
+            EXPECT_EQ(c.rule, xk::Utf8Of(Ref<Bindings::ResultTypeRuleAttribute>::FromRaw(found)->ToString()));
+        }
     }
 } // namespace MaterialApiTest
 
