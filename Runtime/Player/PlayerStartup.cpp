@@ -338,7 +338,6 @@ bool InitializeEngine()
     GetManagerContext().InitializeClasses();
     if (ManagedAttributeManager::Get() == nullptr)
         ManagedAttributeManager::Create();
-    AwakeFromLoadQueue::RegisterAwakeQueueIndices();
     InstallArchiveFileSystemFactory();
     InstallPostLevelLoadHousekeeping();
     InstallRuntimeInitializeOnLoadMethods();
@@ -347,6 +346,9 @@ bool InitializeEngine()
     ModuleRegistry::Get().InitializeModules();
     ModuleRegistry::Get().registerTypes.Invoke();
     modules->RegisterAllClasses();
+    // The modules register most of the classes with queue entries of their own (canvases,
+    // rigid bodies, particle systems, animators): the entries are given once they exist.
+    AwakeFromLoadQueue::RegisterAwakeQueueIndices();
     // The runtime's start initialised the classes registered by then; the player's data
     // classes (render and graphics settings among them) come later and need their class
     // initialisation too: managers they own, renamed fields, scene-change hooks.

@@ -32,6 +32,7 @@
 #include "Runtime/Scripting/Tests/Scripts/TestScriptEvents.h"
 #include "Runtime/SceneManager/KolviScene.h"
 #include "Runtime/SceneManager/RuntimeSceneManager.h"
+#include "Runtime/Persistence/AwakeFromLoadQueue.h"
 #include "Runtime/Persistence/PathNamePersistentManager.h"
 #include "Runtime/Persistence/SerializedFile.h"
 #include "Runtime/Serialize/SerializeTraits.h"
@@ -83,6 +84,50 @@ namespace playerstartuptests
         void SetUpModules() override {}
         void RegisterAllClasses() override { RegisterClass_RenumberedClass(); }
     };
+    // Classes a module registers while the engine starts, under names that have awake queues
+    // of their own.
+    class ModuleAnimator : public Kolvi::Component
+    {
+        DECLARE_OBJECT_CLASS(ModuleAnimator, Kolvi::Component)
+      public:
+        ModuleAnimator(MemLabelId label, ObjectCreationMode mode) : Kolvi::Component(label, mode) {}
+    };
+    class ModuleRigidbody2D : public Kolvi::Component
+    {
+        DECLARE_OBJECT_CLASS(ModuleRigidbody2D, Kolvi::Component)
+      public:
+        ModuleRigidbody2D(MemLabelId label, ObjectCreationMode mode) : Kolvi::Component(label, mode) {}
+    };
+    IMPLEMENT_REGISTER_CLASS(ModuleAnimator, "Animator", 29453)
+    IMPLEMENT_REGISTER_CLASS(ModuleRigidbody2D, "Rigidbody2D", 29454)
+
+    class ModuleClassesTable final : public IModuleTable
+    {
+      public:
+        void RegisterRuntimeModules() override {}
+        void SetUpModules() override { RegisterClass_ModuleAnimator(); }
+        void RegisterAllClasses() override { RegisterClass_ModuleRigidbody2D(); }
+    };
+    int StartEngineAndQueueModuleClasses()
+    {
+        static ModuleClassesTable s_Table;
+        SetModuleTable(&s_Table);
+        if (!InitializeEngine())
+            return 2;
+        if (AwakeFromLoadQueue::GetQueueIndex(TypeOf<ModuleAnimator>()) != 17)
+            return 3;
+        if (AwakeFromLoadQueue::GetQueueIndex(TypeOf<ModuleRigidbody2D>()) != 11)
+            return 4;
+        return PlayerShutdown(true) ? 0 : 5;
+    }
+
+    // A class registered by a module, not only by the runtime, still wakes in its own queue.
+    TEST(PlayerStartupAwakeQueues, ModuleClassesGetTheirOwnQueues)
+    {
+        GTEST_FLAG_SET(death_test_style, "threadsafe");
+        EXPECT_EXIT(std::_Exit(StartEngineAndQueueModuleClasses()), ::testing::ExitedWithCode(0), "");
+    }
+
     int StartEngineAndRemapFormerIDs()
     {
         static EmptyModuleTable s_Table;

@@ -28,7 +28,8 @@
 # scripts at 300 m/s along -x at a 0.2 m wall at x = -30: "Swift", whose script leaves the
 # collision detection discrete, passes through the wall between two steps; "Sure", whose
 # script sets continuous dynamic detection, stops at the wall's face (x -29.8; the contact
-# pushes it back off the wall at about 0.2 m/s, so by frame 60 it is a few decimetres off).
+# pushes it back off the wall at well under 1 m/s, so by frame 60 it is less than a metre
+# off; how fast depends on the order the bodies entered the world in).
 #
 # Out of view at x = 80, "Pebble" (a body without gravity, the child of "Pause") is thrown at
 # 2 m/s along +x by its parent's PauseProbe, switched off at frame 20 and on again at frame 21:
@@ -78,7 +79,7 @@ if run fall 0 --bundle "$BUNDLE" --home "$WORK/home-fall" --frames 200 --screen 
     sure=$(grep -o '\[Physics\] Sure mode=2 frame=60 x=[-0-9.]*' "$out" | head -1 | sed 's/.*x=//')
     awk -v x="${swift:-nan}" 'BEGIN { exit !(x < -100) }' ||
         fail "the discrete shot is at x=${swift:-none}: it should have passed through the wall"
-    awk -v x="${sure:-nan}" 'BEGIN { exit !(x >= -29.9 && x <= -29) }' ||
+    awk -v x="${sure:-nan}" 'BEGIN { exit !(x >= -29.9 && x <= -28.8) }' ||
         fail "the continuous shot is at x=${sure:-none}, not stopped at the wall's face (-29.8)"
     expect_line "[Physics] Pebble frame=60 vx=2.00 x="
     pebble=$(grep -o '\[Physics\] Pebble frame=60 vx=[-0-9.]* x=[-0-9.]*' "$out" | head -1 | sed 's/.*x=//')
