@@ -339,8 +339,6 @@ int JSONRead::GetSerializedVersion()
             version = StringToInt(v.GetString(), v.GetStringLength());
         else
             version = 0;
-        if (version == -1)
-            version = 1;
     }
     level.version = version;
     return version;

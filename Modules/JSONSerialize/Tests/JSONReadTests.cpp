@@ -256,7 +256,7 @@ TEST(JSONRead, SerializedVersionComesFromTextNumbersOrDefaults)
         {R"({})", 1},
         {R"({"serializedVersion": 2.7})", 2},
         {R"({"serializedVersion": "3"})", 3},
-        {R"({"serializedVersion": -1})", 1},
+        {R"({"serializedVersion": -1})", -1}, // a 32-bit integer is taken as it stands
         {R"({"serializedVersion": [] })", 0},
         {R"({"serializedVersion": -3.5})", 0},
     };
