@@ -534,13 +534,17 @@ bool GfxDeviceMetalBase::EmitIndirectDraw(mtl::PrimitiveType type, BufferMetal* 
     }
     if (!cpuFallback)
         return false;
-    // Without indirect draws the arguments are read now, from what the buffer holds.
+    // Without indirect draws the arguments are read now, from what the buffer holds: an
+    // indexed draw reads {index count, instance count}, any other {vertex count, instance
+    // count, first vertex}. Arguments that would end past the buffer draw nothing, since
+    // the CPU must not read beyond it.
     args->WaitForPendingGpuWrite();
     const uint8_t* base = args->GetStorage().Data();
-    if (base == nullptr)
+    const uint64_t argumentBytes = indexBuffer != nullptr ? 8u : 12u;
+    if (base == nullptr || indirectOffset + argumentBytes > args->GetStorage().size)
         return false;
     uint32_t values[3] = {};
-    std::memcpy(values, base + indirectOffset, sizeof(values));
+    std::memcpy(values, base + indirectOffset, size_t(argumentBytes));
     if (indexBuffer != nullptr)
         encoder->drawIndexedPrimitives(type, values[0], MetalIndexTypeFor(indexFormat), indexBuffer->GetMetalBuffer(),
                                        indexBuffer->GetStorageOffset() + indexBuffer->GetHeaderSize(), values[1]);

@@ -2227,6 +2227,97 @@ namespace
         device->DeleteBuffer(argsBuffer);
     }
 
+    // Indirect arguments come from the arguments buffer's own region (after its header),
+    // wherever that lies in its Metal buffer; without indirect draws the CPU reads them there,
+    // and arguments that would end past the buffer draw nothing.
+    TEST_F(GfxDeviceMetalTest, IndirectDrawsReadTheirArgumentsFromTheBuffersCurrentRegion)
+    {
+        struct Case
+        {
+            bool indirectDraws;
+            bool indexed;
+            uint32_t offset;
+            bool draws;
+        };
+        const Case cases[] = {
+            {true, true, 4, true},
+            {true, false, 4, true},
+            {false, true, 8, true},
+            {false, false, 8, true},
+            {false, true, 16, false},
+            {false, false, 12, false},
+            {false, true, 0xFFFFFFF0u, false},
+            {false, false, 0xFFFFFFF0u, false},
+        };
+        const bool previousIndirect = GetGraphicsCapsMetal().indirectDraws;
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(testing::Message() << c.indirectDraws << c.indexed << " offset " << c.offset);
+            GetGraphicsCapsMetal().indirectDraws = c.indirectDraws;
+            RenderSurfaceHandle target = ColorTarget(4, 4);
+            Bind(target);
+            DrawFixture f;
+            f.Create(*device, kProgramSource);
+            ASSERT_FALSE(HasFatalFailure());
+            const uint32_t stale[5] = {0, 0, 0, 0, 0};
+            GfxBuffer* argsBuffer = ComputeBuffer(*device, 72, stale, sizeof(stale));
+            BufferMetal* args = static_cast<BufferMetal*>(argsBuffer);
+            // The arguments in a region of the general scratch buffer past its start, after
+            // the counter word.
+            MetalScratchBuffer* scratch = device->GetGeneralScratch();
+            ASSERT_NE(scratch, nullptr);
+            MetalBufferSlice before, region;
+            ASSERT_NE(scratch->Allocate(64, &before, 64), nullptr);
+            uint8_t* bytes = static_cast<uint8_t*>(scratch->Allocate(24, &region, 64));
+            ASSERT_NE(bytes, nullptr);
+            ASSERT_NE(region.offset, 0u);
+            const uint32_t current[6] = {0, 6, 2, 3, 2, 0};
+            std::memcpy(bytes, current, sizeof(current));
+            args->SetExternalStorage(region);
+
+            const uint32_t stride = 12;
+            device->DrawBuffersIndirect(c.indexed ? f.indices : nullptr, &f.vertices, &stride, 1, kPrimitiveTriangles,
+                                        argsBuffer, c.offset, f.declaration);
+            const mtl::RenderCommandEncoder* encoder = device->GetContext().renderEncoder.get();
+            ASSERT_NE(encoder, nullptr);
+            ASSERT_EQ(encoder->draws().size(), c.draws ? 1u : 0u);
+            if (c.draws)
+            {
+                const mtl::DrawRecord& draw = encoder->draws()[0];
+                const BufferMetal* vertices = static_cast<BufferMetal*>(f.vertices);
+                const mtl::BoundBuffer* stream = VertexBufferAt(draw, f.vertex->GetFirstVertexBufferIndex());
+                ASSERT_NE(stream, nullptr);
+                EXPECT_EQ(stream->offset, vertices->GetStorageOffset() + vertices->GetHeaderSize());
+                if (c.indirectDraws)
+                {
+                    EXPECT_EQ(draw.kind, c.indexed ? mtl::DrawRecord::IndexedPrimitivesIndirect
+                                                   : mtl::DrawRecord::PrimitivesIndirect);
+                    EXPECT_EQ(draw.indirectBuffer.get(), args->GetMetalBuffer());
+                    EXPECT_EQ(draw.indirectBufferOffset, args->GetStorageOffset() + 4u + c.offset);
+                }
+                else if (c.indexed)
+                {
+                    // {index count, instance count} at offset 8: the words 3 and 2.
+                    EXPECT_EQ(draw.kind, mtl::DrawRecord::IndexedPrimitives);
+                    EXPECT_EQ(draw.indexCount, 3u);
+                    EXPECT_EQ(draw.instanceCount, 2u);
+                }
+                else
+                {
+                    // {vertex count, instance count, first vertex} at offset 8, ending with the
+                    // buffer: 3, 2, 0.
+                    EXPECT_EQ(draw.kind, mtl::DrawRecord::Primitives);
+                    EXPECT_EQ(draw.vertexCount, 3u);
+                    EXPECT_EQ(draw.instanceCount, 2u);
+                    EXPECT_EQ(draw.vertexStart, 0u);
+                }
+            }
+            device->FinishRendering();
+            device->DeleteBuffer(argsBuffer);
+        }
+        GetGraphicsCapsMetal().indirectDraws = previousIndirect;
+    }
+
     TEST_F(GfxDeviceMetalTest, RandomWriteTargetsKeepOneKindPerIndex)
     {
         GfxBufferDesc desc;
