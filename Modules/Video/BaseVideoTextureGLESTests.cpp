@@ -231,13 +231,19 @@ namespace
             EXPECT_EQ(FindWebCamDevice(records, c.name, &depth), c.index) << c.name;
             EXPECT_EQ(depth, c.depth) << c.name;
             if (c.error != nullptr)
+            {
                 EXPECT_EQ(log.CountContaining(c.error), 1u);
+                ASSERT_EQ(log.entries().size(), 1u);
+                EXPECT_EQ(log.entries()[0].file, "Runtime/Video/VideoTexture");
+            }
             else
                 EXPECT_TRUE(log.entries().empty()) << c.name;
         }
         glestest::LogCapture log;
         EXPECT_EQ(FindWebCamDevice({}, "", nullptr), -1);
         EXPECT_EQ(log.CountContaining("No available webcams are found."), 1u);
+        ASSERT_EQ(log.entries().size(), 1u);
+        EXPECT_EQ(log.entries()[0].file, "Runtime/Video/VideoTexture");
     }
 
 } // namespace

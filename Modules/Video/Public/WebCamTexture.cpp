@@ -18,6 +18,9 @@ IMPLEMENT_REGISTER_CLASS_WITH_CALLBACKS(WebCamTexture, "WebCamTexture", "Audio",
 
 namespace
 {
+    // The camera lookup's messages carry the video textures' source name.
+    const char* const kVideoTextureSource = "Runtime/Video/VideoTexture";
+
     double Now()
     {
         const TimeManager* time = GetTimeManagerPtr();
@@ -72,8 +75,9 @@ int FindWebCamDevice(const std::vector<WebCamDeviceRecord>& records, const std::
     {
         if (!records.empty())
             return 0;
-        ErrorString("No available webcams are found. Either there is no webcam connected, or they are all in use by "
-                    "other applications (like Skype).");
+        DebugStringToFile("No available webcams are found. Either there is no webcam connected, or they are all in "
+                          "use by other applications (like Skype).",
+                          kVideoTextureSource, 0, kLogMessageFlagError);
         return -1;
     }
     for (size_t i = 0; i < records.size(); ++i)
@@ -85,7 +89,8 @@ int FindWebCamDevice(const std::vector<WebCamDeviceRecord>& records, const std::
             return int(i);
         }
     }
-    ErrorString(("Cannot find webcam device " + name + ".").c_str());
+    DebugStringToFile(("Cannot find webcam device " + name + ".").c_str(), kVideoTextureSource, 0,
+                      kLogMessageFlagError);
     return -1;
 }
 
