@@ -144,6 +144,22 @@ namespace
         EXPECT_EQ(record.GetPreparedSize(), 16 + 4 + 8 + 20 + 68);
     }
 
+    // A matrix of one column after the scalars is still a matrix: counted as a scalar it
+    // would be written as one float and lose the rest of its elements.
+    TEST_F(ParamRecordTest, AOneColumnMatrixAfterTheScalarsStaysAMatrix)
+    {
+        GpuProgramParamRecord record;
+        record.AddMatrixParam("_Column", 0, 0, kShaderParamFloat, 4, 1, -1, -1, nullptr);
+        record.AddVectorParam("_S", 1, 0, kShaderParamFloat, 1, -1, -1, nullptr);
+        record.Finalize();
+        EXPECT_EQ(record.GetScalarCount(), 1u);
+        EXPECT_EQ(record.GetVectorCount(), 0u);
+        EXPECT_EQ(record.GetMatrixCount(), 1u);
+        EXPECT_EQ(record.GetValueParams()[1].nameID, ResolveShaderPropertyName("_Column"));
+        // 16 + (4 + (4+4) + (4+64))
+        EXPECT_EQ(record.GetPreparedSize(), 16 + 4 + 8 + 68);
+    }
+
     TEST_F(ParamRecordTest, BuiltinPerObjectMatrices)
     {
         GpuProgramParamRecord record;
