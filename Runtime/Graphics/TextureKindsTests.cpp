@@ -17,6 +17,7 @@
 #include "Runtime/Core/Services/ScopedService.h"
 
 #include <cstring>
+#include <string>
 #include <vector>
 
 namespace
@@ -459,6 +460,57 @@ namespace
         ScopedService<ShaderPropertyNameService> previousNames(&ShaderPropertyNameService::Get());
         InstallShaderPropertyLookup();
         EXPECT_EQ(GetDefaultTextureID(kTexDim2D), ShaderPropertyLookup::Get().GetDefaultTexture(kTexDim2D));
+    }
+
+    struct BindingLogEntry
+    {
+        std::string message, file;
+        int mode, instanceID;
+    };
+    std::vector<BindingLogEntry> g_BindingLog;
+
+    // A sampler and a texture that disagree on multisampling: each binding logs its error as
+    // the texture property's (no object), keeps the texture's flag and binds the default.
+    TEST_F(TextureKindsTest, AMultisampleMismatchLogsAsTheTexturePropertyAndBindsTheDefault)
+    {
+        const struct
+        {
+            bool textureMultisampled, samplerMultisampled;
+            const char* message;
+        } cases[] = {
+            {true, false,
+             "A multisampled texture being bound to a non-multisampled sampler. Disabling in order to avoid "
+             "undefined behavior. Please use Texture2DMS in the shader."},
+            {false, true,
+             "A non-multisampled texture being bound to a multisampled sampler. Disabling in order to avoid "
+             "undefined behavior. Please enable the bindMS flag on the texture."},
+        };
+        for (const auto& c : cases)
+        {
+            SCOPED_TRACE(c.message);
+            ShaderTextureProperty property;
+            property.dimension = kTexDim2D;
+            property.textureID = 77;
+            property.multisampled = c.textureMultisampled ? 1 : 0;
+            TextureBinding binding;
+            g_BindingLog.clear();
+            {
+                ScopedLogCallback collect(
+                    [](const LogEntry& entry, LogType, bool) {
+                        g_BindingLog.push_back({entry.message, entry.file, entry.mode, entry.instanceID});
+                    });
+                ResolveTextureForBinding(property, 2, 5, c.samplerMultisampled, binding);
+            }
+            ASSERT_EQ(1u, g_BindingLog.size());
+            EXPECT_EQ(c.message, g_BindingLog[0].message);
+            EXPECT_EQ("Runtime/Shaders/ShaderImpl/ShaderTextureProperty", g_BindingLog[0].file);
+            EXPECT_NE(0, g_BindingLog[0].mode & kLogMessageFlagError);
+            EXPECT_EQ(0, g_BindingLog[0].instanceID);
+            EXPECT_EQ(GetDefaultTextureID(kTexDim2D), binding.texture);
+            EXPECT_EQ(c.textureMultisampled ? 1 : 0, binding.multisampled);
+            EXPECT_EQ(2, binding.textureUnit);
+            EXPECT_EQ(5, binding.samplerUnit);
+        }
     }
 
 } // namespace

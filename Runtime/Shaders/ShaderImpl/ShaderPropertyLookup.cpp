@@ -389,11 +389,13 @@ void ResolveTextureForBinding(const ShaderTextureProperty& property, int texture
     bool textureIsMultisampled = property.multisampled != 0;
     if (textureIsMultisampled != samplerIsMultisampled)
     {
-        ErrorString(textureIsMultisampled
-                        ? "A multisampled texture being bound to a non-multisampled sampler. Disabling in order to "
-                          "avoid undefined behavior. Please use Texture2DMS in the shader."
-                        : "A non-multisampled texture being bound to a multisampled sampler. Disabling in order to "
-                          "avoid undefined behavior. Please enable the bindMS flag on the texture.");
+        // Reported as the texture property's own message, whichever program binds it.
+        DebugStringToFile(textureIsMultisampled
+                              ? "A multisampled texture being bound to a non-multisampled sampler. Disabling in "
+                                "order to avoid undefined behavior. Please use Texture2DMS in the shader."
+                              : "A non-multisampled texture being bound to a multisampled sampler. Disabling in "
+                                "order to avoid undefined behavior. Please enable the bindMS flag on the texture.",
+                          "Runtime/Shaders/ShaderImpl/ShaderTextureProperty", __LINE__, kLogMessageFlagError);
         out.multisampled = textureIsMultisampled ? 1 : 0;
         out.texture = TextureID(ShaderGraphicsService::Get().DefaultTextureID(property.dimension));
         return;
