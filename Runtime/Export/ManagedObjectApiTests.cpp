@@ -33,6 +33,7 @@
 #include "Runtime/Scripting/Tests/Scripts/TestScripts.h"
 #include "Runtime/Scripting/Tests/Scripts/ObjectApiTestScripts.h"
 #include "Runtime/Transform/RectTransform.h"
+#include "Runtime/Persistence/AwakeFromLoadQueue.h"
 #include "Runtime/Transform/Transform.h"
 #include "Runtime/Transform/TransformBindings.h"
 #include "Runtime/Utilities/ProcessClock.h"
@@ -764,7 +765,17 @@ namespace managed_object_api_tests
             ASSERT_FALSE(AfterFirstSceneLoadService::IsNull());
             TestScriptEvents().clear();
             Logs().clear();
-            AfterFirstSceneLoadService::Get().RunAfterSceneLoadInitializeMethods();
+            // A loaded transform still without storage gets it before the methods run.
+            // (the loader passes its queue's EnsureTransformHierarchies)
+            ::Transform* loose = ::Object::Produce<::Transform>();
+            AwakeFromLoadQueue loaded(kMemTempAlloc);
+            loaded.Add(*loose);
+            ASSERT_FALSE(loose->HasStorage());
+            AfterFirstSceneLoadService::Get().RunAfterSceneLoadInitializeMethods(
+                [](void* queue) { EnsureTransformHierarchies(*static_cast<const AwakeFromLoadQueue*>(queue)); },
+                &loaded);
+            EXPECT_TRUE(loose->HasStorage());
+            ::Object::DestroyAndFree(loose);
         }
         // A throwing method does not stop the next; unmarked and instance methods never run.
         EXPECT_EQ(TestScriptEventsJoined(), "init.First init.Throwing init.Last");

@@ -669,7 +669,7 @@ namespace
         };
         struct AfterFirstScene : AfterFirstSceneLoadService
         {
-            void RunAfterSceneLoadInitializeMethods() override { Add("afterSceneLoadMethods"); }
+            void RunAfterSceneLoadInitializeMethods(void (*)(void*), void*) override { Add("afterSceneLoadMethods"); }
         };
         static GameControllers gameControllers;
         static Audio audio;

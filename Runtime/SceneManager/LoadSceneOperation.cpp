@@ -24,6 +24,7 @@
 #include "Runtime/SceneManager/RuntimeSceneManager.h"
 #include "Runtime/Persistence/PersistentManager.h"
 #include "Runtime/Persistence/SerializedFile.h"
+#include "Runtime/Transform/Transform.h"
 
 #include <set>
 
@@ -186,6 +187,13 @@ namespace
     // lose it again.
     const uint32_t kKeepHideFlag = Object::kKeepBit >> Object::kHideFlagsShift;
 
+    // The methods run after the first scene may move what it brought: its transforms have
+    // their storage by then.
+    void EnsureLoadedTransformHierarchies(void* queue)
+    {
+        EnsureTransformHierarchies(*static_cast<const AwakeFromLoadQueue*>(queue));
+    }
+
     void MarkKept(const std::set<int32_t>& ids, std::vector<Object*>& outMarked)
     {
         for (int32_t id : ids)
@@ -293,7 +301,8 @@ void LoadSceneOperation::IntegrateOnMainThread()
     callbacks.sceneLoaded.Invoke(m_Scene->GetHandle(), nullptr, int32_t(m_LoadMode));
     callbacks.sceneLoadedWithPath.Invoke(m_Scene->GetHandle(), m_Scene->GetPath().c_str(), int32_t(m_LoadMode));
     if (m_LoadMode == RuntimeSceneManager::kLoadFirstScene)
-        AfterFirstSceneLoadService::Get().RunAfterSceneLoadInitializeMethods();
+        AfterFirstSceneLoadService::Get().RunAfterSceneLoadInitializeMethods(&EnsureLoadedTransformHierarchies,
+                                                                             &m_AwakeQueue);
     m_AwakeQueue.Clear();
     m_TimeSlice.Clear();
     SetProgress(1.0f);

@@ -13,7 +13,7 @@
 // library links without the scene loader.
 KOLVI_SERVICE(AfterFirstSceneLoadService, NullAfterFirstSceneLoadService, Subsystem::kManagedEngineApi)
 
-void RunAfterSceneLoadInitializeMethods()
+void RunAfterSceneLoadInitializeMethods(void (*beforeRunning)(void* context), void* context)
 {
     // Asked of the script manager, not of the core class table: a player without scripts
     // must not build that table here.
@@ -43,6 +43,8 @@ void RunAfterSceneLoadInitializeMethods()
         AttributeIterator::End(it);
     }
 
+    if (!methods.empty() && beforeRunning != nullptr)
+        beforeRunning(context);
     for (ScriptingMethodPtr method : methods)
     {
         if (ScriptingMethodIsInstance(method) || ScriptingMethodGetParamCount(method) != 0)
@@ -65,7 +67,10 @@ namespace
     class MarkedMethodsAfterFirstScene : public AfterFirstSceneLoadService
     {
       public:
-        void RunAfterSceneLoadInitializeMethods() override { ::RunAfterSceneLoadInitializeMethods(); }
+        void RunAfterSceneLoadInitializeMethods(void (*beforeRunning)(void*), void* context) override
+        {
+            ::RunAfterSceneLoadInitializeMethods(beforeRunning, context);
+        }
     };
     MarkedMethodsAfterFirstScene s_MarkedMethodsAfterFirstScene;
 } // namespace

@@ -9,7 +9,7 @@
 // activated.
 
 // Runs the marked methods; nothing without a script manager whose core module has the
-// attribute class.
-void RunAfterSceneLoadInitializeMethods();
+// attribute class. When there are any, `beforeRunning`(context) runs first (when given).
+void RunAfterSceneLoadInitializeMethods(void (*beforeRunning)(void* context) = nullptr, void* context = nullptr);
 // Installs RunAfterSceneLoadInitializeMethods as the scene loader's AfterFirstSceneLoadService.
 void InstallRuntimeInitializeOnLoadMethods();

@@ -26,17 +26,18 @@ class NullIdleCollectService : public IdleCollectService
 };
 
 // The managed methods marked to run after the first scene loaded (the loader calls it once
-// that scene is integrated).
+// that scene is integrated). `beforeRunning`(context) runs once before the first of them,
+// only when there are any: the loader readies what the methods may touch.
 class AfterFirstSceneLoadService
 {
   public:
     KOLVI_SERVICE_ACCESS(AfterFirstSceneLoadService)
     virtual ~AfterFirstSceneLoadService() = default;
-    virtual void RunAfterSceneLoadInitializeMethods() = 0;
+    virtual void RunAfterSceneLoadInitializeMethods(void (*beforeRunning)(void* context), void* context) = 0;
 };
 
 class NullAfterFirstSceneLoadService : public AfterFirstSceneLoadService
 {
   public:
-    void RunAfterSceneLoadInitializeMethods() override {}
+    void RunAfterSceneLoadInitializeMethods(void (*)(void*), void*) override {}
 };
