@@ -600,6 +600,37 @@ if run review 0 --bundle "$APP" --home "$REVIEW_HOME" --screen 960x540@1 --scrip
     expect_line "errors=0"
 fi
 
+# On the eleventh visit the prompt asks again (the second range); "not now" takes it off at once,
+# and the next-page arrow the home screen wires itself turns the page.
+NOTNOW_HOME="$WORK/home-notnow"
+rm -rf "$NOTNOW_HOME"
+mkdir -p "$NOTNOW_HOME/Library/Preferences"
+printf '{"DataVersion":%s,"NewProjectsOpened":2,"VisitCount":10}\n' "$version" >"$NOTNOW_HOME/Library/Preferences/com.kolvi.studio.json"
+cat >"$WORK/notnow.ks" <<SCRIPT
+wait log "[Home] rating prompt shown" max 60s
+wait 30
+screenshot $WORK/notnow-asked.png
+tap-object "Home Canvas/Review Prompt/NotNow"
+wait log "[Home] rating prompt hidden" max 60
+screenshot $WORK/notnow-hidden.png
+tap-object "Home Canvas/NextPage"
+wait log "[Home] page 2 shown" max 120
+wait 1
+quit
+SCRIPT
+if run notnow 0 --bundle "$APP" --home "$NOTNOW_HOME" --screen 960x540@1 --script "$WORK/notnow.ks"; then
+    expect_count "[Home] rating prompt shown" 1
+    expect_order "[Home] ready items=11 pages=2 visits=11" "[Home] rating prompt hidden" "[Home] page 2 of 2"
+    # The prompt's panel between two tiles, then the background behind it in the very next frame.
+    if [ -s "$WORK/notnow-asked.png" ]; then
+        near "$WORK/notnow-asked.png" 350 280 25 25 36 6 || fail "the review prompt does not show"
+    fi
+    if [ -s "$WORK/notnow-hidden.png" ]; then
+        near "$WORK/notnow-hidden.png" 350 280 41 46 61 6 || fail "the review prompt still shows after not now"
+    fi
+    expect_line "errors=0"
+fi
+
 # The attachment forms of the mail: one file, two files (the composer's second file set in the
 # scene), and a file named by the caller; bare names are files of Documents. Each .eml carries
 # its files whole (base64, their names in the headers) after the text part, and no recipient:

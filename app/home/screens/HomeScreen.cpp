@@ -41,6 +41,11 @@ XK_BEGIN_CLASS(studio::HomeScreen, "Assembly-CSharp.dll", "", "HomeScreen", xk::
     XK_FIELD(pageGroupRoot, xk::FA_Public)
     XK_FIELD(pageSlider, xk::FA_Public)
     XK_FIELD(screenshotImage, xk::FA_Public)
+    XK_FIELD(scrollState, xk::FA_Public)
+    XK_FIELD(previousPageButton, xk::FA_Public)
+    XK_FIELD(nextPageButton, xk::FA_Public)
+    XK_FIELD(rateNowButton, xk::FA_Public)
+    XK_FIELD(notNowButton, xk::FA_Public)
     XK_FIELD(itemsPerPage, xk::FA_Public)
     XK_FIELD(columns, xk::FA_Public)
     XK_FIELD(itemSpacing, xk::FA_Public)
@@ -61,10 +66,13 @@ XK_BEGIN_CLASS(studio::HomeScreen, "Assembly-CSharp.dll", "", "HomeScreen", xk::
     XK_FIELD(pageTurning, xk::FA_Private | xk::FA_NotSerialized)
     XK_FIELD(swipeStart, xk::FA_Private | xk::FA_NotSerialized)
     XK_FIELD(swipeTracking, xk::FA_Private | xk::FA_NotSerialized)
+    XK_FIELD(m_Listeners, xk::FA_Private | xk::FA_NotSerialized)
     XK_CTOR()
     XK_METHOD(Awake, xk::MA_Private)
     XK_METHOD(Start, xk::MA_Private)
     XK_METHOD(Update, xk::MA_Private)
+    XK_METHOD(OnEnable, xk::MA_Private)
+    XK_METHOD(OnDisable, xk::MA_Private)
     XK_METHOD(OnDestroy, xk::MA_Private)
     XK_METHOD(RefreshGallery, xk::MA_Public)
     XK_METHOD(RemoveProjectItems, xk::MA_Public)
@@ -80,6 +88,7 @@ XK_BEGIN_CLASS(studio::HomeScreen, "Assembly-CSharp.dll", "", "HomeScreen", xk::
     XK_METHOD(RateNow, xk::MA_Public)
     XK_METHOD(RateOnStorePage, xk::MA_Public)
     XK_METHOD(HideReviewPrompt, xk::MA_Public)
+    XK_METHOD(SetScrollValue, xk::MA_Public)
     XK_METHOD(HideInfoPanel, xk::MA_Public)
     XK_METHOD(ResetAppState, xk::MA_Public)
     XK_METHOD(QuitApplication, xk::MA_Public)
@@ -141,6 +150,37 @@ namespace studio
                     pageGroups->Add(g);
     }
 
+    std::array<Ref<KolviEngine::UI::Button>, 4> HomeScreen::WiredButtons()
+    {
+        return {previousPageButton, nextPageButton, rateNowButton, notNowButton};
+    }
+
+    void HomeScreen::OnEnable()
+    {
+        using Action = KolviEngine::Events::KolviAction;
+        void (HomeScreen::*const actions[])() = {&HomeScreen::PreviousPage, &HomeScreen::NextPage, &HomeScreen::RateNow,
+                                                 &HomeScreen::HideReviewPrompt};
+        const std::array<Ref<KolviEngine::UI::Button>, 4> buttons = WiredButtons();
+        m_Listeners = xk::Array<Ref<Action>>::New(int32_t(buttons.size()));
+        for (size_t k = 0; k < buttons.size(); ++k)
+        {
+            (*m_Listeners)[int32_t(k)] = xk::MakeDelegate<Action>(this, actions[k]);
+            if (buttons[k])
+                buttons[k]->get_onClick()->AddListener((*m_Listeners)[int32_t(k)]);
+        }
+    }
+
+    void HomeScreen::OnDisable()
+    {
+        if (!m_Listeners)
+            return;
+        const std::array<Ref<KolviEngine::UI::Button>, 4> buttons = WiredButtons();
+        for (size_t k = 0; k < buttons.size(); ++k)
+            if (buttons[k])
+                buttons[k]->get_onClick()->RemoveListener((*m_Listeners)[int32_t(k)]);
+        m_Listeners = nullptr;
+    }
+
     void HomeScreen::OnDestroy()
     {
         if (instance.raw() == this)
@@ -151,6 +191,8 @@ namespace studio
     {
         Ref<AppState> state = AppState::instance;
         const bool returning = state && state->returningFromStudio;
+        if (returning && scrollState)
+            scrollState->set_value(0);
         const int32_t visits = Preferences().GetInt(home::kVisitCountKey, 0) + 1;
         Preferences().TrySetInt(home::kVisitCountKey, visits);
         BuildGallery();
@@ -505,15 +547,14 @@ namespace studio
     {
         if (!reviewPrompt || !reviewPrompt->get_activeSelf())
             return;
-        // The prompt's animator plays it closing; the panel goes once that has run.
-        Ref<KolviEngine::Animator> animator = reviewPrompt->GetComponent<KolviEngine::Animator>();
-        if (!animator)
-        {
-            reviewPrompt->SetActive(false);
-            return;
-        }
-        closingPanel = reviewPrompt;
-        CloseClosingPanel();
+        reviewPrompt->SetActive(false);
+        HomeLog("[Home] rating prompt hidden");
+    }
+
+    void HomeScreen::SetScrollValue(float value)
+    {
+        if (scrollState)
+            scrollState->set_value(value);
     }
 
     void HomeScreen::HideInfoPanel()

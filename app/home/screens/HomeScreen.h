@@ -11,11 +11,17 @@
 #include "KolviEngine/RectTransform.h"
 #include "KolviEngine/Vector2.h"
 #include "KolviEngine/Vector3.h"
+#include "KolviEngine/Events/KolviEvent.h"
+#include "ui/Button.h"
 #include "ui/Image.h"
+#include "ui/Scrollbar.h"
 #include "ui/Slider.h"
 #include "ui/Text.h"
+#include "xk/array.h"
 #include "xk/collections.h"
 #include "xk/iterator.h"
+
+#include <array>
 
 namespace studio
 {
@@ -44,6 +50,11 @@ namespace studio
         Ref<KolviEngine::Transform> pageGroupRoot;
         Ref<KolviEngine::UI::Slider> pageSlider;
         Ref<KolviEngine::UI::Image> screenshotImage;
+        // The gallery's scroll position.
+        Ref<KolviEngine::UI::Scrollbar> scrollState;
+        // Buttons this screen wires itself while enabled: the page arrows and the review
+        // prompt's answers.
+        Ref<KolviEngine::UI::Button> previousPageButton, nextPageButton, rateNowButton, notNowButton;
         int32_t itemsPerPage = 6;
         int32_t columns = 3;
         KolviEngine::Vector2 itemSpacing = KolviEngine::Vector2(520, 330);
@@ -72,6 +83,8 @@ namespace studio
         void Awake();
         void Start();
         void Update();
+        void OnEnable();
+        void OnDisable();
         void OnDestroy();
 
         void BuildGallery();
@@ -90,6 +103,7 @@ namespace studio
         void RateNow();
         void RateOnStorePage();
         void HideReviewPrompt();
+        void SetScrollValue(float value);
         void HideInfoPanel();
         void ResetAppState();
         void QuitApplication();
@@ -107,6 +121,10 @@ namespace studio
         xk::Iterator PageSlide(KolviEngine::Vector3 to);
 
       private:
+        // The click listeners of the wired buttons, in WiredButtons' order, while enabled.
+        Ref<xk::Array<Ref<KolviEngine::Events::KolviAction>>> m_Listeners;
+        std::array<Ref<KolviEngine::UI::Button>, 4> WiredButtons();
+
         void LayOutItems();
         void ShowPage(bool animated);
         void RefreshArrows();
