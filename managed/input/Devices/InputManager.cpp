@@ -313,14 +313,14 @@ namespace KolviEngine::InputSystem
                 }
                 continue;
             }
+            // Every revisit would repeat the failure (each settings change, each new hook): the
+            // report stays without a device, quietly, as it was.
             try
             {
                 AddDevice(layout.ToString(), record.description, record.deviceId);
             }
-            catch (const std::exception& error)
+            catch (const std::exception&)
             {
-                InputLog::Error("could not add input device " + std::to_string(record.deviceId) + " (" +
-                                record.description.ToString() + "): " + error.what());
             }
         }
     }

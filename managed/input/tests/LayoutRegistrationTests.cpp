@@ -4,6 +4,7 @@
 #include "input/Devices/InputDeviceCommands.h"
 #include "input/Devices/InputManager.h"
 #include "input/Utilities/InputErrors.h"
+#include "input/Utilities/InputLog.h"
 
 #include <gtest/gtest.h>
 
@@ -243,6 +244,32 @@ namespace layout_registration_tests
         ASSERT_NE(other, nullptr);
         EXPECT_EQ(other->layout(), "Throttle");
         EXPECT_EQ(seen, (std::vector<std::string>{"first:", "second:", "third:Throttle"}));
+    }
+
+    std::vector<std::string>& LoggedErrors()
+    {
+        static std::vector<std::string> errors;
+        return errors;
+    }
+
+    // Applying settings or adding a hook revisits every report; a layout that fails to build
+    // there leaves the report without a device, silently, and the rest still get theirs.
+    TEST_F(LayoutRegistrationTest, ARevisitedReportWhoseLayoutFailsToBuildIsPassedOverSilently)
+    {
+        manager.RegisterControlLayout(kThrottle);
+        manager.RegisterControlLayout(R"({"name": "Broken", "extend": "NoSuchBase"})");
+        EXPECT_EQ(Report(12, "Lever"), nullptr);
+        EXPECT_EQ(Report(13, "Lever Two"), nullptr);
+        const InputLog::Sink previous = InputLog::SetSink(+[](const std::string& m) { LoggedErrors().push_back(m); });
+        LoggedErrors().clear();
+        manager.AddFindLayoutHook([](InputDeviceDescription& description, const std::string&,
+                                     const std::function<int64_t(InputDeviceCommand&)>&) -> std::optional<std::string>
+                                  { return std::string(description.product == "Lever" ? "Broken" : "Throttle"); });
+        InputLog::SetSink(previous);
+        EXPECT_EQ(manager.TryGetDeviceById(12), nullptr);
+        ASSERT_NE(manager.TryGetDeviceById(13), nullptr);
+        EXPECT_EQ(manager.TryGetDeviceById(13)->layout(), "Throttle");
+        EXPECT_EQ(LoggedErrors(), std::vector<std::string>{});
     }
 
     TEST_F(LayoutRegistrationTest, LayoutsAreListedTypesFirstThenTextsThenBuilders)
