@@ -1,5 +1,6 @@
 #include "Runtime/Graphics/Mesh/MeshRenderer.h"
 
+#include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/MessageHandler.h"
 #include "Runtime/Graphics/RenderNodeQueue.h"
 #include "Runtime/Graphics/Batching/BatchRendering.h"
