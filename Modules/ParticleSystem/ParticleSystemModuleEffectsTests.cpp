@@ -10,6 +10,7 @@
 #include "Runtime/Core/Services/PhysicsService.h"
 #include "Runtime/Core/Services/ScopedService.h"
 #include "Runtime/Input/TimeManager.h"
+#include "Runtime/Input/TimeManagerTestSupport.h"
 #include "Runtime/Lighting/Light.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Lighting/LightingClasses.h"
@@ -919,12 +920,8 @@ namespace particle_system_tests
     {
         WindyPhysics physics;
         ScopedService<PhysicsService> installed{&physics};
-        RegisterClass_TimeManager();
-        TimeManager* time = Object::Produce<TimeManager>();
-        ASSERT_NE(nullptr, time);
-        time->Reset();
-        Object* previousTime = GetManagerFromContext(kTimeManager);
-        SetManagerInContext(kTimeManager, time);
+        ScopedTimeManager time;
+        ASSERT_NE(nullptr, time.Get());
         time->SetMaximumParticleTimestep(0.03f);
 
         // A sphere of radius 1 at z = 5 pushing along y; the particle flies along z at 10 per
@@ -958,8 +955,6 @@ namespace particle_system_tests
         Frame(1.0f);
         EXPECT_GT(p.positionZ[0], 8.0f);
         EXPECT_NEAR(p.velocityY[0], 3.0f * 0.2f, 0.15f);
-        SetManagerInContext(kTimeManager, previousTime);
-        Object::DestroyAndFree(time);
     }
 
     // The noise field scrolls by its speed once per step of the system, however many

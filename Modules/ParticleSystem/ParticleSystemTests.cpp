@@ -7,6 +7,7 @@
 #include "Runtime/Core/Services/ParticlesService.h"
 #include "Runtime/GameCode/DelayedCallManager.h"
 #include "Runtime/Input/TimeManager.h"
+#include "Runtime/Input/TimeManagerTestSupport.h"
 #include "Runtime/PlayerLoop/PlayerLoopCallbacks.h"
 #include "Runtime/Transform/TransformChangeDispatch.h"
 #include "Runtime/Transform/TransformHierarchyChangeDispatch.h"
@@ -284,14 +285,10 @@ namespace particle_system_tests
     // step waits for the next update, so the cycle time shows the steps taken.
     TEST_F(ParticleSystemFixture, AFixedStepFollowsThePlayStateAndTheSystemsClock)
     {
-        RegisterClass_TimeManager();
-        TimeManager* time = Object::Produce<TimeManager>();
-        ASSERT_NE(nullptr, time);
-        time->Reset();
+        ScopedTimeManager time;
+        ASSERT_NE(nullptr, time.Get());
         time->SetFixedDeltaTime(0.03f);
         ASSERT_EQ(0.02f, time->GetFixedUnscaledDeltaTime());
-        Object* previousTime = GetManagerFromContext(kTimeManager);
-        SetManagerInContext(kTimeManager, time);
         struct Case
         {
             const char* name;
@@ -320,8 +317,6 @@ namespace particle_system_tests
             SetIsPlaying(wasPlaying);
             EXPECT_NEAR(c.cycleTime, system->GetState().cycleTime, 1e-6f);
         }
-        SetManagerInContext(kTimeManager, previousTime);
-        Object::DestroyAndFree(time);
     }
 
     // A Simulate of more than 10 s steps a second at a time unless it is exact, with a restart

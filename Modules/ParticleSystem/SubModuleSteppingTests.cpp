@@ -7,6 +7,7 @@
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/Core/Services/ScopedService.h"
 #include "Runtime/Input/TimeManager.h"
+#include "Runtime/Input/TimeManagerTestSupport.h"
 #include "Runtime/Jobs/BatchedJobs.h"
 #include "Runtime/Jobs/JobGroup.h"
 #include "Runtime/Jobs/JobSystem.h"
@@ -797,12 +798,8 @@ namespace particle_system_tests
     // same particles live and die in a step, and fire it there.
     TEST_F(ParticleSystemFixture, ASubEmittedParticleBornDeadGoesAtBirthAndFiresItsDeath)
     {
-        RegisterClass_TimeManager();
-        TimeManager* time = Object::Produce<TimeManager>();
-        ASSERT_NE(nullptr, time);
-        time->Reset();
-        Object* previousTime = GetManagerFromContext(kTimeManager);
-        SetManagerInContext(kTimeManager, time);
+        ScopedTimeManager time;
+        ASSERT_NE(nullptr, time.Get());
         struct Case
         {
             const char* name;
@@ -851,20 +848,14 @@ namespace particle_system_tests
             EXPECT_EQ(0u, sub->GetParticleCount());
             EXPECT_GT(deaths->GetParticleCount(), 0u);
         }
-        SetManagerInContext(kTimeManager, previousTime);
-        Object::DestroyAndFree(time);
     }
 
     // A system's own particles born dead in a long step (a life of 0.00001 s, a step of 12 s)
     // are killed at birth as any that die, and each death fires the death sub-emitter.
     TEST_F(ParticleSystemFixture, ParticlesBornDeadFireTheirDeathSubEmitters)
     {
-        RegisterClass_TimeManager();
-        TimeManager* time = Object::Produce<TimeManager>();
-        ASSERT_NE(nullptr, time);
-        time->Reset();
-        Object* previousTime = GetManagerFromContext(kTimeManager);
-        SetManagerInContext(kTimeManager, time);
+        ScopedTimeManager time;
+        ASSERT_NE(nullptr, time.Get());
         ParticleSystem* deaths = MakeSystem("BornDeadOwnDeaths",
                                             [&](ParticleSystem& s)
                                             {
@@ -885,8 +876,6 @@ namespace particle_system_tests
         SetIsPlaying(true);
         EXPECT_EQ(0u, parent->GetParticleCount());
         EXPECT_EQ(3u, deaths->GetParticleCount()) << "one death burst for each particle born dead";
-        SetManagerInContext(kTimeManager, previousTime);
-        Object::DestroyAndFree(time);
     }
 
     // A sub-emitter that two parents of one tree name is updated once, after the deeper one,

@@ -6,6 +6,7 @@
 #include "Modules/Physics/PhysicsModuleTestFixture.h"
 #include "Modules/Physics/Public/PhysicsScene.h"
 #include "Runtime/Input/TimeManager.h"
+#include "Runtime/Input/TimeManagerTestSupport.h"
 #include "Runtime/PlayerLoop/PlayerFrameServices.h"
 #include "Runtime/PlayerLoop/PlayerLoopCallbacks.h"
 #include "Runtime/Transform/TransformChangeDispatch.h"
@@ -134,12 +135,8 @@ namespace physics_module_tests
     TEST_F(PhysicsModuleTest, InterpolatedBodiesAreResetOnlyInFramesWithAFixedStep)
     {
         PhysicsModule::Initialize();
-        RegisterClass_TimeManager();
-        TimeManager* time = Object::Produce<TimeManager>();
-        ASSERT_NE(nullptr, time);
-        time->Reset();
-        Object* previousTime = GetManagerFromContext(kTimeManager);
-        SetManagerInContext(kTimeManager, time);
+        ScopedTimeManager time;
+        ASSERT_NE(nullptr, time.Get());
         const bool wasPlaying = IsPlaying();
         SetIsPlaying(true);
         CapturePlayingThisFrame();
@@ -169,8 +166,6 @@ namespace physics_module_tests
 
         SetIsPlaying(wasPlaying);
         CapturePlayingThisFrame();
-        SetManagerInContext(kTimeManager, previousTime);
-        Object::DestroyAndFree(time);
     }
 
     // Between steps, each interpolation mode puts a moving, turning body's transform: none
@@ -253,12 +248,8 @@ namespace physics_module_tests
     // weight), and turns there; a motion already handled is left alone.
     TEST_F(PhysicsModuleTest, RootMotionMovesTheBodyRatherThanItsTransform)
     {
-        RegisterClass_TimeManager();
-        TimeManager* time = Object::Produce<TimeManager>();
-        ASSERT_NE(nullptr, time);
-        time->Reset(); // frames of 0.02 s
-        Object* previousTime = GetManagerFromContext(kTimeManager);
-        SetManagerInContext(kTimeManager, time);
+        ScopedTimeManager time; // frames of 0.02 s
+        ASSERT_NE(nullptr, time.Get());
         const MessageIdentifier* move = MessageIdentifier::FindMessageByName("OnAnimatorMoveBuiltin");
         ASSERT_NE(nullptr, move);
         const float half = std::sqrt(0.5f);
@@ -305,9 +296,6 @@ namespace physics_module_tests
         done.handled = true;
         carried->GetGameObject().SendMessage(*move, &done, nullptr);
         EXPECT_NEAR(1.0f, BodyOf(carried)->GetPosition().x, 1e-5f);
-
-        SetManagerInContext(kTimeManager, previousTime);
-        Object::DestroyAndFree(time);
         EXPECT_TRUE(LoggedErrors().empty());
     }
 

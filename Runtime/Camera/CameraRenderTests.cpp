@@ -23,6 +23,7 @@
 #include "Runtime/Lighting/RenderSettings.h"
 #include "Runtime/Graphics/VRDeviceInterface.h"
 #include "Runtime/Input/TimeManager.h"
+#include "Runtime/Input/TimeManagerTestSupport.h"
 #include "Runtime/RenderLoop/ForwardShaderRenderLoop.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Shaders/Material.h"
@@ -1708,22 +1709,15 @@ namespace
         } vr;
         m_XR.reset();
         m_XR.emplace(&vr);
-        RegisterClass_TimeManager();
         VirtualProcessClock clock;
         SetProcessClock(&clock);
-        GetTimeSinceStartup();
-        TimeManager* time = Object::Produce<TimeManager>();
-        SetManagerInContext(kTimeManager, time);
-        struct TimeReset
+        struct ClockReset
         {
-            TimeManager* time;
-            ~TimeReset()
-            {
-                SetManagerInContext(kTimeManager, nullptr);
-                Object::DestroyAndFree(time);
-                SetProcessClock(nullptr);
-            }
-        } reset{time};
+            ~ClockReset() { SetProcessClock(nullptr); }
+        } clockReset;
+        GetTimeSinceStartup();
+        ScopedTimeManager time(ScopedTimeManager::Start::kAsProduced);
+        ASSERT_NE(nullptr, time.Get());
         GetGraphicsCaps().singlePassStereoMode = kStereoRenderingSinglePass;
         Transform& transform = *m_Stereo->GetGameObject().QueryComponent<Transform>();
         struct Case

@@ -27,6 +27,7 @@
 #include "Runtime/Core/Services/PhysicsService.h"
 #include "Runtime/Input/CameraRaycast.h"
 #include "Runtime/Input/TimeManager.h"
+#include "Runtime/Input/TimeManagerTestSupport.h"
 #include "Runtime/Math/AABB.h"
 #include "Runtime/Math/Intersection.h"
 #include "Runtime/GameCode/GameObjectUtility.h"
@@ -1019,12 +1020,8 @@ namespace physics2d_module_tests
     // the frame and turns there; a static body and a motion already handled are left alone.
     TEST_F(Physics2DModuleTest, RootMotionMovesTheBodyRatherThanItsTransform)
     {
-        RegisterClass_TimeManager();
-        TimeManager* time = Object::Produce<TimeManager>();
-        ASSERT_NE(nullptr, time);
-        time->Reset(); // frames of 0.02 s
-        Object* previousTime = GetManagerFromContext(kTimeManager);
-        SetManagerInContext(kTimeManager, time);
+        ScopedTimeManager time; // frames of 0.02 s
+        ASSERT_NE(nullptr, time.Get());
         const MessageIdentifier* move = MessageIdentifier::FindMessageByName("OnAnimatorMoveBuiltin");
         ASSERT_NE(nullptr, move);
         const float half = std::sqrt(0.5f);
@@ -1065,9 +1062,6 @@ namespace physics2d_module_tests
         EXPECT_NEAR(-10.0f, BodyOf(wall)->GetBody()->GetPosition().x, 1e-5f);
         EXPECT_TRUE(send(carried, Vector3f(1, 0, 0), Quaternionf(0, 0, 0, 1), 0.0f, true));
         EXPECT_NEAR(1.0f, BodyOf(carried)->GetBody()->GetPosition().x, 1e-5f) << "handled already";
-
-        SetManagerInContext(kTimeManager, previousTime);
-        Object::DestroyAndFree(time);
     }
 
     // A scene made while there are no 2D settings has a world without gravity, and no scene
