@@ -358,7 +358,8 @@ int JSONRead::ReadArrayCount()
         return -1;
     if (v->IsArray())
         return int(v->Size());
-    ErrorString("Unexpected node type.");
+    // Logged from the reader's own place, whichever caller met the node.
+    DebugStringToFile("Unexpected node type.", "Modules/JSONSerialize/Public/JSONRead", 322, kLogMessageFlagError);
     return -2;
 }
 

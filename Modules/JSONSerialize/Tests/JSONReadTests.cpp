@@ -324,6 +324,8 @@ TEST(JSONRead, ArraysResizeEmptyOrKeepTheirElements)
     EXPECT_TRUE(reader.DidReadLastProperty());
     EXPECT_EQ(a.size(), 3u);
     EXPECT_EQ(log.Count("Unexpected node type."), 1);
+    ASSERT_EQ(JSONLogCapture::Sources().size(), 1u);
+    EXPECT_EQ(JSONLogCapture::Sources()[0], "Modules/JSONSerialize/Public/JSONRead:322"); // the reader's own place
 
     reader.Transfer(a, "text");
     EXPECT_EQ(a.size(), 3u);

@@ -16,6 +16,7 @@ class JSONLogCapture
     JSONLogCapture()
     {
         Errors().clear();
+        Sources().clear();
         RegisterLogCallback(&Collect);
     }
     ~JSONLogCapture() { UnregisterLogCallback(&Collect); }
@@ -31,12 +32,20 @@ class JSONLogCapture
         static std::vector<std::string> errors;
         return errors;
     }
+    // "FILE:LINE" of each error, in the order of Errors().
+    static std::vector<std::string>& Sources()
+    {
+        static std::vector<std::string> sources;
+        return sources;
+    }
 
   private:
     static void Collect(const LogEntry& entry, LogType type, bool)
     {
-        if (type == kLogTypeError)
-            Errors().push_back(entry.message);
+        if (type != kLogTypeError)
+            return;
+        Errors().push_back(entry.message);
+        Sources().push_back(std::string(entry.file != nullptr ? entry.file : "") + ":" + std::to_string(entry.line));
     }
 };
 
