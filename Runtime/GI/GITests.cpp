@@ -169,6 +169,52 @@ TEST(GITexelOperations, HalfImagesAverageByAlphaAndDownsample)
     EXPECT_FLOAT_EQ(HalfToFloat(out[3]), 1.0f);
 }
 
+// Results go back to half floats with the mantissa cut, not rounded; only results below the
+// smallest normal are rounded, and those below the smallest denormal become signed zero.
+TEST(GITexelOperations, HalfResultsTruncateTheirMantissa)
+{
+    struct Case
+    {
+        const char* name;
+        uint16_t red[4]; // one 2 x 2 block, all covered
+        uint16_t expected;
+    };
+    const Case cases[] = {
+        {"1 + 0.75 ulp is cut to 1", {0x3C00, 0x3C00, 0x3C00, 0x3C03}, 0x3C00},
+        {"the same below zero", {0xBC00, 0xBC00, 0xBC00, 0xBC03}, 0xBC00},
+        {"1 + 1.75 ulp is cut to 1 + 1 ulp", {0x3C01, 0x3C01, 0x3C01, 0x3C04}, 0x3C01},
+        {"a denormal 2.75 rounds to 3", {0x0003, 0x0003, 0x0003, 0x0002}, 0x0003},
+        {"a denormal 2.25 rounds to 2", {0x0002, 0x0002, 0x0002, 0x0003}, 0x0002},
+        {"below the smallest denormal is zero", {0x0001, 0x0001, 0x0001, 0x0000}, 0x0000},
+        {"and keeps its sign", {0x8001, 0x8001, 0x8001, 0x8000}, 0x8000},
+        {"infinity stays infinity", {0x7C00, 0x3C00, 0x3C00, 0x3C00}, 0x7C00},
+    };
+    for (const Case& c : cases)
+    {
+        std::vector<uint16_t> source(16, 0);
+        for (int t = 0; t < 4; ++t)
+        {
+            source[size_t(t) * 4] = c.red[t];
+            source[size_t(t) * 4 + 3] = 0x3C00;
+        }
+        std::vector<uint16_t> out(4, 0xEEEE);
+        ASSERT_TRUE(DilateAndDownsampleHalf(2, 2, source.data(), 1, 0, out.data(), nullptr)) << c.name;
+        EXPECT_EQ(out[0], c.expected) << c.name;
+        EXPECT_EQ(out[3], 0x3C00) << c.name;
+    }
+
+    // A dilated texel's weighted average is cut too: (1 + (1 + 3 ulp)) / 2 = 1 + 1.5 ulp.
+    std::vector<uint16_t> source(2 * 2 * 4, 0);
+    source[0] = 0x3C00;
+    source[3] = 0x3C00;
+    source[4] = 0x3C03;
+    source[7] = 0x3C00;
+    std::vector<uint16_t> out(source.size(), 0);
+    ASSERT_TRUE(DilateAndDownsampleHalf(2, 2, source.data(), 0, 1, out.data(), nullptr));
+    EXPECT_EQ(out[8], 0x3C01) << "the texel below the first";
+    EXPECT_EQ(out[11], 0x3C00);
+}
+
 // --- Hashes ---
 
 TEST(GIInputHashes, QuantisedHashesIgnoreSmallMovesAndSeeLargerOnes)

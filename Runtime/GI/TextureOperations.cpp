@@ -9,6 +9,32 @@
 
 namespace
 {
+    // The GI input images are converted back to half floats by truncating the mantissa (not
+    // rounding it, as the general conversion does): too large becomes infinity, below the
+    // smallest denormal zero, each with its sign; only denormal results are rounded.
+    uint16_t FloatToHalfTruncated(float f)
+    {
+        uint32_t bits;
+        std::memcpy(&bits, &f, sizeof(bits));
+        const uint16_t sign = uint16_t((bits >> 16) & 0x8000u);
+        const int32_t exponent = int32_t((bits >> 23) & 0xFFu);
+        const uint32_t mantissa = bits & 0x7FFFFFu;
+        if (exponent == 255)
+            return uint16_t(sign | 0x7C00u | (mantissa != 0 ? 0x200u | (mantissa >> 13) : 0u));
+        const int32_t halfExponent = exponent - 127 + 15;
+        if (halfExponent >= 31)
+            return uint16_t(sign | 0x7C00u);
+        if (halfExponent > 0)
+            return uint16_t(sign | uint32_t(halfExponent) << 10 | mantissa >> 13);
+        // 2^-24, the smallest denormal, has the float exponent 103.
+        if (exponent < 103)
+            return sign;
+        // In units of 2^-24, rounded half up; a carry into 0x400 is the smallest normal.
+        const int32_t shift = 126 - exponent;
+        const uint32_t full = mantissa | 0x800000u;
+        return uint16_t(sign | ((full + (1u << (shift - 1))) >> shift));
+    }
+
     // Offsets of the texel's neighbourhood by its place in the image (itself included).
     int Neighbourhood(int32_t x, int32_t y, int32_t w, int32_t h, int offsets[9])
     {
@@ -93,8 +119,8 @@ namespace
         {
             Rgba16 t;
             for (int c = 0; c < 3; ++c)
-                t.v[c] = FloatToHalf(colour[c] / weight);
-            t.v[3] = FloatToHalf(weight / float(count));
+                t.v[c] = FloatToHalfTruncated(colour[c] / weight);
+            t.v[3] = FloatToHalfTruncated(weight / float(count));
             return t;
         }
     };
@@ -141,9 +167,9 @@ namespace
                         if constexpr (sizeof(Texel) == 4)
                             t.v[c] = uint8_t((unsigned(q[0]->v[c]) + q[1]->v[c] + q[2]->v[c] + q[3]->v[c]) / 4);
                         else
-                            t.v[c] = FloatToHalf((HalfToFloat(q[0]->v[c]) + HalfToFloat(q[1]->v[c]) +
-                                                  HalfToFloat(q[2]->v[c]) + HalfToFloat(q[3]->v[c])) *
-                                                 0.25f);
+                            t.v[c] = FloatToHalfTruncated((HalfToFloat(q[0]->v[c]) + HalfToFloat(q[1]->v[c]) +
+                                                           HalfToFloat(q[2]->v[c]) + HalfToFloat(q[3]->v[c])) *
+                                                          0.25f);
                     }
                     a[size_t(y) * ow + x] = t;
                 }
