@@ -277,7 +277,17 @@ template <class TransferFunction> void PhysicsManager::Transfer(TransferFunction
     }
     transfer.Transfer(m_BounceThreshold, "m_BounceThreshold");
     transfer.Transfer(m_SleepThreshold, "m_SleepThreshold");
-    transfer.Transfer(m_DefaultContactOffset, "m_DefaultContactOffset");
+    if (transfer.IsReading())
+    {
+        // A stored offset goes through the setter: one that is not positive is refused with
+        // its error and the offset in use stays.
+        float offset = m_DefaultContactOffset;
+        transfer.Transfer(offset, "m_DefaultContactOffset");
+        if (offset != m_DefaultContactOffset)
+            SetDefaultContactOffset(offset);
+    }
+    else
+        transfer.Transfer(m_DefaultContactOffset, "m_DefaultContactOffset");
     transfer.Transfer(m_DefaultSolverIterations, "m_DefaultSolverIterations");
     transfer.Transfer(m_DefaultSolverVelocityIterations, "m_DefaultSolverVelocityIterations");
     transfer.Transfer(m_QueriesHitBackfaces, "m_QueriesHitBackfaces");

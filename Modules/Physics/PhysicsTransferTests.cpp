@@ -116,6 +116,39 @@ namespace physics_module_tests
         Object::DestroyAndFree(offset);
     }
 
+    // Settings read again over a manager in use: a refused contact offset leaves the one the
+    // manager had, not the default, and a good one replaces it.
+    TEST_F(PhysicsModuleTest, AContactOffsetReadAgainIsRefusedOrTakenAsTheSetterWould)
+    {
+        struct Case
+        {
+            const char* what;
+            StoredSettings stored;
+            float offset;
+            size_t errors;
+        } const cases[] = {
+            {"zero", {13, {{"m_DefaultContactOffset", 0.0f}}, {}, {}}, 0.05f, 1},
+            {"negative", {13, {{"m_DefaultContactOffset", -1.0f}}, {}, {}}, 0.05f, 1},
+            {"positive", {13, {{"m_DefaultContactOffset", 0.2f}}, {}, {}}, 0.2f, 0},
+            {"absent", {13, {}, {}, {}}, 0.05f, 0},
+        };
+        for (const Case& c : cases)
+        {
+            LoggedErrors().clear();
+            PhysicsManager* loaded = Object::Produce<PhysicsManager>();
+            loaded->Reset();
+            loaded->SetDefaultContactOffset(0.05f);
+            StoredSettings stored = c.stored;
+            ReadThroughTypeTree(stored, "PhysicsManager",
+                                [&](SafeBinaryRead& reader) { loaded->VirtualRedirectTransfer(reader); });
+            loaded->CheckConsistency();
+            EXPECT_EQ(c.offset, loaded->GetDefaultContactOffset()) << c.what;
+            EXPECT_EQ(c.errors, LoggedErrors().size()) << c.what;
+            Object::DestroyAndFree(loaded);
+        }
+        LoggedErrors().clear();
+    }
+
     // The last fields of an object's stored form, as "name:type", in order.
     std::vector<std::string> StoredFields(Object& object, size_t last)
     {
