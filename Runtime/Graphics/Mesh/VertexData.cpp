@@ -133,7 +133,12 @@ bool VertexData::HasConsistentStoredLayout(bool dataInAnotherFile) const
             uint32_t(channel.offset) + GetChannelSize(channel) > m_Streams[channel.stream].stride)
             return false;
     }
-    return dataInAnotherFile || m_VertexCount == 0 || m_DataSize >= GetExpectedDataSize();
+    if (dataInAnotherFile || m_VertexCount == 0)
+        return true;
+    // A layout read without its bytes (the checked reader found no stored block) describes
+    // vertices nothing holds: its computed size would have the upload allocate for them.
+    const size_t expected = GetExpectedDataSize();
+    return expected == 0 || (m_Data != nullptr && m_DataSize >= expected);
 }
 
 size_t VertexData::GetExpectedDataSize() const

@@ -157,8 +157,8 @@ class VertexData
     size_t GetExpectedDataSize() const;
     // Whether stored channel records describe a layout this data can hold: each present
     // channel valid, in a stream that exists, of a known format and dimension, inside its
-    // stream's stride, and (unless the bytes live in another file) at least the bytes the
-    // layout needs. Readers of stored vertices reject data that fails it.
+    // stream's stride, and (unless the bytes live in another file) a block of at least the
+    // bytes the layout needs. Readers of stored vertices reject data that fails it.
     bool HasConsistentStoredLayout(bool dataInAnotherFile = false) const;
 
     // Start of channel c's value in vertex 0 and the distance between vertices (null when

@@ -127,6 +127,36 @@ TEST(VertexDataLayout, AChannelRemovedAndAddedStartsFromAClearedRecord)
     EXPECT_EQ(data.GetChannel(kShaderChannelColor).dimension, 0);
 }
 
+// A stored layout whose bytes were not read (the checked reader found no block) is refused:
+// its computed size would have the upload allocate for vertices nothing holds. A layout with
+// its block, or without vertices or channels, stands.
+TEST(VertexDataLayout, AStoredLayoutWithoutItsBytesIsNotConsistent)
+{
+    struct Case
+    {
+        const char* name;
+        uint32_t vertices;
+        uint32_t channels;
+        bool withBlock;
+        bool consistent;
+    } const cases[] = {
+        {"many vertices, no block", 0x10000000u, kShaderChannelVertexMask, false, false},
+        {"block", 4, kShaderChannelVertexMask, true, true},
+        {"no vertices", 0, kShaderChannelVertexMask, false, true},
+        {"no channels", 4, 0, false, true},
+    };
+    for (const Case& c : cases)
+    {
+        VertexData data;
+        if (c.withBlock)
+            data.Resize(c.vertices, c.channels, 0, IdentityOrder(), kDefaultChannelFormats);
+        else
+            data.SetLayout(c.vertices, c.channels, 0, IdentityOrder(), kDefaultChannelFormats);
+        EXPECT_EQ(data.HasConsistentStoredLayout(), c.consistent) << c.name;
+        EXPECT_TRUE(data.HasConsistentStoredLayout(true)) << c.name << ": bytes in another file";
+    }
+}
+
 // The bytes are counted under the vertex data's own label whatever label its owner gave it
 // (a sprite's render data passes the sprites' one), through growth, re-layout and release.
 TEST(VertexDataLayout, TheBlockIsAllocatedUnderTheVertexDataLabel)
