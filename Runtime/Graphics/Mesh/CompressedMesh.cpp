@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 
 namespace
@@ -35,6 +36,17 @@ namespace
     bool HoldsData(const PackedBitVector& v, uint64_t items)
     {
         return v.m_BitSize > 0 && v.m_NumItems >= items;
+    }
+
+    // The compressed mesh's errors name its own source and line, whichever load or save
+    // ran into them.
+    const char kCompressedMeshSource[] = "Runtime/Graphics/Mesh/CompressedMesh";
+
+    void LogUnknownIndexFormat(int format, int line)
+    {
+        char message[64];
+        std::snprintf(message, sizeof(message), "Unknown mesh index format %i\n", format);
+        DebugStringToFile(message, kCompressedMeshSource, line, kLogMessageFlagError);
     }
 
     uint32_t Signs(float value)
@@ -126,7 +138,7 @@ void CompressedMesh::Compress(Mesh& mesh, const MeshCompressionBits& bits)
         m_Triangles.EncodeInts(reinterpret_cast<const uint16_t*>(shared.indexBuffer.data()),
                                uint32_t(shared.indexBuffer.size() / 2));
     else
-        ErrorStringFormat("Unknown mesh index format %i\n", int(shared.indexFormat));
+        LogUnknownIndexFormat(int(shared.indexFormat), 349);
 
     m_UVInfo = 0;
     dynamic_array<float> uvs(kMemTempAlloc);
@@ -244,7 +256,8 @@ void CompressedMesh::Decompress(Mesh& mesh) const
 {
     if (!IsConsistent() || !FitsMesh(mesh.GetSharedData()))
     {
-        ErrorStringObject("Corrupt compressed mesh", mesh.GetInstanceID());
+        DebugStringToFile("Corrupt compressed mesh", kCompressedMeshSource, 477, kLogMessageFlagError,
+                          mesh.GetInstanceID());
         return;
     }
     mesh.MakeSharedDataUnique();
@@ -260,7 +273,7 @@ void CompressedMesh::Decompress(Mesh& mesh) const
         m_Triangles.DecodeInts(reinterpret_cast<uint16_t*>(shared.indexBuffer.data()));
     }
     else
-        ErrorStringFormat("Unknown mesh index format %i\n", int(shared.indexFormat));
+        LogUnknownIndexFormat(int(shared.indexFormat), 499);
 
     uint32_t count = m_Vertices.m_NumItems / 3;
     uint32_t channels = 0;

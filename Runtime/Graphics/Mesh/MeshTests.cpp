@@ -8,6 +8,7 @@
 
 #include <cstring>
 #include <limits>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -997,4 +998,65 @@ TEST_F(MeshTest, MeshFilterInstantiatesOnceAndAnnouncesChanges)
     Object::DestroyAndFree(own);
     Object::DestroyAndFree(fresh);
     SetIsPlaying(wasPlaying);
+}
+
+namespace
+{
+    struct CompressedMeshLogEntry
+    {
+        std::string message, file;
+        int line, mode;
+    };
+    std::vector<CompressedMeshLogEntry> g_CompressedMeshLog;
+} // namespace
+
+// The compressed mesh's three errors come from its own source name and line: an index format
+// it does not know when packing (349) or unpacking (499), and counts that do not fit (477).
+TEST_F(MeshTest, CompressedMeshErrorsNameTheirOwnSourceAndLine)
+{
+    struct Case
+    {
+        const char* what;
+        bool compress;
+        bool damage;
+        const char* message;
+        int line;
+    } cases[] = {
+        {"packing an unknown index format", true, false, "Unknown mesh index format 7\n", 349},
+        {"unpacking inconsistent counts", false, true, "Corrupt compressed mesh", 477},
+        {"unpacking into an unknown index format", false, false, "Unknown mesh index format 7\n", 499},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        Mesh* source = NewMesh();
+        FillRichMesh(*source);
+        CompressedMesh packed;
+        if (!c.compress)
+            packed.Compress(*source, GetMeshCompressionBits(1));
+        if (c.damage)
+            packed.m_Vertices.m_NumItems = 4;
+        Mesh* target = NewMesh();
+        FillRichMesh(*target);
+        Mesh* odd = c.compress ? source : target;
+        odd->MakeSharedDataUnique();
+        odd->GetWritableSharedData().indexFormat = 7;
+        g_CompressedMeshLog.clear();
+        {
+            ScopedLogCallback collect(
+                [](const LogEntry& entry, LogType, bool) {
+                    g_CompressedMeshLog.push_back({entry.message, entry.file, entry.line, entry.mode});
+                });
+            if (c.compress)
+                packed.Compress(*source, GetMeshCompressionBits(1));
+            else
+                packed.Decompress(*target);
+        }
+        ASSERT_EQ(g_CompressedMeshLog.size(), 1u);
+        EXPECT_EQ(g_CompressedMeshLog[0].message, c.message);
+        EXPECT_EQ(g_CompressedMeshLog[0].file, "Runtime/Graphics/Mesh/CompressedMesh");
+        EXPECT_EQ(g_CompressedMeshLog[0].line, c.line);
+        EXPECT_NE(g_CompressedMeshLog[0].mode & kLogMessageFlagError, 0);
+        odd->GetWritableSharedData().indexFormat = kIndexFormatUInt16;
+    }
 }
