@@ -631,6 +631,27 @@ if run notnow 0 --bundle "$APP" --home "$NOTNOW_HOME" --screen 960x540@1 --scrip
     expect_line "errors=0"
 fi
 
+# On the twenty-first visit (the third range) "rate it" records the rating, takes the prompt off
+# and opens the age gate for the store's rating request.
+RATE_HOME="$WORK/home-rate"
+rm -rf "$RATE_HOME"
+mkdir -p "$RATE_HOME/Library/Preferences"
+printf '{"DataVersion":%s,"NewProjectsOpened":2,"VisitCount":20}\n' "$version" >"$RATE_HOME/Library/Preferences/com.kolvi.studio.json"
+cat >"$WORK/ratenow.ks" <<SCRIPT
+wait log "[Home] rating prompt shown" max 60s
+wait 2
+tap-object "Home Canvas/Review Prompt/RateNow"
+wait log "[Home] age gate open" max 60
+wait 1
+quit
+SCRIPT
+if run ratenow 0 --bundle "$APP" --home "$RATE_HOME" --screen 960x540@1 --script "$WORK/ratenow.ks"; then
+    expect_order "[Home] ready items=11 pages=2 visits=21" "[Home] rating prompt hidden" "[Home] age gate open"
+    grep -q '"Rated"' "$RATE_HOME/Library/Preferences/com.kolvi.studio.json" ||
+        fail "rate it did not record the rating in the preferences"
+    expect_line "errors=0"
+fi
+
 # The attachment forms of the mail: one file, two files (the composer's second file set in the
 # scene), and a file named by the caller; bare names are files of Documents. Each .eml carries
 # its files whole (base64, their names in the headers) after the text part, and no recipient:
