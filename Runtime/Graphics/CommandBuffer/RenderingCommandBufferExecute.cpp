@@ -305,7 +305,10 @@ void RenderingCommandBufferExecutor::Run(uint32_t flags)
     const std::vector<uint8_t>& stream = m_Buffer.GetStream();
     if (stream.empty())
         return;
+    // The state is saved on the queue that fired the event, and put back there once the
+    // device is on the graphics queue again.
     Save();
+    m_Device.SetCommandQueueType(m_QueueType);
     if (m_QueueType != kCommandBufferGraphicsQueue &&
         (m_Buffer.executionFlags & kCommandBufferExecutionAsyncCompute) == 0)
         LogOnce(Format("CommandBuffer '%s' is being executed on an async compute queue but does not have the "
@@ -375,6 +378,8 @@ void RenderingCommandBufferExecutor::Run(uint32_t flags)
         previous = GetRenderCommandName(type);
         offset = payload + size;
     }
+    if (m_QueueType != kCommandBufferGraphicsQueue)
+        m_Device.SetCommandQueueType(kCommandBufferGraphicsQueue);
     if ((flags & kCommandBufferExecuteNoRestore) == 0)
         Restore();
 }
@@ -1404,11 +1409,7 @@ void RenderingCommandBuffer::Execute(const CommandBufferExecuteParams& params)
         // The device (and through a client, the real device in command order) learns of each
         // execution.
         GetGfxDevice().ExecuteCommandBufferHook(this);
-        if (params.queueType != kCommandBufferGraphicsQueue)
-            GetGfxDevice().SetCommandQueueType(params.queueType);
         RenderingCommandBufferExecutor executor(*this, state, *params.passContext, params.queueType);
         executor.Run(params.flags);
-        if (params.queueType != kCommandBufferGraphicsQueue)
-            GetGfxDevice().SetCommandQueueType(kCommandBufferGraphicsQueue);
     }
 }

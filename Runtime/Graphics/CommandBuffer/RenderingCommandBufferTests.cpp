@@ -412,6 +412,8 @@ namespace
             auto direct = [&](GfxDevice& d)
             {
                 d.ExecuteCommandBufferHook(raw);
+                // The replay tells the device which queue it runs on.
+                d.SetCommandQueueType(kCommandBufferGraphicsQueue);
                 c.direct(d);
                 quad->UnloadFromGfxDevice();
             };
@@ -838,6 +840,47 @@ namespace
                 c.notSuitable)
                 << c.name;
             EXPECT_EQ(m_Log.Count("does not have the CommandBufferExecutionFlag AsyncCompute"), c.noFlag) << c.name;
+        }
+    }
+
+    // The device moves to the buffer's queue only after the state is saved, and back to the
+    // graphics queue before it is restored, whether or not it is restored; an empty buffer
+    // touches nothing.
+    TEST_F(CommandBufferTest, TheQueueIsChangedInsideTheSavedState)
+    {
+        const std::string toAsync = "SetCommandQueueType(queueType=1)";
+        const std::string toGraphics = "SetCommandQueueType(queueType=3)";
+        const std::string restore = "SetGlobalDepthBias";
+        const struct
+        {
+            const char* name;
+            int queue;
+            uint32_t flags;
+            bool empty;
+            std::vector<std::string> calls;
+        } cases[] = {
+            {"graphics queue", kCommandBufferGraphicsQueue, 0, false, {toGraphics, restore}},
+            {"async queue", 1, 0, false, {toAsync, toGraphics, restore}},
+            {"async, not restored", 1, kCommandBufferExecuteNoRestore, false, {toAsync, toGraphics}},
+            {"async, empty", 1, 0, true, {}},
+        };
+        for (const auto& c : cases)
+        {
+            BufferRef buffer(UniqueName(c.name));
+            buffer->executionFlags = kCommandBufferExecutionAsyncCompute;
+            if (!c.empty)
+                buffer->AddSetGlobalFloat(FastPropertyName("_QueueValue").index, 1);
+            m_Device.ClearLog();
+            Run(*buffer, c.flags, c.queue);
+            std::vector<std::string> calls;
+            for (const std::string& line : Operations())
+            {
+                if (line.rfind("SetCommandQueueType", 0) == 0)
+                    calls.push_back(line);
+                else if (line.rfind(restore, 0) == 0)
+                    calls.push_back(restore);
+            }
+            EXPECT_EQ(c.calls, calls) << c.name;
         }
     }
 
