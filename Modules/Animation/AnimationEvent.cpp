@@ -191,7 +191,9 @@ bool FireEvent(AnimationEvent& event, Kolvi::Component& sender, const void* stat
         }
         else
         {
-            const uint32_t previous = SetObjectOperationRestrictions(GetObjectOperationRestrictions() | 1u);
+            // The receiver may not destroy objects at once (the animator is still walking
+            // them), whatever the caller's own restriction was; the caller's comes back after.
+            const uint32_t previous = SetObjectOperationRestrictions(kDisallowImmediateDestruction);
             ScriptingExceptionPtr exception = nullptr;
             ScriptingObjectPtr result = invocation.Invoke(&exception);
             SetObjectOperationRestrictions(previous);
