@@ -1154,11 +1154,10 @@ namespace KolviEngine::InputSystem
         return DeviceCommandForRecord(device.deviceId(), command);
     }
 
-    bool InputManager::FlipBuffersForDeviceIfNecessary(InputDevice& device)
+    bool InputManager::FlipBuffersForDeviceIfNecessary(InputDevice& device, InputUpdateType updateType)
     {
         const uint32_t step = InputUpdate::s_UpdateStepCount;
-        if (m_CurrentUpdateType == InputUpdateType::BeforeRender ||
-            (device.m_Swapped && device.m_LastSwapStepCount == step))
+        if (updateType == InputUpdateType::BeforeRender || (device.m_Swapped && device.m_LastSwapStepCount == step))
             return false;
         InputStateBuffers::s_CurrentBuffers.SwapBuffers(device.deviceIndex());
         device.m_Swapped = true;
@@ -1193,7 +1192,8 @@ namespace KolviEngine::InputSystem
     } // namespace
 
     void InputManager::WriteState(InputDevice& device, uint32_t offsetInDevice, const void* data, uint32_t size,
-                                  double internalTime, InputEventPtr eventPtr)
+                                  double internalTime, InputEventPtr eventPtr,
+                                  std::optional<InputUpdateType> updateType)
     {
         const InputStateBlock& block = device.stateBlock();
         const uint32_t deviceSize = block.alignedSizeInBytes();
@@ -1207,7 +1207,7 @@ namespace KolviEngine::InputSystem
         auto* front = static_cast<uint8_t*>(buffers.GetFrontBuffer(index)) + block.byteOffset;
         // Compared against the state as it stands, before anything is written.
         const bool signalled = ProcessStateChangeMonitors(device, data, offsetInDevice, size, front);
-        if (FlipBuffersForDeviceIfNecessary(device))
+        if (FlipBuffersForDeviceIfNecessary(device, updateType.value_or(m_CurrentUpdateType)))
         {
             // A write that covers less than the device starts from its state as it stood, now
             // in the back buffer.
@@ -1293,7 +1293,7 @@ namespace KolviEngine::InputSystem
     }
 
     void InputManager::ChangeControlState(InputControl& control, const void* value, uint32_t size, double internalTime,
-                                          LowLevel::InputEventPtr eventPtr)
+                                          LowLevel::InputEventPtr eventPtr, std::optional<InputUpdateType> updateType)
     {
         InputDevice* device = control.device();
         if (device == nullptr || !device->added())
@@ -1303,7 +1303,7 @@ namespace KolviEngine::InputSystem
             throw ArgumentException("control '" + control.path() + "' is not byte-aligned");
         size = std::min(size, block.alignedSizeInBytes());
         WriteState(*device, control.stateOffsetRelativeToDeviceRoot() + block.bitOffset / 8, value, size, internalTime,
-                   eventPtr);
+                   eventPtr, updateType);
     }
 
     void InputManager::Update(InputUpdateType updateType, const LowLevel::InputEventBuffer& events)

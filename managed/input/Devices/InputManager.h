@@ -346,8 +346,10 @@ namespace KolviEngine::InputSystem
         InputMetrics metrics() const;
         // Writes `size` bytes of state at `offsetInDevice` of a device (a state event's payload,
         // a part of it, or a control's value), with the exchange rules of an update.
+        // The exchange follows `updateType` when one is given, else the running update's type.
         void WriteState(InputDevice& device, uint32_t offsetInDevice, const void* data, uint32_t size,
-                        double internalTime, LowLevel::InputEventPtr eventPtr = {});
+                        double internalTime, LowLevel::InputEventPtr eventPtr = {},
+                        std::optional<InputUpdateType> updateType = std::nullopt);
         // Applies a "STAT" or "DLTA" event to its device, format checked (ArgumentException).
         void ApplyStateEvent(InputDevice& device, LowLevel::InputEventPtr eventPtr);
         // The state of a "STAT" (from the device's start, cut to its size) or "DLTA" event (at
@@ -357,7 +359,8 @@ namespace KolviEngine::InputSystem
         // Writes one control's value (byte-aligned) into its device's current state.
         // The event, when one caused the change, reaches the state-change monitors.
         void ChangeControlState(InputControl& control, const void* value, uint32_t size, double internalTime,
-                                LowLevel::InputEventPtr eventPtr = {});
+                                LowLevel::InputEventPtr eventPtr = {},
+                                std::optional<InputUpdateType> updateType = std::nullopt);
 
         using DeviceListener = std::function<void(InputDevice&, InputDeviceChange)>;
         // Same ids as the update listeners; a listener may remove itself while it is told.
@@ -491,7 +494,7 @@ namespace KolviEngine::InputSystem
                                                  LowLevel::FourCC type);
         // The device's front and back buffers exchange on its first write of an update step
         // (never in before-render updates); true when they did.
-        bool FlipBuffersForDeviceIfNecessary(InputDevice& device);
+        bool FlipBuffersForDeviceIfNecessary(InputDevice& device, InputUpdateType updateType);
         void ProcessEventBuffer(InputUpdateType updateType, LowLevel::InputEventBuffer& events, bool canRetain);
         // A before-render update takes only the state of devices that update before rendering;
         // it holds every other event back for the next update, in order.

@@ -72,9 +72,12 @@ namespace KolviEngine::InputSystem::LowLevel::InputState
         if (device == nullptr || !device->added() || device->manager() == nullptr)
             throw ArgumentException("control '" + control->path() + "' belongs to no added device");
         InputManager& manager = *device->manager();
-        // Raises for a type without buffers; every type the player runs writes the same ones.
-        static_cast<void>(manager.stateBuffers().GetDoubleBuffersFor(updateType.value_or(manager.defaultUpdateType())));
-        manager.ChangeControlState(*control, state, size, eventPtr.valid() ? eventPtr.internalTime() : -1.0, eventPtr);
+        // Raises for a type without buffers; every type the player runs writes the same ones,
+        // and the type decides whether the device's front and back are exchanged first.
+        const InputUpdateType type = updateType.value_or(manager.defaultUpdateType());
+        static_cast<void>(manager.stateBuffers().GetDoubleBuffersFor(type));
+        manager.ChangeControlState(*control, state, size, eventPtr.valid() ? eventPtr.internalTime() : -1.0, eventPtr,
+                                   type);
     }
 
     int32_t AddChangeListener(InputManager::DeviceStateChangeListener listener)

@@ -1404,6 +1404,37 @@ namespace input_device_state_tests
         EXPECT_EQ(pad.lastUpdateTimeInternal(), 5.0);
     }
 
+    // The update type a typed write names decides the exchange of front and back: a write for
+    // the before-render update keeps the device's current state where it is, so the next write
+    // of the step moves it to the previous frame; any other update exchanges at once.
+    TEST(DeviceState, ATypedStateRecordExchangesBuffersAsItsUpdateTypeSays)
+    {
+        namespace InputState = LowLevel::InputState;
+        struct Row
+        {
+            const char* what;
+            std::optional<InputUpdateType> first;
+            float previousLeftX;
+        };
+        const Row rows[] = {
+            {"before render, then the default", InputUpdateType::BeforeRender, 0.5f},
+            {"the default twice", std::nullopt, 0.0f},
+            {"fixed, then the default", InputUpdateType::Fixed, 0.0f},
+        };
+        for (const Row& row : rows)
+        {
+            SCOPED_TRACE(row.what);
+            InputManager manager;
+            auto& pad = dynamic_cast<Gamepad&>(manager.AddDevice("Gamepad"));
+            InputState::ChangeDeviceState(pad.leftStick, Vector2{0.5f, 0.0f}, row.first);
+            InputState::ChangeDeviceState(pad.rightStick, Vector2{1.0f, 0.0f});
+            EXPECT_FLOAT_EQ(pad.leftStick->x->ReadUnprocessedValue(), 0.5f);
+            EXPECT_FLOAT_EQ(pad.rightStick->x->ReadUnprocessedValue(), 1.0f);
+            const AxisControl& leftX = *pad.leftStick->x;
+            EXPECT_FLOAT_EQ(leftX.ReadUnprocessedValueFromState(leftX.previousFrameStatePtr()), row.previousLeftX);
+        }
+    }
+
     TEST(DeviceState, ATypedStateRecordIsRefusedWhereItCannotLand)
     {
         namespace InputState = LowLevel::InputState;
