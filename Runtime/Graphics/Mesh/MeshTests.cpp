@@ -1,6 +1,7 @@
 #include "Runtime/Graphics/Mesh/CompressedMesh.h"
 #include "Runtime/Graphics/Mesh/MeshTestFixture.h"
 #include "Runtime/Graphics/Mesh/VariableBoneCountWeights.h"
+#include "platform/physics3d/Mesh.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/MessageHandler.h"
 #include "Runtime/GameCode/GameObjectUtility.h"
@@ -1059,4 +1060,30 @@ TEST_F(MeshTest, CompressedMeshErrorsNameTheirOwnSourceAndLine)
         EXPECT_NE(g_CompressedMeshLog[0].mode & kLogMessageFlagError, 0);
         odd->GetWritableSharedData().indexFormat = kIndexFormatUInt16;
     }
+}
+
+// A destroyed mesh tells its listeners while its collision meshes are still there (a collider
+// lets its shape go first), and lets the collision meshes go after them.
+TEST_F(MeshTest, ListenersHearOfTheDestructionBeforeTheCollisionMeshesGo)
+{
+    struct Listener : MeshUserListener
+    {
+        int destroyed = 0;
+        bool collisionMeshHeld = false;
+        void OnMeshDestroyed(Mesh& mesh) override
+        {
+            ++destroyed;
+            collisionMeshHeld = mesh.GetCollisionMeshData().HasTriangleMesh();
+        }
+        void OnMeshBoundsChanged(Mesh&) override {}
+    } listener;
+    Mesh* mesh = Object::Produce<Mesh>();
+    mesh->GetCollisionMeshData().SetStoredMesh(
+        false,
+        std::make_shared<const p3::Mesh>(p3::MeshKind::Triangles, std::vector<p3::Vec3>(), std::vector<uint32_t>()));
+    ASSERT_TRUE(mesh->GetCollisionMeshData().HasTriangleMesh());
+    mesh->AddListener(&listener);
+    Object::DestroyAndFree(mesh);
+    EXPECT_EQ(listener.destroyed, 1);
+    EXPECT_TRUE(listener.collisionMeshHeld);
 }

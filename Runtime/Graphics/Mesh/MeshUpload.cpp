@@ -465,12 +465,13 @@ void Mesh::MainThreadCleanup()
         ReleaseAsyncMeshUploadCommand(m_AsyncUpload);
     }
     NotifyObjectUsers(kDidDeleteMesh);
-    m_CollisionMeshData.Cleanup();
     m_ObjectUsers.Clear();
     std::vector<MeshUserListener*> listeners;
     listeners.swap(m_Listeners);
     for (MeshUserListener* listener : listeners)
         listener->OnMeshDestroyed(*this);
+    // After the listeners: what they hold of the cooked meshes goes with them first.
+    m_CollisionMeshData.Cleanup();
     ReleaseDeviceBuffers();
     if (m_SharedData != nullptr)
     {
