@@ -28,6 +28,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <vector>
 
 namespace
@@ -142,14 +143,24 @@ namespace
         return Vector3(float(i % 40), float(i / 40), 1.0f);
     }
 
+    using Clock = std::chrono::steady_clock;
+    double Ms(Clock::duration d)
+    {
+        return std::chrono::duration<double, std::milli>(d).count();
+    }
+
+    // Beside the round's time, where it goes: the launches, the first frame (every tween's
+    // Start) and the later frames' steps, each in ms a round.
     void BM_TweenEngine(benchmark::State& state)
     {
+        double launchMs = 0.0, firstFrameMs = 0.0, laterFramesMs = 0.0;
         Rig& rig = Rig::Get();
         for (auto _ : state)
         {
             state.PauseTiming();
             std::vector<Ref<GameObject>> objects = rig.MakeObjects();
             state.ResumeTiming();
+            const Clock::time_point launchStart = Clock::now();
             for (int i = 0; i < kTweens; ++i)
             {
                 Ref<System::Collections::Hashtable> table = xk::New<System::Collections::Hashtable>();
@@ -158,8 +169,15 @@ namespace
                 table->Add(xk::NewStringUtf8("easing"), xk::BoxArgument(EaseKind::QuadraticInOut));
                 HashtableTween::TravelTo(objects[size_t(i)], table);
             }
-            for (int f = 0; f < kFrames; ++f)
+            const Clock::time_point firstFrame = Clock::now();
+            rig.Frame();
+            const Clock::time_point laterFrames = Clock::now();
+            for (int f = 1; f < kFrames; ++f)
                 rig.Frame();
+            const Clock::time_point end = Clock::now();
+            launchMs += Ms(firstFrame - launchStart);
+            firstFrameMs += Ms(laterFrames - firstFrame);
+            laterFramesMs += Ms(end - laterFrames);
             state.PauseTiming();
             if (objects.back()->get_transform()->get_position() == Vector3(0, 0, 0))
                 state.SkipWithError("the tweens did not move their objects");
@@ -171,6 +189,10 @@ namespace
             state.ResumeTiming();
         }
         state.SetItemsProcessed(state.iterations() * kTweens * kFrames);
+        const double rounds = double(state.iterations());
+        state.counters["launch_ms"] = launchMs / rounds;
+        state.counters["first_frame_ms"] = firstFrameMs / rounds;
+        state.counters["later_frames_ms"] = laterFramesMs / rounds;
     }
     BENCHMARK(BM_TweenEngine)->Unit(benchmark::kMillisecond);
 

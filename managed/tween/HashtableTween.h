@@ -195,6 +195,17 @@ namespace Tween
         // through the delegate, whose object would be one more miss a tween and frame.
         Ref<StepAction> boundStep;
         int32_t boundApplyRow;
+        // The rest of what a step reads or writes, beside the above rather than lines away:
+        // the real time of the last step, the shared loop's slot and flags.
+        float lastRealTime;
+        // Whether this tween told the late pass to go past it (SetLateWork). Being enabled again
+        // clears the engine's side, and the next LateUpdate says it again.
+        bool lateUpdateIdle;
+        // 1 + this tween's place in drivenTweens while the shared loop steps it, else 0.
+        int32_t driverSlot;
+        // Joined in a frame whose loop had not run yet: it has stepped in that frame already,
+        // so the loop's next pass goes past it once.
+        bool skipNextLoop;
         float Ease(float start, float end, float t);
         // The three axes eased alike, x first. Inline, as every frame of a vector tween asks
         // for it: the selected curve's three-axis form is called without a stop between.
@@ -230,7 +241,6 @@ namespace Tween
         bool isRepeating;
         bool resumeAfterDelay;
         float delayStartedAt;
-        float lastRealTime;
         Ref<xk::Array<KolviEngine::Vector2>> vector2Values;
         // One row per coloured target (material or light), columns start, end, current.
         Ref<xk::Array<Ref<xk::Array<KolviEngine::Color>>>> colorValues;
@@ -241,16 +251,8 @@ namespace Tween
         Ref<PathSpline> spline;
         KolviEngine::Vector3 positionBefore;
         KolviEngine::Vector3 positionAfter;
-        // Whether this tween told the late pass to go past it (SetLateWork). Being enabled again
-        // clears the engine's side, and the next LateUpdate says it again.
-        bool lateUpdateIdle;
-        // 1 + this tween's place in drivenTweens while the shared loop steps it, else 0.
-        int32_t driverSlot;
         // Between OnEnable and OnDisable: only then may the shared loop take the tween.
         bool onUpdateLists;
-        // Joined in a frame whose loop had not run yet: it has stepped in that frame already,
-        // so the loop's next pass goes past it once.
-        bool skipNextLoop;
         // The tweens stepped from one loop instead of one update call each, in the order they
         // joined, and the slots in use (a tween that leaves leaves a hole, closed by the next
         // pass). A tween joins after its first update of its own; one of them, the leader,

@@ -122,14 +122,21 @@ namespace Tween
     Ref<System::String> TweenArgs::KeyText(const char16_t* key)
     {
         // Main thread, as every tween. A slot is checked against the text as well as the
-        // address, so a reused buffer never finds another text's string.
-        constexpr size_t kSlots = 64;
+        // address, so a reused buffer never finds another text's string. The address is
+        // hashed and a few slots after its own are tried: literals lie at fixed distances, and
+        // two keys a step reads (a travel's speed and its path facing) once took one slot in
+        // turns, a new string for each of them at every launch.
+        constexpr size_t kSlots = 256;
+        constexpr size_t kProbes = 4;
         static const char16_t* s_Addresses[kSlots];
         static Ref<System::String> s_Strings[kSlots];
-        const size_t slot = (reinterpret_cast<uintptr_t>(key) / alignof(char16_t)) % kSlots;
-        Ref<System::String>& cached = s_Strings[slot];
-        if (s_Addresses[slot] == key && cached)
+        const size_t home = size_t((uint64_t(reinterpret_cast<uintptr_t>(key)) * 0x9E3779B97F4A7C15ull) >> 56);
+        for (size_t probe = 0; probe < kProbes; ++probe)
         {
+            const size_t slot = (home + probe) % kSlots;
+            Ref<System::String>& cached = s_Strings[slot];
+            if (s_Addresses[slot] != key || !cached)
+                continue;
             // One pass over the kept text, the key's end included: a launch asks for a
             // score of keys, and measuring each before comparing it doubled the walk.
             const char16_t* kept = cached->data();
@@ -139,10 +146,21 @@ namespace Tween
                 ++i;
             if (i == length && key[i] == u'\0')
                 return cached;
+            // The buffer holds another text now: its slot takes the new string.
+            cached = xk::NewString(key, int32_t(std::char_traits<char16_t>::length(key)));
+            return cached;
         }
+        // A free slot of the few, else the address's own.
+        size_t slot = home;
+        for (size_t probe = 0; probe < kProbes; ++probe)
+            if (!s_Addresses[(home + probe) % kSlots])
+            {
+                slot = (home + probe) % kSlots;
+                break;
+            }
         s_Addresses[slot] = key;
-        cached = xk::NewString(key, int32_t(std::char_traits<char16_t>::length(key)));
-        return cached;
+        s_Strings[slot] = xk::NewString(key, int32_t(std::char_traits<char16_t>::length(key)));
+        return s_Strings[slot];
     }
 
     bool TweenArgs::Find(Ref<Hashtable> table, const char16_t* key, Ref<System::Object>& value)
@@ -238,7 +256,16 @@ namespace Tween
     {
         // Unique among live tweens is all an id needs; a counter with a prefix serves.
         static int64_t s_Next = 0;
-        return xk::NewStringUtf8(("tween-" + std::to_string(++s_Next)).c_str());
+        // Written straight into the string's text: every launch makes one.
+        char16_t text[32] = u"tween-";
+        constexpr int32_t kPrefix = 6;
+        char16_t digits[20];
+        int32_t count = 0;
+        for (uint64_t n = uint64_t(++s_Next); n != 0 || count == 0; n /= 10)
+            digits[count++] = char16_t(u'0' + n % 10);
+        for (int32_t i = 0; i < count; ++i)
+            text[kPrefix + i] = digits[count - 1 - i];
+        return xk::NewString(text, kPrefix + count);
     }
 
     void HashtableTween::Launch(Ref<KolviEngine::GameObject> target, Ref<Hashtable> table)

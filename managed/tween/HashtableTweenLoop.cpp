@@ -46,7 +46,9 @@ namespace Tween
         constexpr int32_t kObjectsAhead = 8;
         constexpr int32_t kReachAhead = 4;
         constexpr int kObjectLines = 4;
-        void PrefetchAhead(Ref<HashtableTween>* items, int32_t i, int32_t count)
+        // Inline by force: a function of prefetches alone has no effect the compiler counts,
+        // so out of line it is taken for one without effects and its calls are dropped.
+        [[gnu::always_inline]] inline void PrefetchAhead(Ref<HashtableTween>* items, int32_t i, int32_t count)
         {
             if (i + kObjectsAhead < count)
                 if (const char* far = static_cast<const char*>(items[i + kObjectsAhead].raw()))
