@@ -42,20 +42,49 @@ namespace
         RendererUpdateUtility::StoreRendererTransform(context, renderer, world, local, worldBounds);
     }
 
-    MeshRenderer* FirstMeshRenderer(const TransformAccess& access)
+    // Each mesh renderer of the transform's game object (it may hold more than one).
+    template <class Visit> void ForEachMeshRenderer(const TransformAccess& access, Visit visit)
     {
         Transform* transform = access.hierarchy->transforms[access.index];
         GameObject* gameObject = transform != nullptr ? transform->GetGameObjectPtr() : nullptr;
         if (gameObject == nullptr)
-            return nullptr;
+            return;
         for (int c = 0; c < gameObject->GetComponentCount(); ++c)
         {
             Kolvi::Component* component = gameObject->GetComponentPtrAtIndex(c);
             if (component != nullptr && component->IsDerivedFrom<Renderer>() &&
                 static_cast<Renderer*>(component)->GetRendererType() == kRendererMesh)
-                return static_cast<MeshRenderer*>(static_cast<Renderer*>(component));
+                visit(*static_cast<MeshRenderer*>(static_cast<Renderer*>(component)));
         }
-        return nullptr;
+    }
+
+    // One renderer on a changed transform: placed now, or deferred when its batch root lies in
+    // a hierarchy another job may be walking.
+    void UpdateMeshRendererOnJob(MeshRendererTransformUpdateContext& context, MeshRenderer& renderer,
+                                 const TransformAccess& access)
+    {
+        TransformAccess placing = access;
+        if (renderer.GetRendererData().subMeshCount != 0)
+        {
+            // Only loaded objects are looked at on a worker; without its root the renderer
+            // sits at the origin, which reads no transform at all.
+            Transform* root =
+                dynamic_kolvi_object_cast<Transform>(Object::IDToPointer(renderer.GetStaticBatchRootID()));
+            if (root == nullptr || !root->HasStorage())
+            {
+                RendererUpdateUtility::UpdateRenderer(context, renderer, &placing, renderer.ComputeLocalAABB());
+                return;
+            }
+            placing = root->GetTransformAccessUnsynced();
+            if (placing.hierarchy != access.hierarchy)
+            {
+                const uint32_t slot = context.deferredCount.fetch_add(1, std::memory_order_relaxed);
+                if (slot < context.deferredCapacity)
+                    context.deferred[slot] = &renderer;
+                return;
+            }
+        }
+        StoreMeshRendererTransform(context, renderer, placing);
     }
 
     RendererUpdateJobData* CreateContextForBatch(RendererScene& scene, MemLabelId label, uint32_t)
@@ -180,33 +209,8 @@ void MeshRenderer::UpdateTransformInfo(MeshRendererTransformUpdateContext& conte
                                        unsigned count)
 {
     for (unsigned i = 0; i < count; ++i)
-    {
-        MeshRenderer* renderer = FirstMeshRenderer(accesses[i]);
-        if (renderer == nullptr)
-            continue;
-        TransformAccess placing = accesses[i];
-        if (renderer->GetRendererData().subMeshCount != 0)
-        {
-            // Only loaded objects are looked at on a worker; without its root the renderer
-            // sits at the origin, which reads no transform at all.
-            Transform* root =
-                dynamic_kolvi_object_cast<Transform>(Object::IDToPointer(renderer->GetStaticBatchRootID()));
-            if (root == nullptr || !root->HasStorage())
-            {
-                RendererUpdateUtility::UpdateRenderer(context, *renderer, &placing, renderer->ComputeLocalAABB());
-                continue;
-            }
-            placing = root->GetTransformAccessUnsynced();
-            if (placing.hierarchy != accesses[i].hierarchy)
-            {
-                const uint32_t slot = context.deferredCount.fetch_add(1, std::memory_order_relaxed);
-                if (slot < context.deferredCapacity)
-                    context.deferred[slot] = renderer;
-                continue;
-            }
-        }
-        StoreMeshRendererTransform(context, *renderer, placing);
-    }
+        ForEachMeshRenderer(accesses[i],
+                            [&](MeshRenderer& renderer) { UpdateMeshRendererOnJob(context, renderer, accesses[i]); });
 }
 
 void MeshRenderer::FinishTransformUpdate(MeshRendererTransformUpdateContext* context, MemLabelId label)

@@ -240,6 +240,20 @@ namespace
         EXPECT_EQ(MeshRenderer::GetSceneMeshRendererCount(), before + 1);
     }
 
+    // A game object may hold two mesh renderers: the pass places both when its transform moves.
+    TEST_F(MeshRendererTest, EveryMeshRendererOfAMovedObjectIsPlaced)
+    {
+        MeshRenderer* first = MakeMeshObject("two", NewMesh());
+        MeshRenderer* second =
+            static_cast<MeshRenderer*>(GameObjectUtility::AddComponent(first->GetGameObject(), TypeOf<MeshRenderer>()));
+        ASSERT_NE(second, nullptr);
+        second->SetSharedMesh(first->GetSharedMeshID());
+        first->GetGameObject().GetComponent<Transform>().SetLocalPosition(Vector3f(4, 0, 0));
+        GetRendererUpdateManager()->UpdateAll(GetRendererScene());
+        for (MeshRenderer* renderer : {first, second})
+            EXPECT_EQ(renderer->GetTransformInfoRaw().worldAABB.GetCenter(), Vector3f(4.5f, 0.5f, 0));
+    }
+
     // The update jobs walk hierarchies side by side: a batch root in another hierarchy may be
     // under another job, so its renderer is placed by the finish step, after the jobs, with the
     // root read synchronised. A root in the same hierarchy is read by the job itself.
