@@ -798,8 +798,10 @@ void ParticleSystemPropertyBinding::SetFloatValue(const BoundCurve& bound, float
 bool ParticleSystemPropertyBinding::GenerateBinding(const core::string& attribute, bool isPPtrCurve,
                                                     GenericBinding& binding) const
 {
+    // Either curve kind: an object-reference curve of a module property stays this binding's,
+    // and BindValue refuses it.
     binding.attribute = CRC32::Compute(attribute.c_str(), attribute.size());
-    return !isPPtrCurve && Find(binding.attribute) != nullptr;
+    return Find(binding.attribute) != nullptr;
 }
 
 const Kolvi::Type* ParticleSystemPropertyBinding::BindValue(Object& target, const GenericBinding& binding,

@@ -133,6 +133,14 @@ namespace particle_system_tests
         GenericBinding unknown;
         EXPECT_FALSE(binding.GenerateBinding("NoSuchModule.enabled", false, unknown));
         EXPECT_EQ(CRC32::Compute("NoSuchModule.enabled", 20), unknown.attribute);
+        // An object-reference curve of a module property is still the binding's own (no other
+        // binding gets it), and binding it to a system is refused.
+        GenericBinding reference;
+        reference.isPPtrCurve = 1;
+        EXPECT_TRUE(binding.GenerateBinding("ShapeModule.angle", true, reference));
+        EXPECT_EQ(CRC32::Compute("ShapeModule.angle", 17), reference.attribute);
+        EXPECT_EQ(nullptr, binding.BindValue(*system, reference, bound));
+        EXPECT_FALSE(binding.GenerateBinding("NoSuchModule.enabled", true, unknown));
         const ParticlePropertyEntry* enabled = binding.Find(CRC32::Compute("EmissionModule.enabled", 22));
         ASSERT_NE(nullptr, enabled);
         EXPECT_TRUE(enabled->isBool);
