@@ -1257,7 +1257,8 @@ namespace KolviEngine::InputSystem
         }
     } // namespace
 
-    bool InputManager::UpdateState(InputDevice& device, InputEventPtr eventPtr)
+    bool InputManager::UpdateState(InputDevice& device, InputEventPtr eventPtr,
+                                   std::optional<InputUpdateType> updateType)
     {
         const uint32_t deviceSize = device.stateBlock().alignedSizeInBytes();
         const LowLevel::InputEvent* event = eventPtr.data();
@@ -1267,18 +1268,19 @@ namespace KolviEngine::InputSystem
         {
             const auto* stateEvent = reinterpret_cast<const LowLevel::StateEvent*>(event);
             WriteState(device, 0, stateEvent->state(), std::min(stateEvent->stateSizeInBytes(), deviceSize),
-                       event->internalTime, eventPtr);
+                       event->internalTime, eventPtr, updateType);
             return true;
         }
         const auto* delta = reinterpret_cast<const LowLevel::DeltaStateEvent*>(event);
         if (delta->stateOffset >= deviceSize)
             return false;
         WriteState(device, delta->stateOffset, delta->deltaState(), delta->deltaStateSizeInBytes(), event->internalTime,
-                   eventPtr);
+                   eventPtr, updateType);
         return true;
     }
 
-    void InputManager::ApplyStateEvent(InputDevice& device, InputEventPtr eventPtr)
+    void InputManager::ApplyStateEvent(InputDevice& device, InputEventPtr eventPtr,
+                                       std::optional<InputUpdateType> updateType)
     {
         if (!eventPtr.valid())
             throw ArgumentNullException("eventPtr");
@@ -1289,7 +1291,7 @@ namespace KolviEngine::InputSystem
             throw ArgumentException("state format '" + eventPtr.stateFormat().ToString() +
                                     "' of event does not match '" + device.stateBlock().format.ToString() +
                                     "' of device '" + device.path() + "'");
-        UpdateState(device, eventPtr);
+        UpdateState(device, eventPtr, updateType);
     }
 
     void InputManager::ChangeControlState(InputControl& control, const void* value, uint32_t size, double internalTime,

@@ -351,11 +351,13 @@ namespace KolviEngine::InputSystem
                         double internalTime, LowLevel::InputEventPtr eventPtr = {},
                         std::optional<InputUpdateType> updateType = std::nullopt);
         // Applies a "STAT" or "DLTA" event to its device, format checked (ArgumentException).
-        void ApplyStateEvent(InputDevice& device, LowLevel::InputEventPtr eventPtr);
+        void ApplyStateEvent(InputDevice& device, LowLevel::InputEventPtr eventPtr,
+                             std::optional<InputUpdateType> updateType = std::nullopt);
         // The state of a "STAT" (from the device's start, cut to its size) or "DLTA" event (at
         // its offset, cut to the device's end; nothing past it) written as WriteState does,
         // with the event's time. False when nothing was written.
-        bool UpdateState(InputDevice& device, LowLevel::InputEventPtr eventPtr);
+        bool UpdateState(InputDevice& device, LowLevel::InputEventPtr eventPtr,
+                         std::optional<InputUpdateType> updateType = std::nullopt);
         // Writes one control's value (byte-aligned) into its device's current state.
         // The event, when one caused the change, reaches the state-change monitors.
         void ChangeControlState(InputControl& control, const void* value, uint32_t size, double internalTime,

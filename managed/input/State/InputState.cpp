@@ -49,7 +49,7 @@ namespace KolviEngine::InputSystem::LowLevel::InputState
         return InputUpdate::s_UpdateStepCount;
     }
 
-    void Change(InputDevice* device, InputEventPtr eventPtr)
+    void Change(InputDevice* device, InputEventPtr eventPtr, InputUpdateType updateType)
     {
         if (device == nullptr)
             throw ArgumentNullException("device");
@@ -57,7 +57,9 @@ namespace KolviEngine::InputSystem::LowLevel::InputState
             throw ArgumentNullException("eventPtr");
         if (!device->added() || device->manager() == nullptr)
             throw ArgumentException("device '" + device->path() + "' has not been added");
-        device->manager()->ApplyStateEvent(*device, eventPtr);
+        InputManager& manager = *device->manager();
+        manager.ApplyStateEvent(*device, eventPtr,
+                                updateType == InputUpdateType::None ? manager.defaultUpdateType() : updateType);
     }
 
     void ChangeDeviceState(InputControl* control, const void* state, uint32_t size,

@@ -45,7 +45,10 @@ namespace KolviEngine::InputSystem::LowLevel::InputState
     // Applies a "STAT" or "DLTA" event to the device as an update would (monitors and change
     // listeners hear it); other events change nothing. ArgumentNullException for no device or
     // event, ArgumentException for a device not added or an event of another state format.
-    void Change(InputDevice* device, LowLevel::InputEventPtr eventPtr);
+    // The update type (the manager's default for None) decides whether the device's current
+    // and previous state are exchanged first, as in an update of that type.
+    void Change(InputDevice* device, LowLevel::InputEventPtr eventPtr,
+                InputUpdateType updateType = InputUpdateType::None);
     // Writes a state record over the control's part of its device's state, as an update
     // would (monitors and change listeners hear it): the record's bytes, at most the
     // control's, at the control's place. The update type (the manager's default when none)

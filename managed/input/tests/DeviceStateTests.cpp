@@ -1404,29 +1404,44 @@ namespace input_device_state_tests
         EXPECT_EQ(pad.lastUpdateTimeInternal(), 5.0);
     }
 
-    // The update type a typed write names decides the exchange of front and back: a write for
-    // the before-render update keeps the device's current state where it is, so the next write
-    // of the step moves it to the previous frame; any other update exchanges at once.
-    TEST(DeviceState, ATypedStateRecordExchangesBuffersAsItsUpdateTypeSays)
+    // The update type a state change names decides the exchange of front and back: a change
+    // for the before-render update keeps the device's current state where it is, so the next
+    // write of the step moves it to the previous frame; any other update exchanges at once.
+    // Both the typed write of one control and the change by a state event follow it.
+    TEST(DeviceState, AStateChangeExchangesBuffersAsItsUpdateTypeSays)
     {
         namespace InputState = LowLevel::InputState;
         struct Row
         {
             const char* what;
+            bool byEvent;
             std::optional<InputUpdateType> first;
             float previousLeftX;
         };
         const Row rows[] = {
-            {"before render, then the default", InputUpdateType::BeforeRender, 0.5f},
-            {"the default twice", std::nullopt, 0.0f},
-            {"fixed, then the default", InputUpdateType::Fixed, 0.0f},
+            {"typed, before render, then the default", false, InputUpdateType::BeforeRender, 0.5f},
+            {"typed, the default twice", false, std::nullopt, 0.0f},
+            {"typed, fixed, then the default", false, InputUpdateType::Fixed, 0.0f},
+            {"event, before render, then the default", true, InputUpdateType::BeforeRender, 0.5f},
+            {"event, the default twice", true, std::nullopt, 0.0f},
+            {"event, fixed, then the default", true, InputUpdateType::Fixed, 0.0f},
         };
         for (const Row& row : rows)
         {
             SCOPED_TRACE(row.what);
             InputManager manager;
             auto& pad = dynamic_cast<Gamepad&>(manager.AddDevice("Gamepad"));
-            InputState::ChangeDeviceState(pad.leftStick, Vector2{0.5f, 0.0f}, row.first);
+            if (row.byEvent)
+            {
+                GamepadState state;
+                state.leftStick = {0.5f, 0.0f};
+                Events events;
+                events.State(pad, GamepadState::kFormat, state);
+                InputState::Change(&pad, LowLevel::InputEventPtr(events.buffer.bufferPtr()),
+                                   row.first.value_or(InputUpdateType::None));
+            }
+            else
+                InputState::ChangeDeviceState(pad.leftStick, Vector2{0.5f, 0.0f}, row.first);
             InputState::ChangeDeviceState(pad.rightStick, Vector2{1.0f, 0.0f});
             EXPECT_FLOAT_EQ(pad.leftStick->x->ReadUnprocessedValue(), 0.5f);
             EXPECT_FLOAT_EQ(pad.rightStick->x->ReadUnprocessedValue(), 1.0f);
