@@ -45,6 +45,7 @@ namespace Tween
         // reach (their values and transform) once their own lines are on their way in.
         constexpr int32_t kObjectsAhead = 8;
         constexpr int32_t kReachAhead = 4;
+        constexpr int32_t kEngineAhead = 2;
         constexpr int kObjectLines = 4;
         // Inline by force: a function of prefetches alone has no effect the compiler counts,
         // so out of line it is taken for one without effects and its calls are dropped.
@@ -57,9 +58,19 @@ namespace Tween
             if (i + kReachAhead < count)
                 if (HashtableTween* near = items[i + kReachAhead].get())
                 {
-                    __builtin_prefetch(near->vector3Values.raw());
+                    // A vector array's three values end past its first line.
+                    if (const char* values = static_cast<const char*>(near->vector3Values.raw()))
+                    {
+                        __builtin_prefetch(values);
+                        __builtin_prefetch(values + 64);
+                    }
                     __builtin_prefetch(near->cachedTransform.raw());
                 }
+            // And nearer still, the engine's transform behind the one reached above, now in.
+            if (i + kEngineAhead < count)
+                if (HashtableTween* nearer = items[i + kEngineAhead].get())
+                    if (KolviEngine::Transform* transform = nearer->cachedTransform.get())
+                        __builtin_prefetch(transform->m_CachedPtr);
         }
 
         void MakeLeader(HashtableTween& t)
