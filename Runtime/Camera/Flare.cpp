@@ -174,6 +174,12 @@ FlareUVRect GetFlareImageRect(int32_t layout, int32_t i, float hx, float hy)
     return {col / n + hx, 1.0f - (row / n + hy), (col + 1.0f) / n - hx, 1.0f - ((row + 1.0f) / n - hy)};
 }
 
+float FlareFadeSeconds()
+{
+    const TimeManager* time = GetTimeManagerPtr();
+    return IsPlaying() && time != nullptr ? time->GetDeltaTime() : 1.0f;
+}
+
 float FadeFlareBrightness(float brightness, float target, float step)
 {
     if (brightness < target)
@@ -347,8 +353,7 @@ void FlareManager::RenderFlares(Camera& camera)
     Material* material = s_FlareMaterial.Get(settings->GetBuiltinShaderSettings(kBuiltinShaderLensFlare), 1);
     if (material == nullptr || material->GetShader() == nullptr)
         return;
-    const TimeManager* time = GetTimeManagerPtr();
-    UpdateVisibility(camera, time != nullptr ? time->GetDeltaTime() : 1.0f);
+    UpdateVisibility(camera, FlareFadeSeconds());
 
     const RenderSettings* render = GetRenderSettingsPtr();
     const float fog = render != nullptr && render->GetUseFog() ? render->GetFogDensity() : 0.0f;

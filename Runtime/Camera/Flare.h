@@ -111,6 +111,9 @@ FlareUVRect GetFlareImageRect(int32_t layout, int32_t imageIndex, float halfTexe
 
 // One fade step towards the target (0 hidden, 1 visible): up by step, down by half of it.
 float FadeFlareBrightness(float brightness, float target, float step);
+// The seconds a fade steps by in one update: the frame's delta time while the world plays,
+// else 1 (outside play a flare fades fully in or out in one update).
+float FlareFadeSeconds();
 
 // What one flare of a camera draws with.
 struct FlareDrawData

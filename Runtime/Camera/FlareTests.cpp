@@ -3,11 +3,28 @@
 #include "Runtime/Camera/CameraTestFixture.h"
 #include "Runtime/Core/Services/PhysicsService.h"
 #include "Runtime/Core/Services/ScopedService.h"
+#include "Runtime/Input/TimeManagerTestSupport.h"
 #include "Runtime/Math/Intersection.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+
+// A fade steps by the frame's delta time only while the world plays; outside play (an editor
+// view, a paused world) by a whole second, so a flare fades fully in or out in one update.
+TEST(FlareFade, StepsByTheFrameTimeOnlyWhileTheWorldPlays)
+{
+    TestTimeManager time;
+    const float delta = GetTimeManager().GetDeltaTime();
+    ASSERT_NE(1.0f, delta) << "the test needs a frame time other than a second";
+    const bool wasPlaying = IsPlaying();
+    for (const bool playing : {true, false})
+    {
+        SetIsPlaying(playing);
+        EXPECT_FLOAT_EQ(playing ? delta : 1.0f, FlareFadeSeconds()) << (playing ? "playing" : "not playing");
+    }
+    SetIsPlaying(wasPlaying);
+}
 
 TEST(FlareGeometry, ImageRectanglesOfTheTextureLayouts)
 {
