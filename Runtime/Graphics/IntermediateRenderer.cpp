@@ -1,5 +1,6 @@
 #include "Runtime/Graphics/IntermediateRenderer.h"
 
+#include "Runtime/Allocator/MemoryPool.h"
 #include "Runtime/Graphics/RenderNodeQueue.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Shaders/ShaderPropertySheet.h"
@@ -67,9 +68,11 @@ bool IntermediateRenderers::Add(IntermediateRenderer* renderer)
 {
     if (m_LockCount != 0)
     {
-        ErrorString("Unable to add Renderer to the Scene after Culling.\nPossible cause: A Camera callback, such as "
-                    "OnPreRender, called Graphics.DrawMesh.\nSolution: If this is the cause, move the callback to "
-                    "earlier in the frame, to in OnPreCull, for example.");
+        // The message names the camera's source, where scripts' draw calls are documented.
+        DebugStringToFile("Unable to add Renderer to the Scene after Culling.\nPossible cause: A Camera callback, such "
+                          "as OnPreRender, called Graphics.DrawMesh.\nSolution: If this is the cause, move the "
+                          "callback to earlier in the frame, to in OnPreCull, for example.",
+                          "Runtime/Camera/IntermediateRenderer", 0, kLogMessageFlagError);
         return false;
     }
     SceneNode node;
@@ -92,4 +95,46 @@ void IntermediateRenderers::Resize(size_t count)
     }
     m_Nodes.resize_uninitialized(count);
     m_Bounds.resize_uninitialized(count);
+}
+
+namespace
+{
+    struct IntermediatePoolSpec
+    {
+        const char* name;
+        size_t blockSize;
+    };
+    const IntermediatePoolSpec kIntermediatePools[kIntermediateRendererKindCount] = {
+        {"MeshIntermediateRenderer", 65536},
+        {"ProceduralIntermediateRenderer", 16384},
+        {"ProceduralIndirectIntermediateRenderer", 4096},
+    };
+    MemoryPool* s_IntermediatePools[kIntermediateRendererKindCount] = {};
+} // namespace
+
+void CreateIntermediateRendererPools()
+{
+    for (int kind = 0; kind < kIntermediateRendererKindCount; ++kind)
+    {
+        if (s_IntermediatePools[kind] != nullptr)
+            continue;
+        // The kinds' own records are not built here: an element holds the common renderer.
+        s_IntermediatePools[kind] =
+            KOLVI_NEW(MemoryPool, kMemPoolAlloc)(kMemPoolAlloc, kIntermediatePools[kind].name,
+                                                 sizeof(IntermediateRenderer), kIntermediatePools[kind].blockSize, 16);
+    }
+}
+
+void DestroyIntermediateRendererPools()
+{
+    for (MemoryPool*& pool : s_IntermediatePools)
+    {
+        KOLVI_DELETE(pool, kMemPoolAlloc);
+        pool = nullptr;
+    }
+}
+
+MemoryPool* GetIntermediateRendererPool(IntermediateRendererKind kind)
+{
+    return kind >= 0 && kind < kIntermediateRendererKindCount ? s_IntermediatePools[kind] : nullptr;
 }

@@ -64,3 +64,19 @@ class IntermediateRenderers
     dynamic_array<AABB> m_Bounds;
     int m_LockCount = 0;
 };
+
+// Allocation pools of the mesh, procedural and indirect procedural one-frame renderers,
+// made at start-up and freed at shutdown (creating twice keeps the first set).
+enum IntermediateRendererKind
+{
+    kIntermediateRendererMesh = 0,
+    kIntermediateRendererProcedural = 1,
+    kIntermediateRendererProceduralIndirect = 2,
+    kIntermediateRendererKindCount = 3
+};
+
+class MemoryPool;
+void CreateIntermediateRendererPools();
+void DestroyIntermediateRendererPools();
+// Null before start-up and after shutdown.
+MemoryPool* GetIntermediateRendererPool(IntermediateRendererKind kind);

@@ -7,6 +7,7 @@
 #include "Runtime/Core/Callbacks/RegisterRuntimeInitializeAndCleanup.h"
 #include "Runtime/Graphics/CommandBuffer/CommandBufferModule.h"
 #include "Runtime/Graphics/CustomRenderTextureManager.h"
+#include "Runtime/Graphics/IntermediateRenderer.h"
 #include "Runtime/Graphics/IntermediateRendererManager.h"
 #include "Runtime/Graphics/LOD/LODGroupManager.h"
 #include "Runtime/Graphics/LineRenderer.h"
@@ -30,6 +31,7 @@ namespace
     {
         CreateRendererUpdateManager();
         CreateIntermediateRendererManager();
+        CreateIntermediateRendererPools();
         CreateSortingGroupManager();
         CreateLODGroupManager();
         InitializeBatchRendererGroups();
@@ -43,6 +45,7 @@ namespace
         CleanupBatchRendererGroups();
         DestroyLODGroupManager();
         DestroySortingGroupManager();
+        DestroyIntermediateRendererPools();
         DestroyIntermediateRendererManager();
         DestroyRendererUpdateManager();
     }

@@ -1,7 +1,9 @@
 #include "Runtime/Graphics/RendererScene.h"
 
+#include "Runtime/Allocator/MemoryPool.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/Camera/RenderManager.h"
+#include "Runtime/Graphics/IntermediateRenderer.h"
 #include "Runtime/Graphics/RendererTestFixture.h"
 #include "Runtime/GameCode/GameObjectUtility.h"
 #include "Runtime/Logging/LogAssert.h"
@@ -423,6 +425,52 @@ namespace
         EXPECT_EQ(Renderer::GetSceneRendererCount(object), 0);
     }
 
+    std::vector<std::string>& RefusalFiles()
+    {
+        static std::vector<std::string> files;
+        return files;
+    }
+    void RecordRefusalFile(const LogEntry& entry, LogType, bool)
+    {
+        if (std::string(entry.message).find("after Culling") != std::string::npos)
+            RefusalFiles().push_back(entry.file);
+    }
+
+    TEST_F(RendererSceneTest, TheOneFrameRendererPoolsLiveFromStartUpToShutdown)
+    {
+        struct Case
+        {
+            IntermediateRendererKind kind;
+            const char* name;
+            size_t blockSize;
+        } cases[] = {
+            {kIntermediateRendererMesh, "MeshIntermediateRenderer", 65536},
+            {kIntermediateRendererProcedural, "ProceduralIntermediateRenderer", 16384},
+            {kIntermediateRendererProceduralIndirect, "ProceduralIndirectIntermediateRenderer", 4096},
+        };
+        // The renderer module's start-up made them; a second start-up keeps the first set.
+        MemoryPool* before[3];
+        for (int i = 0; i < 3; ++i)
+            before[i] = GetIntermediateRendererPool(cases[i].kind);
+        CreateIntermediateRendererPools();
+        for (int i = 0; i < 3; ++i)
+        {
+            const Case& c = cases[i];
+            ASSERT_NE(before[i], nullptr) << c.name;
+            EXPECT_EQ(GetIntermediateRendererPool(c.kind), before[i]) << c.name;
+            EXPECT_STREQ(before[i]->GetName(), c.name);
+            EXPECT_EQ(before[i]->GetBlockSize(), c.blockSize) << c.name;
+            EXPECT_EQ(before[i]->GetAllocatedCount(), 0u) << c.name;
+            EXPECT_EQ(before[i]->GetMemoryLabel(), kMemPoolAlloc) << c.name;
+        }
+        DestroyIntermediateRendererPools();
+        for (const Case& c : cases)
+            EXPECT_EQ(GetIntermediateRendererPool(c.kind), nullptr) << c.name;
+        EXPECT_EQ(GetIntermediateRendererPool(kIntermediateRendererKindCount), nullptr);
+        CreateIntermediateRendererPools();
+        EXPECT_NE(GetIntermediateRendererPool(kIntermediateRendererMesh), nullptr);
+    }
+
     TEST_F(RendererSceneTest, IntermediateRenderersAreRefusedWhileTheSceneIsLocked)
     {
         RendererScene& scene = GetRendererScene();
@@ -432,9 +480,14 @@ namespace
         scene.SetPreventAddRemoveRenderer(true);
         IntermediateRenderer* refused = KOLVI_NEW(IntermediateRenderer, kMemRenderer)();
         LoggedErrors().clear();
+        RefusalFiles().clear();
+        RegisterLogCallback(&RecordRefusalFile);
         EXPECT_FALSE(scene.GetIntermediateRenderers().Add(refused));
         ASSERT_EQ(LoggedErrors().size(), 1u);
         EXPECT_NE(LoggedErrors()[0].find("Unable to add Renderer to the Scene after Culling."), std::string::npos);
+        ASSERT_EQ(RefusalFiles().size(), 1u);
+        EXPECT_EQ(RefusalFiles()[0], "Runtime/Camera/IntermediateRenderer");
+        UnregisterLogCallback(&RecordRefusalFile);
         scene.SetPreventAddRemoveRenderer(false);
         KOLVI_DELETE(refused, kMemRenderer);
         EXPECT_EQ(scene.GetIntermediateRenderers().GetCount(), 1u);
