@@ -46,18 +46,8 @@ TEST(MeshFuzzCorpus, CheckedReaderSeedsReadBackIntoMeshes)
 {
     for (auto& seed : MeshFuzz::SafeStoredMeshSeeds())
     {
-        const uint8_t* cursor = seed.second.data();
-        const uint8_t* end = cursor + seed.second.size();
-        TypeTree tree(kMemTypeTree, true);
-        ASSERT_TRUE(tree.ReadTypeTree(cursor, end, MeshFuzz::kStoredTreeFormat, false)) << seed.first;
-        const std::vector<uint8_t> bytes(cursor, end);
-        Mesh* mesh = Object::Produce<Mesh>();
-        MemoryCacheReader source(bytes);
-        SafeBinaryRead reader;
-        reader.Init(tree.Root(), 0, bytes.size(), 0).InitRead(source, 0, bytes.size());
-        reader.BeginTransfer(CommonString(Base), "Mesh", nullptr, false);
-        mesh->VirtualRedirectTransfer(reader);
-        reader.EndTransfer();
+        Mesh* mesh = MeshFuzz::SafeReadIntoNewMesh(seed.second.data(), seed.second.size());
+        ASSERT_NE(mesh, nullptr) << seed.first << ": its type tree does not read";
         const VertexData& vertices = mesh->GetSharedData().vertexData;
         if (seed.first.rfind("current", 0) == 0)
         {

@@ -50,17 +50,16 @@ namespace MeshFuzz
     // The object-file form of the type tree that leads a checked-reader input.
     constexpr int kStoredTreeFormat = 20;
 
-    // A type tree (kStoredTreeFormat), then the bytes it describes: read into a mesh by the
+    // A type tree (kStoredTreeFormat), then the bytes it describes: read into a new mesh by the
     // checked reader, which converts what the tree stores under other names, types or
-    // versions, then woken.
-    inline void SafeReadStoredMesh(const uint8_t* data, size_t size)
+    // versions. The mesh is not woken; null when the type tree does not read.
+    inline Mesh* SafeReadIntoNewMesh(const uint8_t* data, size_t size)
     {
-        Setup();
         const uint8_t* cursor = data;
         const uint8_t* end = data + size;
         TypeTree tree(kMemTypeTree, true);
         if (!tree.ReadTypeTree(cursor, end, kStoredTreeFormat, false))
-            return;
+            return nullptr;
         const std::vector<uint8_t> bytes(cursor, end);
         Mesh* mesh = Object::Produce<Mesh>();
         MemoryCacheReader source(bytes);
@@ -70,6 +69,16 @@ namespace MeshFuzz
         mesh->VirtualRedirectTransfer(reader);
         reader.EndTransfer();
         reader.GetCachedReader().End();
+        return mesh;
+    }
+
+    // The same input, read and then woken.
+    inline void SafeReadStoredMesh(const uint8_t* data, size_t size)
+    {
+        Setup();
+        Mesh* mesh = SafeReadIntoNewMesh(data, size);
+        if (mesh == nullptr)
+            return;
         mesh->AwakeFromLoad(kDefaultAwakeFromLoad);
         dynamic_array<uint32_t> triangles(kMemTempAlloc);
         mesh->GetTriangles(triangles);
