@@ -4,6 +4,7 @@
 #include "KolviEngine/InspectorAttributes.h"
 #include "KolviEngine/ScriptableObject.h"
 #include "Scripting/ManagedInputSettings.h"
+#include "Scripting/InputRuntimeTestSupport.h"
 #include "Scripting/ManagedInputSystem.h"
 #include "input/System/InputPackage.h"
 #include "input/System/InputRuntime.h"
@@ -169,45 +170,6 @@ namespace input_settings_tests
         EXPECT_THROW(active->set_updateMode(kis::EventProcessingMode(7)), kis::NotSupportedException);
         EXPECT_EQ(kis::InputPackage::manager().updateMask(), 9) << "a refused mode leaves the mask";
     }
-    // A back end that answers nothing and keeps the callbacks the package gives it.
-    class QuietRuntime final : public kis::LowLevel::IInputRuntime
-    {
-      public:
-        int32_t AllocateDeviceId() override { return 1; }
-        void Update(kis::InputUpdateType) override {}
-        void QueueEvent(const kis::LowLevel::InputEvent*) override {}
-        int64_t DeviceCommand(int32_t, kis::InputDeviceCommand*) override { return -1; }
-        const kis::LowLevel::InputUpdateDelegate& onUpdate() const override { return m_Update; }
-        void set_onUpdate(kis::LowLevel::InputUpdateDelegate callback) override { m_Update = std::move(callback); }
-        const BeforeUpdateCallback& onBeforeUpdate() const override { return m_BeforeUpdate; }
-        void set_onBeforeUpdate(BeforeUpdateCallback callback) override { m_BeforeUpdate = std::move(callback); }
-        const ShouldRunUpdateCallback& onShouldRunUpdate() const override { return m_ShouldRun; }
-        void set_onShouldRunUpdate(ShouldRunUpdateCallback callback) override { m_ShouldRun = std::move(callback); }
-        const DeviceDiscoveredCallback& onDeviceDiscovered() const override { return m_Discovered; }
-        void set_onDeviceDiscovered(DeviceDiscoveredCallback callback) override { m_Discovered = std::move(callback); }
-        const ShutdownCallback& onShutdown() const override { return m_Shutdown; }
-        void set_onShutdown(ShutdownCallback callback) override { m_Shutdown = std::move(callback); }
-        const FocusChangedCallback& onPlayerFocusChanged() const override { return m_Focus; }
-        void set_onPlayerFocusChanged(FocusChangedCallback callback) override { m_Focus = std::move(callback); }
-        float pollingFrequency() const override { return m_Hertz; }
-        void set_pollingFrequency(float hertz) override { m_Hertz = hertz; }
-        double currentTime() const override { return 0; }
-        double currentTimeForFixedUpdate() const override { return 0; }
-        float unscaledGameTime() const override { return 0; }
-        double currentTimeOffsetToRealtimeSinceStartup() const override { return 0; }
-        bool runInBackground() const override { return false; }
-        int32_t screenOrientation() const override { return 0; }
-        bool isInBatchMode() const override { return true; }
-
-      private:
-        kis::LowLevel::InputUpdateDelegate m_Update;
-        BeforeUpdateCallback m_BeforeUpdate;
-        ShouldRunUpdateCallback m_ShouldRun;
-        DeviceDiscoveredCallback m_Discovered;
-        ShutdownCallback m_Shutdown;
-        FocusChangedCallback m_Focus;
-        float m_Hertz = 0;
-    };
 
     // The package starts bound to its back end, and only then are the settings applied: what
     // applying does reaches that runtime.
@@ -217,7 +179,7 @@ namespace input_settings_tests
         kis::LowLevel::IInputRuntime* const installed = kis::LowLevel::InputRuntime::instance;
         if (before != nullptr)
             kis::ManagedInputSystem::UninstallFrom(*before);
-        QuietRuntime runtime;
+        QuietInputRuntime runtime;
         std::vector<const kis::LowLevel::IInputRuntime*> boundWhenApplied;
         kis::InputPackage::manager().AddSettingsChangeListener(
             [&] { boundWhenApplied.push_back(kis::ManagedInputSystem::boundRuntime()); });

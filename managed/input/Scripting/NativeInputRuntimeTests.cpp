@@ -3,6 +3,7 @@
 // the back end as their payload, and the callbacks go on and off the engine's side and the
 // application's events. Over engine calls of the test's own.
 #include "KolviEngine/Application.h"
+#include "Scripting/InputRuntimeTestSupport.h"
 #include "Scripting/ManagedInputSystem.h"
 #include "Scripting/NativeInputRuntime.h"
 #include "input/Devices/InputDeviceCommands.h"
@@ -328,62 +329,51 @@ namespace native_input_runtime_tests
         EXPECT_EQ(event.time(), 1.0);
     }
     // A runtime that notes which callbacks the package sets (+) and takes off (-), in order.
-    class RecordingRuntime final : public ll::IInputRuntime
+    class RecordingRuntime final : public QuietInputRuntime
     {
       public:
         std::vector<std::string> calls;
-        int32_t AllocateDeviceId() override { return 1; }
-        void Update(kis::InputUpdateType) override {}
-        void QueueEvent(const ll::InputEvent*) override {}
-        int64_t DeviceCommand(int32_t, kis::InputDeviceCommand*) override { return -1; }
-        const ll::InputUpdateDelegate& onUpdate() const override { return m_Update; }
-        void set_onUpdate(ll::InputUpdateDelegate callback) override { Note("update", m_Update, callback); }
-        const BeforeUpdateCallback& onBeforeUpdate() const override { return m_BeforeUpdate; }
+        void set_onUpdate(ll::InputUpdateDelegate callback) override
+        {
+            Note("update", callback);
+            QuietInputRuntime::set_onUpdate(std::move(callback));
+        }
         void set_onBeforeUpdate(BeforeUpdateCallback callback) override
         {
-            Note("before-update", m_BeforeUpdate, callback);
+            Note("before-update", callback);
+            QuietInputRuntime::set_onBeforeUpdate(std::move(callback));
         }
-        const ShouldRunUpdateCallback& onShouldRunUpdate() const override { return m_ShouldRun; }
         void set_onShouldRunUpdate(ShouldRunUpdateCallback callback) override
         {
-            Note("should-run", m_ShouldRun, callback);
+            Note("should-run", callback);
+            QuietInputRuntime::set_onShouldRunUpdate(std::move(callback));
         }
-        const DeviceDiscoveredCallback& onDeviceDiscovered() const override { return m_Discovered; }
         void set_onDeviceDiscovered(DeviceDiscoveredCallback callback) override
         {
-            Note("device-discovered", m_Discovered, callback);
+            Note("device-discovered", callback);
+            QuietInputRuntime::set_onDeviceDiscovered(std::move(callback));
         }
-        const ShutdownCallback& onShutdown() const override { return m_Shutdown; }
-        void set_onShutdown(ShutdownCallback callback) override { Note("shutdown", m_Shutdown, callback); }
-        const FocusChangedCallback& onPlayerFocusChanged() const override { return m_Focus; }
-        void set_onPlayerFocusChanged(FocusChangedCallback callback) override { Note("focus", m_Focus, callback); }
-        float pollingFrequency() const override { return m_Hertz; }
+        void set_onShutdown(ShutdownCallback callback) override
+        {
+            Note("shutdown", callback);
+            QuietInputRuntime::set_onShutdown(std::move(callback));
+        }
+        void set_onPlayerFocusChanged(FocusChangedCallback callback) override
+        {
+            Note("focus", callback);
+            QuietInputRuntime::set_onPlayerFocusChanged(std::move(callback));
+        }
         void set_pollingFrequency(float hertz) override
         {
-            m_Hertz = hertz;
+            QuietInputRuntime::set_pollingFrequency(hertz);
             calls.push_back("polling");
         }
-        double currentTime() const override { return 0; }
-        double currentTimeForFixedUpdate() const override { return 0; }
-        float unscaledGameTime() const override { return 0; }
-        double currentTimeOffsetToRealtimeSinceStartup() const override { return 0; }
-        bool runInBackground() const override { return false; }
-        int32_t screenOrientation() const override { return 0; }
-        bool isInBatchMode() const override { return true; }
 
       private:
-        template <class F> void Note(const char* name, F& slot, F& callback)
+        template <class F> void Note(const char* name, const F& callback)
         {
             calls.push_back((callback ? "+" : "-") + std::string(name));
-            slot = std::move(callback);
         }
-        ll::InputUpdateDelegate m_Update;
-        BeforeUpdateCallback m_BeforeUpdate;
-        ShouldRunUpdateCallback m_ShouldRun;
-        DeviceDiscoveredCallback m_Discovered;
-        ShutdownCallback m_Shutdown;
-        FocusChangedCallback m_Focus;
-        float m_Hertz = 0;
     };
 
     // The engine's application focus, as this program's own engine call answers it.
