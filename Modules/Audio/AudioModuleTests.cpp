@@ -275,6 +275,54 @@ namespace audio_module_tests
         AudioModule::Cleanup();
     }
 
+    // Start-up takes what the output can give: a rate it refuses falls back to the rate the
+    // kit had, with a warning; a speaker mode above the driver's is lowered to it quietly,
+    // except the mode the driver is never asked about (7), which is tried and falls back to
+    // stereo with a warning. The settings keep what was asked for.
+    TEST_F(AudioModuleTest, StartUpFallsBackToWhatTheOutputGives)
+    {
+        const struct
+        {
+            const char* name;
+            int32_t rate, speakerMode;
+            int runsAt, activeMode;
+            const char* warning;
+        } cases[] = {
+            {"a rate the output takes", 44100, 2, 44100, 2, nullptr},
+            {"a refused rate", 4000, 2, kRate, 2,
+             "FMOD failed to set the software format to the custom sample rate 4000, trying software fallback rate "
+             "48000"},
+            {"mono", 0, 1, kRate, 1, nullptr},
+            {"more speakers than the driver has", 0, 5, kRate, 2, nullptr},
+            {"the mode kept as asked", 0, 7, kRate, 2,
+             "FMOD could not set speaker mode to the one specified in the project settings (7). Falling back to "
+             "stereo."},
+        };
+        for (const auto& c : cases)
+        {
+            SCOPED_TRACE(c.name);
+            manager->ShutdownAudio();
+            manager->m_SampleRate = c.rate;
+            manager->m_DefaultSpeakerMode = c.speakerMode;
+            AudioTest::LogCapture log;
+            ASSERT_TRUE(manager->InitializeFMOD());
+            EXPECT_EQ(manager->GetOutputSampleRate(), c.runsAt);
+            EXPECT_EQ(manager->GetActiveSpeakerMode(), c.activeMode);
+            EXPECT_EQ(manager->m_SampleRate, c.rate);
+            EXPECT_EQ(manager->GetSpeakerModeSetting(), c.speakerMode);
+            EXPECT_EQ(log.Count("FMOD failed to set the software format"), c.warning != nullptr && c.rate != 0 ? 1 : 0);
+            EXPECT_EQ(log.Count("Forced to initialize FMOD"), 0);
+            if (c.warning != nullptr)
+            {
+                EXPECT_EQ(log.Count(c.warning), 1);
+            }
+        }
+        manager->ShutdownAudio();
+        manager->Reset();
+        ASSERT_TRUE(manager->InitializeFMOD());
+        EXPECT_EQ(manager->GetOutputSampleRate(), kRate);
+    }
+
     TEST_F(AudioModuleTest, TheKitRunsAtTheRateAndBlockOfTheNullOutput)
     {
         EXPECT_EQ(manager->GetOutputSampleRate(), kRate);
