@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace studio
 {
@@ -86,8 +87,14 @@ namespace studio
 
     std::string ShortSoundLabel(const std::string& name)
     {
-        if (name.size() <= 14)
+        // Counted and cut in characters, not bytes: a name of accented letters is no longer
+        // than it reads, and no character is cut in half.
+        std::vector<size_t> starts;
+        for (size_t i = 0; i < name.size(); ++i)
+            if ((static_cast<unsigned char>(name[i]) & 0xC0) != 0x80)
+                starts.push_back(i);
+        if (starts.size() <= 14)
             return name;
-        return name.substr(0, 5) + "..." + name.substr(name.size() - 6);
+        return name.substr(0, starts[5]) + "..." + name.substr(starts[starts.size() - 6]);
     }
 } // namespace studio

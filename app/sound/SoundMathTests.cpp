@@ -92,6 +92,13 @@ TEST(SoundLabel, ShortensPastFourteenCharacters)
     EXPECT_EQ(ShortSoundLabel("fourteen_c.wav"), "fourteen_c.wav");
     EXPECT_EQ(ShortSoundLabel("fifteen_ch.wavx"), "fifte...h.wavx");
     EXPECT_EQ(ShortSoundLabel(""), "");
+    // Characters, not bytes: fourteen accented letters stay whole, fifteen are cut between
+    // characters.
+    EXPECT_EQ(ShortSoundLabel("\u00e9t\u00e9_\u00e0_l\u00e9.wav"), "\u00e9t\u00e9_\u00e0_l\u00e9.wav");
+    EXPECT_EQ(ShortSoundLabel("\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9.wav"),
+              "\u00e9\u00e9\u00e9\u00e9\u00e9...\u00e9\u00e9.wav");
+    EXPECT_EQ(ShortSoundLabel("\U0001F3B5\U0001F3B5\U0001F3B5 song title.ogg"),
+              "\U0001F3B5\U0001F3B5\U0001F3B5 s...le.ogg");
 }
 
 TEST(PlaybackClock, PassesFollowTheSampleClockWithoutDrift)
