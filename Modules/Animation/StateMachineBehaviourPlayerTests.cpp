@@ -10,10 +10,15 @@
 #include "KolviEngine/Animator.h"
 #include "Runtime/Scripting/CommonScriptingClasses.h"
 #include "Runtime/Scripting/Tests/ScriptingTestFixture.h"
+#include "Runtime/Scripting/Tests/Scripts/TestScriptEvents.h"
+#include "Runtime/Mono/MonoBehaviour.h"
+#include "Modules/Animation/AnimatorController.h"
 #include "Runtime/ScriptingBackend/Xenkap/ScriptingApi_Xenkap.h"
 #include "xk/register.h"
 
 #include <cstring>
+#include <string>
+#include <vector>
 
 namespace BehaviourMessageTest
 {
@@ -64,6 +69,28 @@ namespace BehaviourMessageTest
         void OnStateMachineEnter(Ref<Animator>, int32_t) override {}
         void OnStateMachineExit(int32_t, Ref<Animator>) {}
     };
+    // Records each call it answers.
+    class CountingEnter : public KolviEngine::StateMachineBehaviour
+    {
+        XK_CLASS(CountingEnter, KolviEngine::StateMachineBehaviour)
+      public:
+        void ctor() { StateMachineBehaviour::ctor(); }
+        void OnStateEnter(Ref<Animator>, AnimatorStateInfo, int32_t layer) override
+        {
+            TestScriptEvents().push_back("enter:" + std::to_string(layer));
+        }
+    };
+    // More parameters than the message has: found, never called.
+    class FiveEnter : public KolviEngine::StateMachineBehaviour
+    {
+        XK_CLASS(FiveEnter, KolviEngine::StateMachineBehaviour)
+      public:
+        void ctor() { StateMachineBehaviour::ctor(); }
+        void OnStateEnter(Ref<Animator>, AnimatorStateInfo, int32_t, AnimatorControllerPlayable, int32_t)
+        {
+            TestScriptEvents().push_back("five");
+        }
+    };
     // Not a behaviour: its method of the same name answers nothing.
     class Bystander : public System::Object
     {
@@ -98,6 +125,14 @@ XK_BEGIN_CLASS(BehaviourMessageTest::MachineMessages, "KolviTestScripts.dll", "K
     XK_CTOR()
     XK_METHOD_SIG(OnStateMachineEnter, void(Ref<KolviEngine::Animator>, int32_t), xk::MA_Public | xk::MA_Virtual)
     XK_METHOD_SIG(OnStateMachineExit, void(int32_t, Ref<KolviEngine::Animator>), xk::MA_Public)
+XK_END_CLASS()
+XK_BEGIN_CLASS(BehaviourMessageTest::CountingEnter, "KolviTestScripts.dll", "KolviTests", "BehaviourCountingEnter", xk::TA_Public)
+    XK_CTOR()
+    XK_METHOD_SIG(OnStateEnter, void(Ref<KolviEngine::Animator>, KolviEngine::AnimatorStateInfo, int32_t), xk::MA_Public | xk::MA_Virtual)
+XK_END_CLASS()
+XK_BEGIN_CLASS(BehaviourMessageTest::FiveEnter, "KolviTestScripts.dll", "KolviTests", "BehaviourFiveEnter", xk::TA_Public)
+    XK_CTOR()
+    XK_METHOD_SIG(OnStateEnter, void(Ref<KolviEngine::Animator>, KolviEngine::AnimatorStateInfo, int32_t, KolviEngine::Animations::AnimatorControllerPlayable, int32_t), xk::MA_Public)
 XK_END_CLASS()
 XK_BEGIN_CLASS(BehaviourMessageTest::Bystander, "KolviTestScripts.dll", "KolviTests", "BehaviourBystander", xk::TA_Public)
     XK_CTOR()
@@ -152,6 +187,72 @@ namespace behaviour_message_tests
             LookupScriptingClass("KolviEngine.AnimationModule.dll", "KolviEngine", "StateMachineBehaviour");
         ASSERT_NE(base, nullptr);
         EXPECT_EQ(FindStateMachineBehaviourMethod(base, kOnStateEnterSlot), nullptr);
+    }
+
+    // The controller's side of the player: a behaviour table and the instances it indexes.
+    class TableSender final : public IStateMachineBehaviourSender
+    {
+      public:
+        bool IsValid() const override { return true; }
+        bool HasBehaviourInstances() const override { return !instances.empty(); }
+        const dynamic_array<int32_t>& GetBehaviourInstances() const override { return instances; }
+        const StateMachineBehaviourVectorDescription* GetBehaviourTable() const override { return &table; }
+
+        dynamic_array<int32_t> instances{kMemTempAlloc};
+        StateMachineBehaviourVectorDescription table;
+    };
+
+    // Each behaviour of a state's run is called when it is one of the instances, has the
+    // message's method and takes no more than the message has; an unknown message calls none.
+    TEST_F(BehaviourMessageTest, AStateMessageCallsTheRunsBehavioursThatCanTakeIt)
+    {
+        RegisterStateMachineBehaviourMessages();
+        std::vector<MonoBehaviour*> made;
+        const auto make = [&](const char* className)
+        {
+            MonoBehaviour* behaviour = Object::Produce<MonoBehaviour>();
+            behaviour->SetScriptClass(TestClass(className));
+            made.push_back(behaviour);
+            return behaviour->GetInstanceID();
+        };
+        TableSender sender;
+        // Instances 0..4: the counting one at 3, a five-parameter one at 1.
+        sender.instances.push_back(0);
+        sender.instances.push_back(make("BehaviourFiveEnter"));
+        sender.instances.push_back(0);
+        sender.instances.push_back(make("BehaviourCountingEnter"));
+        sender.instances.push_back(0);
+        constexpr uint32_t kState = 0x1234u;
+        // The state's run names instances 3, 7 (past the array) and 1.
+        sender.table.m_StateMachineBehaviourIndices = {3, 7, 1};
+        StateKey key;
+        key.m_StateID = kState;
+        key.m_LayerIndex = 2;
+        StateRange range;
+        range.m_StartIndex = 0;
+        range.m_Count = 3;
+        sender.table.m_StateMachineBehaviourRanges = {{key, range}};
+        StateMachineBehaviourPlayer player;
+        player.sender = &sender;
+        AnimatorStateInfo info{};
+        info.fullPathHash = kState;
+
+        TestScriptEvents().clear();
+        Logs().clear();
+        EXPECT_TRUE(player.SendStateMessage(info, 2, 1));
+        EXPECT_EQ(TestScriptEventsJoined(), "enter:2");
+        EXPECT_EQ(CountLogsContaining("OnStateEnter of BehaviourFiveEnter takes 5 parameters"), 1);
+        // Another layer has no run.
+        TestScriptEvents().clear();
+        EXPECT_FALSE(player.SendStateMessage(info, 1, 1));
+        EXPECT_EQ(TestScriptEventsJoined(), "");
+        // Two bits are no message: each candidate is warned about, none is called.
+        Logs().clear();
+        EXPECT_FALSE(player.SendStateMessage(info, 2, 5));
+        EXPECT_EQ(TestScriptEventsJoined(), "");
+        EXPECT_EQ(CountLogsContaining("Unknown Message ID: 5"), 2);
+        for (MonoBehaviour* behaviour : made)
+            Object::DestroyAndFree(behaviour);
     }
 
     // An animation output answers as the module's managed output class, and as no other.
