@@ -184,6 +184,17 @@ bool RenderingCommandBufferState::GetAndCheckRT(int type, int nameID, const char
 
 TempRTPair* RenderingCommandBufferState::FindTempRTPair(int nameID)
 {
+    if (!m_Ready)
+    {
+        const char* name = FastPropertyName::FromIndex(nameID).GetName();
+        DebugStringToFile(Format("CommandBufferState %s FindTempRTPair %s called while command buffer is not setup "
+                                 "for execution",
+                                 m_Buffer->GetName().c_str(), name != nullptr ? name : "")
+                              .c_str(),
+                          "Runtime/Graphics/CommandBuffer/RenderingCommandBufferState", 66,
+                          kLogMessageFlagScriptingError);
+        return nullptr;
+    }
     for (TempRTPair& pair : *m_Temporaries)
         if (pair.nameID == nameID)
             return &pair;
@@ -197,4 +208,12 @@ void ReleaseTempRTPairs(std::vector<TempRTPair>& table)
         if (pair.texture != nullptr && manager != nullptr)
             manager->GetTextures().ReleaseTempBuffer(pair.texture);
     table.clear();
+}
+
+Texture* RenderingCommandBufferState::ResolveTexture(int type, int nameID, int32_t instanceID, const char* label) const
+{
+    if (instanceID != 0)
+        return Resolve<Texture>(instanceID);
+    Texture* texture = nullptr;
+    return GetAndCheckRT(type, nameID, label, texture) ? texture : nullptr;
 }

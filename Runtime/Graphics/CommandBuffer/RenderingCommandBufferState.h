@@ -32,7 +32,12 @@ class RenderingCommandBufferState
     // Resolves (type, name ID) into `inOut`, which holds the slot's texture on entry. False
     // (after the warning, once per text) when a built-in or temporary texture is missing.
     bool GetAndCheckRT(int type, int nameID, const char* label, Texture*& inOut) const;
+    // The first pair of the table in use with the name ID; null when none (or, with an
+    // error, while the state is still being prepared).
     TempRTPair* FindTempRTPair(int nameID);
+    // A plugin blit's texture reference: the object of a non-zero instance ID, else the
+    // (type, name ID) resolution of GetAndCheckRT; null when neither gives one.
+    Texture* ResolveTexture(int type, int nameID, int32_t instanceID, const char* label) const;
     std::vector<TempRTPair>& GetTemporaries() { return *m_Temporaries; }
 
     // Table lookups: null for an absent object or a slot outside its table.

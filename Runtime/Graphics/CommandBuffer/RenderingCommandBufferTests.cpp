@@ -12,6 +12,7 @@
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/GameCode/GameObjectUtility.h"
 #include "Runtime/Graphics/RenderBufferManager.h"
+#include "Runtime/Graphics/RenderNodeQueue.h"
 #include "Runtime/Graphics/RenderTexture.h"
 #include "Runtime/Camera/ScriptableRenderLoop/ScriptableRenderContext.h"
 #include "Runtime/Graphics/TextureModule.h"
@@ -805,6 +806,51 @@ namespace
         EXPECT_EQ(pool.GetTakenCount(), 1);
         ReleaseTempRTPairs(shared);
         EXPECT_EQ(pool.GetTakenCount(), 0);
+    }
+
+    // A plugin blit names its textures by instance ID first, else as a target reference.
+    TEST_F(CommandBufferTest, PluginBlitReferencesResolveByInstanceThenByTargetReference)
+    {
+        RenderTexture* object = Own(Object::Produce<RenderTexture>());
+        RenderTexture* temporary = Own(Object::Produce<RenderTexture>());
+        const int32_t made = FastPropertyName("_BlitMade").index;
+        const int32_t missing = FastPropertyName("_BlitMissing").index;
+        const std::string name = UniqueName("blit references");
+        BufferRef buffer(name);
+        std::vector<TempRTPair> shared = {{made, temporary}, {made, object}};
+        RenderNodeQueue queue(kMemTempAlloc);
+        RenderingCommandBufferState state(*buffer, queue, &shared, nullptr);
+        struct Case
+        {
+            const char* what;
+            int type;
+            int32_t nameID;
+            int32_t instanceID;
+            Texture* expect;
+            const char* warning;
+        } cases[] = {
+            {"instance ID wins over the reference", kBuiltinRenderTexturePropertyName, missing, object->GetInstanceID(),
+             object, nullptr},
+            {"the earlier temporary of a name", kBuiltinRenderTexturePropertyName, made, 0, temporary, nullptr},
+            {"no name: the empty slot", kBuiltinRenderTexturePropertyName, -1, 0, nullptr, nullptr},
+            {"back buffer without a camera", kBuiltinRenderTextureCameraTarget, -1, 0, nullptr, nullptr},
+            {"depth without a camera", kBuiltinRenderTextureDepth, -1, 0, nullptr,
+             "built-in render texture type 3 not found while executing"},
+            {"a temporary never made", kBuiltinRenderTexturePropertyName, missing, 0, nullptr,
+             "temporary render texture _BlitMissing not found while executing"},
+        };
+        for (const Case& c : cases)
+        {
+            m_Log.Clear();
+            EXPECT_EQ(state.ResolveTexture(c.type, c.nameID, c.instanceID, "Blit"), c.expect) << c.what;
+            if (c.warning == nullptr)
+                EXPECT_TRUE(m_Log.Messages().empty()) << c.what;
+            else
+                EXPECT_EQ(m_Log.Count(std::string(c.warning) + " " + name + " (Blit)"), 1) << c.what;
+        }
+        EXPECT_EQ(state.FindTempRTPair(made), &shared[0]);
+        EXPECT_EQ(state.FindTempRTPair(missing), nullptr);
+        shared.clear();
     }
 
     // On an asynchronous queue, commands that may not run there are named once; a buffer
