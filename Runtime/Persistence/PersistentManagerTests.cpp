@@ -925,6 +925,46 @@ namespace
         }
     }
 
+    // Only ASCII capitals fold: the bytes of other letters are matched as they are.
+    TEST_F(PersistentManagerTest, PathNamesFoldOnlyAsciiCapitals)
+    {
+        int32_t a = manager->AddPathName("Levels/\xC3\x84rger", true); // a capital umlaut
+        EXPECT_EQ(manager->AddPathName("LEVELS/\xC3\x84RGER", false), a);
+        EXPECT_EQ(manager->AddPathName("levels/\xC3\xA4rger", false), -1); // its small form
+        EXPECT_EQ(manager->AddPathName("levels/\xC3\xA4rger", true), a + 1);
+        EXPECT_STREQ(manager->FileIndexToPathName(a).c_str(), "Levels/\xC3\x84rger");
+    }
+
+    // The manager registers exactly the checked reader's primitive conversions: every integer
+    // pair (a 64-bit signed value is never a stored type), the floating point ones and class
+    // IDs to type records.
+    TEST_F(PersistentManagerTest, ThePathNameManagerRegistersThePrimitiveConversions)
+    {
+        const char* storedIntegers[] = {"UInt64", "int", "unsigned int", "UInt16", "SInt16", "UInt8", "SInt8", "bool"};
+        const char* currentIntegers[] = {"UInt64", "SInt64", "int",   "unsigned int", "UInt16",
+                                         "SInt16", "UInt8",  "SInt8", "bool"};
+        for (const char* stored : storedIntegers)
+            for (const char* current : currentIntegers)
+                EXPECT_NE(SafeBinaryRead::FindConverter(stored, current), nullptr) << stored << " " << current;
+        for (const char* current : currentIntegers)
+            EXPECT_EQ(SafeBinaryRead::FindConverter("SInt64", current), nullptr) << current;
+        struct Pair
+        {
+            const char* stored;
+            const char* current;
+            bool registered;
+        };
+        const Pair pairs[] = {
+            {"float", "double", true},       {"double", "float", true},  {"int", "float", true},
+            {"float", "int", false},         {"UInt16", "float", false}, {"int", "double", false},
+            {"SInt16", "Type*", true},       {"UInt16", "Type*", true},  {"int", "Type*", true},
+            {"unsigned int", "Type*", true}, {"UInt8", "Type*", false},  {"UInt64", "Type*", false},
+        };
+        for (const Pair& p : pairs)
+            EXPECT_EQ(SafeBinaryRead::FindConverter(p.stored, p.current) != nullptr, p.registered)
+                << p.stored << " " << p.current;
+    }
+
     TEST_F(PersistentManagerTest, TheConverterTableLivesAsLongAsThePathNameManager)
     {
         EXPECT_NE(SafeBinaryRead::FindConverter("int", "float"), nullptr);
