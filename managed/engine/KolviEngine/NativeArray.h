@@ -63,7 +63,8 @@ namespace Kolvi::Collections
                 detail::ThrowRange("length");
             NativeArray array;
             Allocate(length, allocator, array);
-            if (array.m_Elements != nullptr && options == NativeArrayInit::Zeroed)
+            // The options are flags: any value with the Zeroed bit clears.
+            if (array.m_Elements != nullptr && (int32_t(options) & int32_t(NativeArrayInit::Zeroed)) != 0)
                 LowLevel::Unsafe::UnsafeUtility::MemClear(array.m_Elements, int64_t(length) * int64_t(sizeof(T)));
             return array;
         }

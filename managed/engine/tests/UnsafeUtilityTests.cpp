@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 namespace unsafe_utility_tests
 {
     struct MallocCall
@@ -40,6 +42,38 @@ namespace unsafe_utility_tests
         EXPECT_EQ(g_Last.size, 5000000000LL);
         EXPECT_EQ(g_Last.alignment, 16);
         EXPECT_EQ(g_Last.allocator, 2);
+    }
+
+    void FakeMemClear(void* destination, int64_t size)
+    {
+        std::memset(destination, 0, size_t(size));
+    }
+
+    // The construction options are flags: the Zeroed bit clears whatever else is set, and
+    // without it the block keeps what the allocator gave.
+    TEST(NativeArray, TheZeroedBitOfTheOptionsClearsTheBlock)
+    {
+        xk::test::EnsureRuntime();
+        xk::AddInternalCall("Kolvi.Collections.LowLevel.Unsafe.UnsafeUtility::Malloc", (const void*)&FakeMalloc);
+        xk::AddInternalCall("Kolvi.Collections.LowLevel.Unsafe.UnsafeUtility::MemClear", (const void*)&FakeMemClear);
+        using Kolvi::Collections::Allocator;
+        using Kolvi::Collections::NativeArray;
+        using Kolvi::Collections::NativeArrayInit;
+        struct Case
+        {
+            int32_t options;
+            int32_t expected;
+        };
+        const Case cases[] = {{0, 0x2A2A2A2A}, {1, 0}, {2, 0x2A2A2A2A}, {3, 0}};
+        for (const Case& c : cases)
+        {
+            std::memset(g_Block, 0x2A, sizeof(g_Block));
+            NativeArray<int32_t> array = NativeArray<int32_t>::New(4, Allocator::Temp, NativeArrayInit(c.options));
+            ASSERT_TRUE(array.get_IsCreated()) << c.options;
+            EXPECT_EQ(array.get_Item(0), c.expected) << c.options;
+            EXPECT_EQ(array.get_Item(3), c.expected) << c.options;
+            EXPECT_EQ(g_Block[16], 0x2A) << c.options; // nothing past the four elements
+        }
     }
 } // namespace unsafe_utility_tests
 
