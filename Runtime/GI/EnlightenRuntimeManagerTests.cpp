@@ -447,6 +447,28 @@ namespace
         }
     }
 
+    // A caller's memory label holds the texture and its pixels, which the texture alone owns.
+    TEST_F(RuntimeManagerFixture, ASystemTextureBuiltUnderALabelKeepsItsPixelsThere)
+    {
+        const MemLabelId label = kMemTexture;
+        Texture2D* texture = BuildSystemTexture(32, 16, kGITextureAlbedo, &label);
+        ASSERT_NE(texture, nullptr);
+        EXPECT_EQ(texture->GetMemoryLabel(), kMemTexture);
+        EXPECT_STREQ(texture->GetName(), "Kolvi GI (32x16) Albedo");
+        const SharedTextureData* data = texture->GetSharedTextureData();
+        ASSERT_NE(data, nullptr);
+        EXPECT_EQ(data->GetDataLabel(), kMemTexture);
+        EXPECT_EQ(data->GetRefCount(), 1);
+        EXPECT_EQ(data->GetWidth(), 32);
+        EXPECT_EQ(data->GetHeight(), 16);
+        EXPECT_EQ(data->GetImageCount(), 1);
+        EXPECT_EQ(data->GetImageSize(), uint64_t(32) * 16 * 4);
+        const uint8_t* bytes = data->GetData();
+        ASSERT_NE(bytes, nullptr);
+        EXPECT_TRUE(std::all_of(bytes, bytes + data->GetDataSize(), [](uint8_t b) { return b == 0; }));
+        Object::DestroyAndFree(texture);
+    }
+
     TEST_F(RuntimeManagerFixture, GradientAndFlatAmbientFillTheEnvironmentCube)
     {
         RegisterRenderSettingsClass();

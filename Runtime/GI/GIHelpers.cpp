@@ -88,6 +88,16 @@ Texture2D* BuildSystemTexture(int32_t width, int32_t height, GITextureType type,
     texture->SetStoredColorSpaceNoDirty(row.colorSpace);
     if (row.point)
         texture->SetFilterMode(0);
+    if (label != nullptr)
+    {
+        // The pixels live under the caller's label too: the texture holds the only reference.
+        SharedTextureData* block =
+            SharedTextureData::Create(*label, texture->GetDataWidth(), texture->GetDataHeight(),
+                                      texture->GetTextureFormat(), uint64_t(texture->GetCompleteImageSize()), 1,
+                                      texture->GetMipmapCount(), SharedTextureData::kAllocateStorage);
+        texture->SetSharedTextureData(block);
+        block->Release();
+    }
     if (SharedTextureData* data = texture->GetWritableImageData())
         std::memset(data->GetData(), 0, data->GetDataSize());
     texture->Apply(false, false);
