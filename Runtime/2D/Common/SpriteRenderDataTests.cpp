@@ -10,6 +10,7 @@
 #include "Runtime/Serialize/SerializationCaching/CachedReader.h"
 #include "Runtime/Serialize/SerializationCaching/MemoryCacheWriter.h"
 #include "Runtime/Serialize/TransferFunctions/SerializeTransfer.h"
+#include "Runtime/Serialize/TransferFunctions/RemapPPtrTransfer.h"
 #include "Runtime/Serialize/TypeTree.h"
 #include "Runtime/Persistence/TransferUtility.h"
 
@@ -643,4 +644,158 @@ namespace
             EXPECT_EQ(0u, bytes[i]) << "byte " << i;
     }
 
+} // namespace
+
+namespace
+{
+    // A sub-mesh as stored before topologies: the strip flag, or nothing at all.
+    struct FirstFormSubMesh
+    {
+        // Static: the type tree is generated from a default element.
+        static bool& HasStripFlag()
+        {
+            static bool s_HasStripFlag = false;
+            return s_HasStripFlag;
+        }
+        uint32_t isTriStrip = 0;
+        uint32_t indexCount = 6;
+        static const char* GetTypeString() { return "SubMesh"; }
+        template <class TransferFunction> void Transfer(TransferFunction& transfer)
+        {
+            transfer.SetVersion(1);
+            uint32_t firstByte = 0, baseVertex = 0, firstVertex = 0, vertexCount = 4;
+            transfer.Transfer(firstByte, "firstByte");
+            transfer.Transfer(indexCount, "indexCount");
+            if (HasStripFlag())
+                transfer.Transfer(isTriStrip, "isTriStrip");
+            transfer.Transfer(baseVertex, "baseVertex");
+            transfer.Transfer(firstVertex, "firstVertex");
+            transfer.Transfer(vertexCount, "vertexCount");
+        }
+    };
+
+    struct SubMeshOnlyRenderData
+    {
+        std::vector<FirstFormSubMesh> subMeshes;
+        static const char* GetTypeString() { return "SpriteRenderData"; }
+        template <class TransferFunction> void Transfer(TransferFunction& transfer)
+        {
+            transfer.SetVersion(2);
+            transfer.Transfer(subMeshes, "m_SubMeshes", kAlignBytesFlag);
+        }
+    };
+
+    class RecordingIDs : public GenerateIDFunctor
+    {
+      public:
+        int32_t GenerateInstanceID(int32_t instanceID, TransferMetaFlags) override
+        {
+            seen.push_back(instanceID);
+            return instanceID + 100;
+        }
+        std::vector<int32_t> seen;
+    };
+
+    // Sub-meshes stored before topologies take theirs from the strip flag; without one they
+    // are triangle lists.
+    TEST_F(SpriteRenderDataTest, SubMeshesStoredWithTheStripFlagGetTheirTopologyFromIt)
+    {
+        struct Case
+        {
+            bool hasFlag;
+            uint32_t flag;
+            int32_t topology;
+        } const cases[] = {
+            {true, 1, kPrimitiveTriangleStrip},
+            {true, 7, kPrimitiveTriangleStrip},
+            {true, 0, kPrimitiveTriangles},
+            {false, 0, kPrimitiveTriangles},
+        };
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(testing::Message() << c.hasFlag << " " << c.flag);
+            SubMeshOnlyRenderData old;
+            old.subMeshes.resize(2);
+            FirstFormSubMesh::HasStripFlag() = c.hasFlag;
+            for (FirstFormSubMesh& s : old.subMeshes)
+                s.isTriStrip = c.flag;
+            old.subMeshes[1].indexCount = 3;
+            SpriteRenderData rd;
+            ReadOldForm(old, rd);
+            const SharedMeshData& mesh = *rd.GetMesh();
+            ASSERT_EQ(mesh.subMeshes.size(), 2u);
+            for (const SubMesh& s : mesh.subMeshes)
+            {
+                EXPECT_EQ(s.topology, c.topology);
+                EXPECT_EQ(s.vertexCount, 4u);
+            }
+            EXPECT_EQ(mesh.subMeshes[0].indexCount, 6u);
+            EXPECT_EQ(mesh.subMeshes[1].indexCount, 3u);
+        }
+        FirstFormSubMesh::HasStripFlag() = false;
+    }
+
+    // The streamed form of the textures and geometry: each secondary texture's reference before
+    // its name (padded to 4 bytes), then each sub-mesh's seven fields and bounds, then the
+    // index bytes with their count.
+    TEST_F(SpriteRenderDataTest, StreamedFormLaysOutSecondaryTexturesAndSubMeshesInOrder)
+    {
+        SpriteRenderData record;
+        record.secondaryTextures.resize_initialized(1);
+        record.secondaryTextures[0].name = "abc";
+        record.GenerateQuadMesh(Rectf(0, 0, 64, 32), Vector2f(0, 0), 100);
+        std::vector<uint8_t> bytes;
+        MemoryCacheWriter sink(bytes);
+        BinaryStreamWrite writer;
+        writer.Init(0).InitWrite(sink);
+        record.Transfer(writer);
+        writer.GetCachedWriter().CompleteWriting();
+        auto u32 = [&](size_t at)
+        {
+            uint32_t v = 0;
+            std::memcpy(&v, bytes.data() + at, 4);
+            return v;
+        };
+        ASSERT_GE(bytes.size(), 116u);
+        EXPECT_EQ(u32(24), 1u) << "secondary texture count";
+        for (size_t i = 28; i < 40; ++i)
+            EXPECT_EQ(bytes[i], 0u) << "null secondary texture byte " << i;
+        EXPECT_EQ(u32(40), 3u) << "name length";
+        EXPECT_EQ(std::string(reinterpret_cast<const char*>(bytes.data() + 44), 3), "abc");
+        EXPECT_EQ(bytes[47], 0u) << "name padding";
+        EXPECT_EQ(u32(48), 1u) << "sub-mesh count";
+        const uint32_t subMesh[6] = {0, 6, uint32_t(kPrimitiveTriangles), 0, 0, 4};
+        for (int i = 0; i < 6; ++i)
+            EXPECT_EQ(u32(52 + 4 * i), subMesh[i]) << "sub-mesh field " << i;
+        for (int i = 0; i < 6; ++i)
+            EXPECT_EQ(u32(76 + 4 * i), 0u) << "bounds float " << i;
+        EXPECT_EQ(u32(100), 12u) << "index byte count";
+        uint16_t indices[6];
+        std::memcpy(indices, bytes.data() + 104, sizeof(indices));
+        EXPECT_EQ(std::vector<uint16_t>(indices, indices + 6), (std::vector<uint16_t>{0, 1, 2, 2, 1, 3}));
+    }
+
+    // Reference remapping sees the texture, the alpha texture and every secondary texture, in
+    // that order, and stores the new IDs; the mesh is not part of it.
+    TEST_F(SpriteRenderDataTest, RemappingVisitsEveryTextureReferenceAndNothingElse)
+    {
+        SpriteRenderData record;
+        record.texture = PPtr<Texture2D>(11);
+        record.alphaTexture = PPtr<Texture2D>(12);
+        record.secondaryTextures.resize_initialized(2);
+        record.secondaryTextures[0].texture = PPtr<Texture2D>(13);
+        record.secondaryTextures[1].texture = PPtr<Texture2D>(14);
+        record.GenerateQuadMesh(Rectf(0, 0, 8, 8), Vector2f(0, 0), 1);
+        const SharedMeshData* mesh = record.GetMesh();
+        RecordingIDs ids;
+        RemapPPtrTransfer remap(0, true);
+        remap.SetGenerateIDFunctor(&ids);
+        record.Transfer(remap);
+        EXPECT_EQ(ids.seen, (std::vector<int32_t>{11, 12, 13, 14}));
+        EXPECT_EQ(record.texture.GetInstanceID(), 111);
+        EXPECT_EQ(record.alphaTexture.GetInstanceID(), 112);
+        EXPECT_EQ(record.secondaryTextures[1].texture.GetInstanceID(), 114);
+        EXPECT_EQ(record.GetMesh(), mesh);
+        EXPECT_EQ(Indices(*mesh).size(), 6u);
+    }
 } // namespace
