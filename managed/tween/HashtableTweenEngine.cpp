@@ -537,6 +537,39 @@ namespace Tween
         Operation ApplyOperationOf(int32_t row);
         constexpr int32_t kTravelGoalRow = 0;
 
+        // The apply operation of travel to a goal, inline by force in the steps that call it by
+        // name: the commonest kind's step then makes no call of its own before the transform's.
+        [[gnu::always_inline]] inline void TravelGoalStep(HashtableTween& t)
+        {
+            if (t.usesPhysics)
+                t.positionBefore = t.cachedTransform->get_position();
+            // The slots read and written once, after one check that all three are there: the
+            // transform calls between would otherwise make each read come again.
+            auto values = *t.vector3Values;
+            Vector3& current = values[2];
+            const Vector3 end = values.at_unchecked(1);
+            const Vector3 now = t.EaseVector(values.at_unchecked(0), end, t.progress);
+            current = now;
+            KolviEngine::Transform& transform = *t.cachedTransform;
+            const bool local = t.useLocal;
+            auto write = [&](Vector3 p)
+            {
+                if (local)
+                    transform.set_localPosition(p);
+                else
+                    transform.set_position(p);
+            };
+            write(now);
+            if (t.progress == 1.0f)
+                write(end);
+            // The hand-over does nothing without physics: the call is left out then.
+            if (t.usesPhysics)
+            {
+                t.positionAfter = t.cachedTransform->get_position();
+                t.HandOverPosition();
+            }
+        }
+
         // Out of line: a script's own delegate is rare, and its call would crowd the step.
         [[gnu::noinline]] void InvokeApplyStep(HashtableTween& t)
         {
@@ -551,7 +584,7 @@ namespace Tween
             {
                 // The commonest kind called by name, so that the compiler may take it in here.
                 if (t.boundApplyRow == kTravelGoalRow)
-                    t.ApplyTravelGoal();
+                    TravelGoalStep(t);
                 else
                     (t.*ApplyOperationOf(t.boundApplyRow))();
             }
@@ -962,33 +995,7 @@ namespace Tween
 
     void HashtableTween::ApplyTravelGoal()
     {
-        if (usesPhysics)
-            positionBefore = cachedTransform->get_position();
-        // The slots read and written once, after one check that all three are there: the
-        // transform calls between would otherwise make each read come again.
-        auto values = *vector3Values;
-        Vector3& current = values[2];
-        const Vector3 end = values.at_unchecked(1);
-        const Vector3 now = EaseVector(values.at_unchecked(0), end, progress);
-        current = now;
-        KolviEngine::Transform& transform = *cachedTransform;
-        const bool local = useLocal;
-        auto write = [&](Vector3 p)
-        {
-            if (local)
-                transform.set_localPosition(p);
-            else
-                transform.set_position(p);
-        };
-        write(now);
-        if (progress == 1.0f)
-            write(end);
-        // The hand-over does nothing without physics: the call is left out then.
-        if (usesPhysics)
-        {
-            positionAfter = cachedTransform->get_position();
-            HandOverPosition();
-        }
+        TravelGoalStep(*this);
     }
 
     void HashtableTween::PrepareTravelRelative()
