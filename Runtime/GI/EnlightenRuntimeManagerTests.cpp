@@ -10,6 +10,8 @@
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Lighting/SharedLightData.h"
 #include "Runtime/Graphics/Mesh/MeshRenderer.h"
+#include "Runtime/Graphics/RenderBufferManager.h"
+#include "Runtime/Graphics/RenderTexture.h"
 #include "Modules/Animation/Bindings/RendererAnimationBindings.h"
 #include "Runtime/Graphics/GLTextureSettings.h"
 #include "Runtime/Graphics/SharedTextureData.h"
@@ -500,6 +502,44 @@ namespace
             EXPECT_NEAR(texel(face, 0), 0.2140411f, 1e-5f) << face;
             EXPECT_FLOAT_EQ(texel(face, 3), 0.25f) << "flat ambient keeps its alpha";
         }
+        Object::DestroyAndFree(settings);
+    }
+
+    // A sun whose transform has no hierarchy yet stops the skybox render, with a warning
+    // naming the sun's game object.
+    TEST_F(RuntimeManagerFixture, SkyboxAmbientWaitsForTheSunsTransformHierarchy)
+    {
+        RegisterMaterialClass();
+        RegisterRenderSettingsClass();
+        RegisterRenderTextureClass();
+        GetManagerContext().InitializeClasses();
+        GetGraphicsCaps().formatUsage[kFormatRGBA8_UNorm] |= 1u << kUsageRender;
+        RenderTextureMap::Initialize();
+        RenderBufferManager::Initialize();
+        RenderSettings* settings = Object::Produce<RenderSettings>();
+        Material* sky = Object::Produce<Material>();
+        Light* sun = MakeLight("Sun", kLightDirectional);
+        Transform* transform = sun->QueryComponent<Transform>();
+        settings->m_AmbientMode = 0;
+        settings->m_SkyboxMaterial = sky;
+        settings->m_Sun = sun;
+        transform->ReleaseTransformHierarchy();
+        ASSERT_FALSE(transform->HasStorage());
+        std::vector<float> cube(size_t(6 * 2 * 2 * 4), -1.0f);
+        {
+            LightingTest::LogCapture log;
+            EXPECT_FALSE(ProcessSkybox(*settings, 2, cube.data()));
+            ASSERT_EQ(log.Count("Transform hierarchy isn't initialized yet, ProcessSkybox will not render the skybox."),
+                      1u);
+            ASSERT_EQ(log.Entries().size(), 1u);
+            EXPECT_EQ(log.Entries()[0].instanceID, sun->GetGameObjectInstanceID());
+            EXPECT_EQ(log.Entries()[0].file, "Runtime/Camera/SkyboxProcessor");
+        }
+        EXPECT_EQ(GetRenderBufferManager()->GetTextures().GetTakenCount(), 0) << "the target went back";
+        transform->RebuildTransformHierarchy();
+        RenderBufferManager::Cleanup();
+        RenderTextureMap::Cleanup();
+        Object::DestroyAndFree(sky);
         Object::DestroyAndFree(settings);
     }
 

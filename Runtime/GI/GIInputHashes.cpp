@@ -12,6 +12,7 @@
 #include "Runtime/Math/Rect.h"
 #include "Runtime/Lighting/Light.h"
 #include "Runtime/Lighting/SharedLightData.h"
+#include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Math/Color.h"
 #include "Runtime/Math/Matrix4x4.h"
 #include "Runtime/Math/Vector3.h"
@@ -273,9 +274,22 @@ namespace
         device.SetUserBackfaceMode(true);
 
         Vector3f sun(0, 0, -1);
+        bool sunReady = true;
         if (Light* light = settings.GetSun(0))
             if (Transform* transform = light->QueryComponent<Transform>())
-                sun = transform->TransformDirection(Vector3f(0, 0, -1));
+            {
+                if (transform->HasStorage())
+                    sun = transform->TransformDirection(Vector3f(0, 0, -1));
+                else
+                {
+                    // The message names the skybox processor's source, where the warning is documented.
+                    DebugStringToFile("Transform hierarchy isn't initialized yet, ProcessSkybox will not render the "
+                                      "skybox.",
+                                      "Runtime/Camera/SkyboxProcessor", 0, kLogMessageFlagScriptingWarning,
+                                      light->GetGameObjectInstanceID());
+                    sunReady = false;
+                }
+            }
         BuiltinShaderParamValues& builtins = device.GetBuiltinParamValues();
         builtins.SetVectorParam(kShaderVecWorldSpaceLightPos0, Vector4f(sun.x, sun.y, sun.z, 0.0f));
         builtins.SetVectorParam(kShaderVecLightColor0Forward, Vector4f(0, 0, 0, 0));
@@ -288,7 +302,7 @@ namespace
         const size_t faceTexels = size_t(size) * size_t(size);
         std::vector<uint8_t> pixels(faceTexels * 4);
         std::vector<float> floatPixels(floatTarget ? faceTexels * 4 : 0);
-        bool ok = true;
+        bool ok = sunReady;
         for (int face = 0; face < 6 && ok; ++face)
         {
             device.Clear(kGfxClearAll, ColorRGBAf(0, 0, 0, 0), 1.0f, 0);

@@ -29,9 +29,15 @@ namespace LightingTest
     class LogCapture
     {
       public:
+        struct Entry
+        {
+            std::string file;
+            int32_t instanceID;
+        };
         LogCapture()
         {
             Messages().clear();
+            EntryList().clear();
             RegisterLogCallback(&Capture);
         }
         ~LogCapture() { UnregisterLogCallback(&Capture); }
@@ -44,6 +50,8 @@ namespace LightingTest
                 n += m.find(text) != std::string::npos ? 1 : 0;
             return n;
         }
+        // Where each message came from, in the order logged.
+        const std::vector<Entry>& Entries() const { return EntryList(); }
 
       private:
         static std::vector<std::string>& Messages()
@@ -51,7 +59,16 @@ namespace LightingTest
             static std::vector<std::string> messages;
             return messages;
         }
-        static void Capture(const LogEntry& entry, LogType, bool) { Messages().emplace_back(entry.message); }
+        static std::vector<Entry>& EntryList()
+        {
+            static std::vector<Entry> entries;
+            return entries;
+        }
+        static void Capture(const LogEntry& entry, LogType, bool)
+        {
+            Messages().emplace_back(entry.message);
+            EntryList().push_back({entry.file, entry.instanceID});
+        }
     };
 
     template <class T> std::vector<uint8_t> WriteValue(T& value, uint32_t flags = 0)
