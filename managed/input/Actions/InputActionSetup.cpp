@@ -120,28 +120,26 @@ namespace KolviEngine::InputSystem
             return status == 0 && readable ? std::string(readable.get()) : std::string(type.name());
         }
 
-        // The first name the class is registered under. A class registered under none has no
-        // name a binding could give: NotSupportedException naming the class.
-        template <class Table>
-        std::string RegisteredName(const Table* table, const std::type_info& type, const char* kind)
+        // The first name the class is registered under; a class registered under none is
+        // named by its own class name (the binding then names what resolving will look up).
+        template <class Table> std::string RegisteredName(const Table* table, const std::type_info& type)
         {
             const Utilities::InternedString name =
                 table != nullptr ? table->FindNameForType(std::type_index(type)) : Utilities::InternedString();
             if (name.ToString().empty())
-                throw NotSupportedException("class '" + Layouts::TypeHelpers::SimpleClassName(type) +
-                                            "' is registered as no " + kind);
+                return Layouts::TypeHelpers::SimpleClassName(type);
             return name.ToString();
         }
     } // namespace
 
     BindingSyntax& BindingSyntax::AddProcessorOfType(const std::type_info& type)
     {
-        return AddProcessor(RegisteredName(InputProcessorRegistry::installed(), type, "processor"));
+        return AddProcessor(RegisteredName(InputProcessorRegistry::installed(), type));
     }
 
     BindingSyntax& BindingSyntax::AddInteractionOfType(const std::type_info& type)
     {
-        return AddInteraction(RegisteredName(InputActionRegistries::installedInteractions(), type, "interaction"));
+        return AddInteraction(RegisteredName(InputActionRegistries::installedInteractions(), type));
     }
 
     BindingSyntax& BindingSyntax::AddProcessors(std::string_view processors)

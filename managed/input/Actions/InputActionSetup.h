@@ -43,8 +43,7 @@ namespace KolviEngine::InputSystem
         BindingSyntax& AddProcessor(std::string_view processor);
         BindingSyntax& AddProcessors(std::string_view processors);
         // The processor or interaction of a C++ class, by the first name it is registered under
-        // in the installed tables; NotSupportedException naming the class when it is registered
-        // under none, the binding unchanged.
+        // in the installed tables; a class registered under none by its own class name.
         template <class TProcessor> BindingSyntax& WithProcessor() { return AddProcessorOfType(typeid(TProcessor)); }
         template <class TInteraction> BindingSyntax& WithInteraction()
         {

@@ -5,6 +5,7 @@
 // compare ignoring case. Searches walk a control tree from a given control; Matches asks
 // whether a control's chain from its device matches a path. Failed matches never throw.
 #include "input/Controls/InputControl.h"
+#include "input/Controls/PackedControlList.h"
 
 #include <optional>
 #include <string>
@@ -42,6 +43,24 @@ namespace KolviEngine::InputSystem
                                std::vector<InputControl*>& matches);
         // Every match, in a list of the caller's own.
         std::vector<InputControl*> FindControls(InputControl& control, std::string_view path, size_t indexInPath = 0);
+        // The matches of the class TControl appended to a packed list, in match order; the
+        // number added. ArgumentNullException naming the control, then the path.
+        template <class TControl>
+        int32_t FindControls(InputControl* control, std::string_view path, size_t indexInPath,
+                             PackedControlList<TControl>& controls)
+        {
+            if (control == nullptr)
+                throw ArgumentNullException("control");
+            if (path.data() == nullptr)
+                throw ArgumentNullException("path");
+            const int32_t before = controls.Count();
+            std::vector<InputControl*> matches;
+            TryFindControls(*control, path, indexInPath, matches);
+            for (InputControl* match : matches)
+                if (auto* typed = dynamic_cast<TControl*>(match))
+                    controls.Add(typed);
+            return controls.Count() - before;
+        }
         // The first component is matched against the control's direct children.
         InputControl* TryFindChild(InputControl& control, std::string_view path, size_t indexInPath = 0);
 

@@ -96,17 +96,10 @@ namespace KolviEngine::InputSystem::InputPackage
     {
         if (path.empty())
             return 0;
-        const int32_t before = controls.Count();
-        std::vector<InputControl*> found;
+        int32_t added = 0;
         for (InputDevice* device : manager().devices())
-        {
-            found.clear();
-            InputControlPath::TryFindControls(*device, path, 0, found);
-            for (InputControl* control : found)
-                if (auto* typed = dynamic_cast<TControl*>(control))
-                    controls.Add(typed);
-        }
-        return controls.Count() - before;
+            added += InputControlPath::FindControls<TControl>(device, path, 0, controls);
+        return added;
     }
     // A new list the caller keeps, no allocator chosen yet.
     template <class TControl> PackedControlList<TControl> FindControls(std::string_view path)

@@ -42,7 +42,7 @@ namespace input_action_setup_tests
     {
     };
 
-    TEST(ActionSetup, ProcessorsAndInteractionsGivenByClassTakeTheFirstNameTheyAreRegisteredUnder)
+    TEST(ActionSetup, ProcessorsAndInteractionsGivenByClassTakeTheFirstNameTheyAreRegisteredUnderElseTheirClassName)
     {
         InputManager manager;
         manager.processors().AddTypeRegistration("zeta", Utilities::TypeOf<InputProcessor, Doubled>("Doubled"));
@@ -54,33 +54,28 @@ namespace input_action_setup_tests
         space.WithProcessor<InvertProcessor>().WithProcessor<Doubled>().WithInteraction<Nudge>();
         EXPECT_EQ(space.binding().processors, "invert;zeta") << "the built-in's name, then the first of two";
         EXPECT_EQ(space.binding().interactions, "nudge");
-        // A class registered under no name has none to give: refused, naming the class, and the
-        // binding keeps what it had.
-        struct Refusal
+        // A class registered under no name in the table asked is named by its own class name.
+        struct Fallback
         {
             const char* name;
             std::function<void()> add;
-            const char* named;
+            const char* processors;
+            const char* interactions;
         };
-        const Refusal refusals[] = {
-            {"a processor registered nowhere", [&] { space.WithProcessor<NeverRegistered>(); }, "'NeverRegistered'"},
-            {"a processor is no interaction", [&] { space.WithInteraction<Doubled>(); }, "'Doubled'"},
-            {"an interaction is no processor", [&] { space.WithProcessor<Nudge>(); }, "'Nudge'"},
+        const Fallback fallbacks[] = {
+            {"a processor registered nowhere", [&] { space.WithProcessor<NeverRegistered>(); },
+             "invert;zeta;NeverRegistered", "nudge"},
+            {"a processor is no interaction", [&] { space.WithInteraction<Doubled>(); }, "invert;zeta;NeverRegistered",
+             "nudge;Doubled"},
+            {"an interaction is no processor", [&] { space.WithProcessor<Nudge>(); },
+             "invert;zeta;NeverRegistered;Nudge", "nudge;Doubled"},
         };
-        for (const Refusal& refusal : refusals)
+        for (const Fallback& fallback : fallbacks)
         {
-            SCOPED_TRACE(refusal.name);
-            try
-            {
-                refusal.add();
-                ADD_FAILURE() << "not refused";
-            }
-            catch (const NotSupportedException& error)
-            {
-                EXPECT_NE(std::string(error.what()).find(refusal.named), std::string::npos) << error.what();
-            }
-            EXPECT_EQ(space.binding().processors, "invert;zeta");
-            EXPECT_EQ(space.binding().interactions, "nudge");
+            SCOPED_TRACE(fallback.name);
+            fallback.add();
+            EXPECT_EQ(space.binding().processors, fallback.processors);
+            EXPECT_EQ(space.binding().interactions, fallback.interactions);
         }
     }
 

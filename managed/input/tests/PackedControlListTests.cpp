@@ -1,6 +1,7 @@
 // The packed control list: elements stored as device and control positions and resolved at
 // every read, grown ten at a time, slices and sorts in place, and reads refused once the
 // block is gone or the position names nothing.
+#include "input/Controls/InputControlPath.h"
 #include "input/Controls/PackedControlList.h"
 #include "input/Devices/InputManager.h"
 
@@ -248,6 +249,39 @@ namespace packed_control_list_tests
         EXPECT_THROW(five.Sort(5, 0, ascending), ArgumentOutOfRangeException);
         EXPECT_THROW(five.Sort(-1, 1, ascending), ArgumentOutOfRangeException);
         EXPECT_THROW(five.Sort(3, 3, ascending), ArgumentOutOfRangeException);
+    }
+
+    TEST(PackedControlList, APathSearchAppendsOnlyItsClassAndCountsWhatItAdded)
+    {
+        Pads pads;
+        const std::vector<InputControl*> b = pads.Buttons();
+        PackedControlList<InputControl> list{b[0], b[1], b[2]};
+        // The leading separator at the start is skipped; the list keeps what it held.
+        EXPECT_EQ(InputControlPath::FindControls<InputControl>(pads.second, "/Gamepad1/*Stick", 0, list), 2);
+        ASSERT_EQ(list.Count(), 5);
+        EXPECT_EQ(list[0], b[0]);
+        EXPECT_EQ(list[3], pads.second->leftStick);
+        EXPECT_EQ(list[4], pads.second->rightStick);
+
+        struct
+        {
+            const char* path;
+            int32_t buttons;
+        } cases[] = {{"/Gamepad1/*Stick", 0}, {"Gamepad1/button*", 4}, {"/Gamepad/button*", 0}};
+        for (const auto& c : cases)
+        {
+            SCOPED_TRACE(c.path);
+            PackedControlList<ButtonControl> buttons;
+            EXPECT_EQ(InputControlPath::FindControls<ButtonControl>(pads.second, c.path, 0, buttons), c.buttons);
+            EXPECT_EQ(buttons.Count(), c.buttons);
+        }
+
+        PackedControlList<ButtonControl> untouched;
+        EXPECT_THROW(InputControlPath::FindControls<ButtonControl>(nullptr, "/Gamepad1/*", 0, untouched),
+                     ArgumentNullException);
+        EXPECT_THROW(InputControlPath::FindControls<ButtonControl>(pads.first, std::string_view(), 0, untouched),
+                     ArgumentNullException);
+        EXPECT_EQ(untouched.Count(), 0);
     }
 
     TEST(PackedControlList, EnumeratesResolvesLateAndRefusesReadsAfterDispose)
