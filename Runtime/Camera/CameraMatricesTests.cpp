@@ -12,6 +12,7 @@
 #include "Runtime/Graphics/IntermediateRenderer.h"
 #include "Runtime/Graphics/VRDeviceInterface.h"
 #include "Runtime/Graphics/IntermediateRendererManager.h"
+#include "Runtime/Graphics/RendererUpdateManager.h"
 #include "Runtime/GameCode/GameObjectUtility.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Shaders/ShaderKeywords.h"
@@ -26,6 +27,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
@@ -691,4 +693,41 @@ TEST_F(CameraTestFixture, EachCameraTakesItsPoseFromItsOwnObjectsTransformThroug
     expectPose(*orphan, Vector3f(0, 0, 0), "after its object is freed");
     Object::DestroyAndFree(orphan);
     Object::DestroyAndFree(orphanTransform);
+}
+
+// The renderers' update frame advances only in frames in which an enabled camera asks for
+// motion vectors, and then every camera keeps its matrices as the previous ones.
+TEST_F(CameraTestFixture, ACameraAskingForMotionVectorsAdvancesTheRenderersFrame)
+{
+    const bool made = GetRendererUpdateManager() == nullptr;
+    CreateRendererUpdateManager();
+    RendererUpdateManager& updates = *GetRendererUpdateManager();
+    struct Case
+    {
+        uint32_t depthTextureMode;
+        bool enabled;
+        int32_t advance;
+    };
+    const Case cases[] = {
+        {0, true, 0},
+        {Camera::kDepthTexMotionVectorsBit, true, 1},
+        {Camera::kDepthTexMotionVectorsBit, false, 0},
+    };
+    for (const Case& c : cases)
+    {
+        m_Camera->SetDepthTextureMode(c.depthTextureMode);
+        m_Camera->SetEnabled(c.enabled);
+        m_Camera->UpdatePreviousViewProjectionMatrix();
+        const Matrix4x4f before = m_Camera->GetPreviousViewProjectionMatrix();
+        m_Transform->SetPosition(m_Transform->GetPosition() + Vector3f(1, 0, 0));
+        const int32_t frame = updates.GetFrame();
+        GetRenderManager().BeginMotionVectorFrame();
+        EXPECT_EQ(updates.GetFrame(), frame + c.advance) << c.depthTextureMode << " " << c.enabled;
+        const bool kept = std::memcmp(&before, &m_Camera->GetPreviousViewProjectionMatrix(), sizeof(before)) == 0;
+        EXPECT_EQ(kept, c.advance == 0) << c.depthTextureMode << " " << c.enabled;
+    }
+    m_Camera->SetEnabled(true);
+    m_Camera->SetDepthTextureMode(0);
+    if (made)
+        DestroyRendererUpdateManager();
 }

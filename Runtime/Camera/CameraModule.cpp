@@ -77,9 +77,7 @@ void UpdateCameraPreviousMatrices()
 {
     if (!s_CameraModuleRegistered)
         return;
-    RenderManager& manager = GetRenderManager();
-    if (manager.HasMotionVectorCamera())
-        manager.UpdateAllPreviousMatrices();
+    GetRenderManager().BeginMotionVectorFrame();
 }
 
 void CameraOnDisplaySurfaceReleased(RenderSurfaceBase* colorSurface, RenderSurfaceBase* depthSurface)

@@ -14,6 +14,7 @@
 #include "Runtime/Graphics/IntermediateRendererManager.h"
 #include "Runtime/Graphics/RenderNodeQueue.h"
 #include "Runtime/Graphics/RendererScene.h"
+#include "Runtime/Graphics/RendererUpdateManager.h"
 #include "Runtime/Core/RuntimeStatic.h"
 #include "Runtime/Jobs/JobQueue.h"
 #include "Runtime/Jobs/JobSystem.h"
@@ -516,6 +517,15 @@ bool RenderManager::HasMotionVectorCamera() const
                 if (camera->GetEnabled() && (camera->GetDepthTextureMode() & Camera::kDepthTexMotionVectorsBit) != 0)
                     return true;
     return false;
+}
+
+void RenderManager::BeginMotionVectorFrame()
+{
+    if (!HasMotionVectorCamera())
+        return;
+    if (RendererUpdateManager* updates = GetRendererUpdateManager())
+        updates->IncrementFrame();
+    UpdateAllPreviousMatrices();
 }
 
 void RenderManager::UpdateAllPreviousMatrices()

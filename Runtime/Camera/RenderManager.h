@@ -58,6 +58,11 @@ class RenderManager
     // copy of every camera's view-projection into its previous one.
     bool HasMotionVectorCamera() const;
     void UpdateAllPreviousMatrices();
+    // The frame step: when an enabled camera asks for motion vectors, the renderers' update
+    // frame advances (what moves from here on keeps this frame's number, and its previous
+    // matrix is where it stood in the last frame it moved) and every camera keeps its matrices
+    // as the previous ones. Nothing happens without such a camera.
+    void BeginMotionVectorFrame();
     // Recomputes the implicit aspect of every on-screen camera.
     void OnScreenSizeChanged();
 

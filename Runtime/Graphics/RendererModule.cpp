@@ -62,12 +62,7 @@ void UpdateAllRenderers()
         lod->DropStaleCameras();
     }
     if (RendererUpdateManager* manager = GetRendererUpdateManager())
-    {
-        // A new frame for the renderers: what moves from here on keeps this frame's number,
-        // and its previous-frame matrix is where it stood in the last frame it moved.
-        manager->IncrementFrame();
         manager->UpdateAll(GetRendererScene());
-    }
 }
 
 void UpdateAllSkinnedMeshes()
