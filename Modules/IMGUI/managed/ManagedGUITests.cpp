@@ -483,6 +483,24 @@ namespace managed_gui_tests
 
     // A label registers its tooltip only in the repaint event, only when there is one, and
     // only while the mouse is over both the label and the visible part of its clip.
+    // A pushed clip is cut to the one around it and seen in its own coordinates.
+    TEST_F(ManagedGUITest, APushedClipIsSeenInItsOwnCoordinatesUntilItIsPopped)
+    {
+        SetEvent(InputEvent::kRepaint, 0, 0);
+        const Rect outer = KolviEngine::GUIClip::get_visibleRect();
+        KolviEngine::GUIClip::Push(Rect(10, 20, 50, 40), Vector2(0, 0), Vector2(0, 0), false);
+        KolviEngine::GUIClip::Internal_Push(Rect(40, 30, 30, 30), Vector2(0, 0), Vector2(0, 0), false);
+        const Rect inner = KolviEngine::GUIClip::get_visibleRect();
+        EXPECT_FLOAT_EQ(inner.get_width(), 10.0f) << "cut to the enclosing clip's right edge";
+        EXPECT_FLOAT_EQ(inner.get_height(), 10.0f) << "cut to the enclosing clip's bottom edge";
+        KolviEngine::GUIClip::Pop();
+        const Rect middle = KolviEngine::GUIClip::get_visibleRect();
+        EXPECT_FLOAT_EQ(middle.get_width(), 50.0f);
+        EXPECT_FLOAT_EQ(middle.get_height(), 40.0f);
+        KolviEngine::GUIClip::Pop();
+        EXPECT_FLOAT_EQ(KolviEngine::GUIClip::get_visibleRect().get_width(), outer.get_width());
+    }
+
     TEST_F(ManagedGUITest, ALabelRegistersItsTooltipOnlyWhereItIsSeenUnderTheMouse)
     {
         struct Case

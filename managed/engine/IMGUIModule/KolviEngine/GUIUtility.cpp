@@ -91,6 +91,7 @@ XK_BEGIN_CLASS(KolviEngine::GUIClip, "KolviEngine.IMGUIModule.dll", "KolviEngine
     XK_METHOD(Pop, xk::MA_Assembly)
     XK_METHOD(get_visibleRect, xk::MA_Public | xk::MA_SpecialName)
     XK_METHOD(SetMatrix, xk::MA_Assembly)
+    XK_METHOD(Internal_Push, xk::MA_Private)
     XK_METHOD(Internal_Pop, xk::MA_Assembly)
 XK_INTERNAL_CALLS()
     XK_INTERNAL_CALL(Internal_Push_Injected, "KolviEngine.GUIClip::Internal_Push_Injected(KolviEngine.Rect&,KolviEngine.Vector2&,KolviEngine.Vector2&,System.Boolean)", void(Rect*, Vector2*, Vector2*, int32_t))
@@ -321,6 +322,10 @@ namespace KolviEngine
 
     // ---- GUIClip -----------------------------------------------------------------------
     void GUIClip::Push(Rect screenRect, Vector2 scrollOffset, Vector2 renderOffset, bool resetOffset)
+    {
+        Internal_Push(screenRect, scrollOffset, renderOffset, resetOffset);
+    }
+    void GUIClip::Internal_Push(Rect screenRect, Vector2 scrollOffset, Vector2 renderOffset, bool resetOffset)
     {
         XK_CALL(Internal_Push_Injected)(&screenRect, &scrollOffset, &renderOffset, resetOffset);
     }

@@ -102,6 +102,8 @@ namespace KolviEngine
         XK_CLASS(GUIClip, System::Object)
       public:
         static void Push(Rect screenRect, Vector2 scrollOffset, Vector2 renderOffset, bool resetOffset);
+        // The native push: the rectangles and offsets go by reference.
+        static void Internal_Push(Rect screenRect, Vector2 scrollOffset, Vector2 renderOffset, bool resetOffset);
         static void Pop();
         static Rect get_visibleRect();
         static void SetMatrix(Matrix4x4 m);
