@@ -1331,4 +1331,25 @@ if KOLVI_STUDIO_COUNT_TEXTURES=1 run texture-count 0 --bundle "$APP" --home "$LE
         fail "the live textures grow pass by pass: $counts"
 fi
 
+# A sound whose name is fifteen accented letters long (more bytes than letters) is shortened on
+# the sound panel by its letters: the first five, "...", the last six.
+ACCENT_HOME="$WORK/home-accent"
+ACCENT_SOUND="$WORK/ééééééééééé.wav"
+cp "$SOUND" "$ACCENT_SOUND"
+cat >"$WORK/accent.ks" <<SCRIPT
+$STUDIO_FROM_HOME
+wait log "[Studio] ready"
+answer $ACCENT_SOUND
+tap-object PickSound
+wait log "[Sound] imported ééééééééééé.wav"
+wait 1
+screenshot $WORK/14-accented-sound.png
+wait 1
+quit
+SCRIPT
+if run accent 0 --bundle "$APP" --home "$ACCENT_HOME" --screen 960x540@1 --script "$WORK/accent.ks"; then
+    expect_line "[Sound] label 'ééééé...éé.wav'"
+    expect_line "errors=0"
+fi
+
 finish_cases "all project cases passed"
