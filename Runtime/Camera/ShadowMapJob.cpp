@@ -1149,12 +1149,18 @@ void FillShadowMapSplitTable(ShadowMapJobHeader& header, const SharedLightData& 
     }
 }
 
+namespace
+{
+    ProfilerMarker g_PrepareShadowMapMarker(kProfilerCategoryRender, "Shadows.PrepareShadowmap");
+}
+
 ShadowMapJobHeader* PrepareShadowMap(const ShadowCullData& cullData, const VisibleLight& light,
                                      const MinMaxAABB& casterBounds, CullResults& cullResults,
                                      const IndexList* casterLists)
 {
     if (!casterBounds.IsValid() || light.light == nullptr)
         return nullptr;
+    ProfilerMarkerScope sample(g_PrepareShadowMapMarker);
     const SharedLightData& data = *light.light;
     const QualitySetting* quality = CurrentQuality();
     const GraphicsCaps& caps = GetGraphicsCaps();

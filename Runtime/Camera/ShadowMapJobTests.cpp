@@ -7,6 +7,7 @@
 #include "Runtime/Lighting/SharedLightData.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Graphics/QualitySettings.h"
+#include "Runtime/Profiler/ProfilerManager.h"
 #include "Runtime/Shaders/ShaderPassContext.h"
 
 #include <gtest/gtest.h>
@@ -508,6 +509,45 @@ namespace
             EXPECT_EQ(expected.GetMax(), bounds.GetMax());
             light->Release();
         }
+    }
+
+    // Preparing a light's map is one "Shadows.PrepareShadowmap" sample, whether or not a map
+    // comes of it; a light whose caster bounds are empty leaves before it and gets no map.
+    TEST(ShadowMapJob, PreparingAMapIsOneProfilerSamplePastEmptyCasterBounds)
+    {
+        ProfilerMarker* marker =
+            const_cast<ProfilerMarker*>(GetProfilerManager()->GetMarker("Shadows.PrepareShadowmap"));
+        ASSERT_NE(nullptr, marker);
+        CullResults results;
+        Matrix4x4f box;
+        box.SetOrtho(-50, 50, -50, 50, 1, 200);
+        const ShadowCullData cullData = CameraCullData(box, Vector3f(0, 0, -100), 1, 200, 200);
+        SharedLightData* light = SharedLightData::Create(kMemRenderer);
+        light->Reset();
+        light->m_Type = kLightSpot;
+        light->Precalc();
+        VisibleLight visible;
+        visible.light = light;
+        struct Case
+        {
+            const char* name;
+            MinMaxAABB bounds;
+            uint64_t samples;
+        } const cases[] = {
+            {"empty caster bounds", MinMaxAABB(), 0},
+            {"bounds but no caster to draw", MinMaxAABB(Vector3f(-1, -1, -1), Vector3f(1, 1, 1)), 1},
+        };
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.name);
+            ProfilerRecorder* recorder = GetProfilerManager()->CreateRecorder(marker);
+            ASSERT_NE(nullptr, recorder);
+            recorder->SetEnabled(true);
+            EXPECT_EQ(nullptr, PrepareShadowMap(cullData, visible, c.bounds, results, nullptr));
+            EXPECT_EQ(c.samples, recorder->GetSampleCount());
+            recorder->Release();
+        }
+        light->Release();
     }
 
     // The camera's culling callback also culls a directional light's casters (it keeps the even
