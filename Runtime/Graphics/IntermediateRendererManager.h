@@ -4,16 +4,17 @@
 // emptied after rendering and a camera's list is deleted when the camera goes away. Draws
 // meant for every camera go into the renderer scene's own list instead.
 //
-// Storage: a hash map from camera instance ID to an owned IntermediateRenderers list.
+// Storage: a hash map from camera instance ID to an owned IntermediateRenderers list; the
+// map allocates its table (under Renderer) only when the first camera asks for a list.
 // Ownership: the manager owns the lists, the lists own their renderers.
 // Threading: main thread. Lifetime: created by the renderer module at start-up, destroyed
 // at cleanup (GetIntermediateRendererManager is null outside that time).
 
+#include "Runtime/Core/Containers/hash_map.h"
 #include "Runtime/Graphics/IntermediateRenderer.h"
 
 #include <cstdint>
 #include <memory>
-#include <unordered_map>
 
 class IntermediateRendererManager
 {
@@ -35,7 +36,7 @@ class IntermediateRendererManager
     size_t GetListCount() const { return m_Lists.size(); }
 
   private:
-    std::unordered_map<int32_t, std::unique_ptr<IntermediateRenderers>> m_Lists;
+    core::hash_map<int32_t, std::unique_ptr<IntermediateRenderers>> m_Lists{kMemRenderer};
 };
 
 IntermediateRendererManager* GetIntermediateRendererManager();
