@@ -1698,9 +1698,34 @@ bool ParticleSystem::ComputeTrailParticleColors(std::vector<uint32_t>& colors, b
     if (!modules.trail.inheritParticleColor ||
         (!linear && !modules.color.GetEnabled() && !modules.colorBySpeed.GetEnabled()))
         return false;
-    colors.resize(m_Particles->array_size());
-    ComputeRenderColors(colors.data(), colors.size(), linear);
+    // Each trail takes its particle's colour one particle at a time, as a light or a
+    // sub-emitter does, so the three agree to the bit (the bulk pass rounds apart by one).
+    const ParticleSystemParticles& p = *m_Particles;
+    colors.resize(p.array_size());
+    for (size_t i = 0; i < colors.size(); ++i)
+        colors[i] = DrawnParticleColor(i, p.agePercent[i]);
+    if (linear)
+        ConvertDrawnColorsToLinear(colors.data(), colors.size());
     return true;
+}
+
+uint32_t ParticleSystem::DrawnParticleColor(size_t i, float agePercent) const
+{
+    const ParticleSystemParticles& p = *m_Particles;
+    uint32_t color = p.color[i];
+    if (m_Modules->color.GetEnabled())
+    {
+        const float startLifetime = p.invStartLifetime[i] > 0.0f ? 1.0f / p.invStartLifetime[i] : 0.0f;
+        const float remainingLifetime = startLifetime * (1.0f - std::clamp(agePercent * 0.01f, 0.0f, 1.0f));
+        m_Modules->color.MultiplyParticleColor(p.randomSeed[i], remainingLifetime, startLifetime, color);
+    }
+    if (m_Modules->colorBySpeed.GetEnabled())
+    {
+        const Vector3f velocity(p.velocityX[i] + p.animatedVelocityX[i], p.velocityY[i] + p.animatedVelocityY[i],
+                                p.velocityZ[i] + p.animatedVelocityZ[i]);
+        m_Modules->colorBySpeed.MultiplyParticleColor(p.randomSeed[i], velocity, color);
+    }
+    return color;
 }
 
 void ParticleSystem::EnsureAxisOfRotation()
@@ -2121,14 +2146,7 @@ EmitOverrides ParticleSystem::InheritSubEmitterProperties(int32_t bits, size_t i
     const Vector3f velocity(p.velocityX[i] + p.animatedVelocityX[i], p.velocityY[i] + p.animatedVelocityY[i],
                             p.velocityZ[i] + p.animatedVelocityZ[i]);
     if ((bits & kSubEmitterInheritColor) != 0)
-    {
-        uint32_t color = p.color[i];
-        if (m_Modules->color.GetEnabled())
-            m_Modules->color.MultiplyParticleColor(p.randomSeed[i], remainingLifetime, startLifetime, color);
-        if (m_Modules->colorBySpeed.GetEnabled())
-            m_Modules->colorBySpeed.MultiplyParticleColor(p.randomSeed[i], velocity, color);
-        o.colorTint = color;
-    }
+        o.colorTint = DrawnParticleColor(i, agePercent);
     if ((bits & kSubEmitterInheritSize) != 0)
     {
         const float x = p.startSizeX[i];

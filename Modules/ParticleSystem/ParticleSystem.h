@@ -527,10 +527,15 @@ class ParticleSystem : public Kolvi::Component
     // and blue taken from sRGB to linear (alpha kept), as a linear colour space draws them.
     void ComputeRenderColors(uint32_t* colors, size_t count, bool linear) const;
     // The colours trails that take their particle's colour start from, where they are not
-    // the particles' own: the drawn colours of ComputeRenderColors, so that in a linear colour
-    // space (`linear`) a trail matches its particle. False, with `colors` emptied, when the
-    // trail module takes no particle colour or the stored colours are the drawn ones.
+    // the particles' own: each particle's DrawnParticleColor, with `linear` converted as
+    // ComputeRenderColors converts, so that a trail matches its particle. False, with `colors`
+    // emptied, when the trail module takes no particle colour or the stored colours are the
+    // drawn ones.
     bool ComputeTrailParticleColors(std::vector<uint32_t>& colors, bool linear) const;
+    // Particle i's colour times the enabled colour modules (over lifetime at `agePercent`,
+    // then by speed), one particle at a time: what its trail, a light and its sub-emitters
+    // take. It can differ by one per channel from the bulk pass, which rounds otherwise.
+    uint32_t DrawnParticleColor(size_t i, float agePercent) const;
     // The optional particle arrays the enabled modules need: current sizes for the size
     // modules, angular velocities (3D with separate axes) for the rotation modules, speed
     // factors for a velocity module whose factor is not 1, the emitter velocity at birth for

@@ -529,6 +529,45 @@ namespace particle_system_tests
         EXPECT_FALSE(system->ComputeTrailParticleColors(drawn, true));
     }
 
+    // A trail takes its particle's colour one particle at a time, as its lights and its
+    // sub-emitters do, not from the bulk colour pass: the two round 1 x 128 apart.
+    TEST_F(ParticleSystemFixture, TrailsTakeTheOneParticleColourOfTheColourModules)
+    {
+        ParticleSystem* system =
+            MakeSystem("TrailedBySpeed",
+                       [](ParticleSystem& s)
+                       {
+                           NoBursts(s);
+                           Rate(s, 0);
+                           Burst(s, 0.0f, 2);
+                           ParticleModuleSet& m = s.GetModules();
+                           m.initial.startSpeed.Reset(MinMaxCurveMode::Constant, 3.0f);
+                           m.initial.startColor.SetMode(MinMaxGradientMode::Color);
+                           m.initial.startColor.maxColor = ColorRGBAf(1.0f / 255.0f, 1.0f, 1.0f, 1.0f);
+                           m.colorBySpeed.enabled = true;
+                           m.colorBySpeed.gradient.SetMode(MinMaxGradientMode::Color);
+                           m.colorBySpeed.gradient.maxColor = ColorRGBAf(128.0f / 255.0f, 1.0f, 1.0f, 1.0f);
+                           m.trail.enabled = true;
+                           m.trail.minVertexDistance = 0.01f;
+                       });
+        for (int i = 0; i < 5; ++i)
+            Frame();
+        const ParticleSystemParticles& p = system->GetParticles();
+        ASSERT_EQ(2u, p.array_size());
+        ASSERT_EQ(0xFFFFFF01u, p.color[0]);
+        uint32_t bulk[2];
+        system->ComputeRenderColors(bulk, 2, false);
+        EXPECT_EQ(0xFFFFFF01u, bulk[0]) << "the drawn particle rounds 1 x 128 to 1";
+        std::vector<uint32_t> drawn;
+        ASSERT_TRUE(system->ComputeTrailParticleColors(drawn, false));
+        ASSERT_EQ(2u, drawn.size());
+        for (size_t i = 0; i < drawn.size(); ++i)
+        {
+            EXPECT_EQ(0xFFFFFF00u, drawn[i]) << "particle " << i;
+            EXPECT_EQ(system->DrawnParticleColor(i, p.agePercent[i]), drawn[i]) << "particle " << i;
+        }
+    }
+
     // Velocity over lifetime moves the particles through their animated velocity, a speed
     // factor scales the whole movement, and force and limit act on the velocity itself.
     TEST_F(ParticleSystemFixture, VelocityForceAndLimitMoveThePlayingParticles)
