@@ -184,14 +184,19 @@ namespace
         return transform != nullptr ? transform->GetGameObjectPtr() : nullptr;
     }
 
-    // Re-parented colliders go to the body that owns them now (or back to a static actor).
+    // Re-parented colliders go to the body that owns them now (or back to a static actor). A
+    // collider made again already stands where its transform is: the move that the re-parenting
+    // itself reported is dropped for the collider systems.
     void OnColliderHierarchyChanged(const TransformAccess* accesses, size_t count)
     {
+        const PhysicsStatics& s = PhysicsModuleStatics();
+        const uint64_t colliderMask = PhysicsSystemBit(s.colliderS) | PhysicsSystemBit(s.colliderTR);
         for (size_t i = 0; i < count; ++i)
             if (GameObject* go = PhysicsGameObjectOf(accesses[i]))
                 for (int c = 0; c < go->GetComponentCount(); ++c)
                     if (Collider* collider = dynamic_kolvi_object_cast<Collider>(go->GetComponentPtrAtIndex(c)))
-                        collider->RecreateIfRigidbodyChanged();
+                        if (collider->RecreateIfRigidbodyChanged())
+                            accesses[i].hierarchy->changedMasks[accesses[i].index] &= ~colliderMask;
     }
 
     // Re-parented bodies take their place in the depth lists again, so that the write-back

@@ -12,6 +12,7 @@
 #include "Runtime/Math/Quaternion.h"
 #include "Runtime/SceneManager/KolviScene.h"
 #include "Runtime/SceneManager/RuntimeSceneManager.h"
+#include "Runtime/Transform/TransformChangeDispatch.h"
 #include "platform/physics3d/Actor.h"
 #include "platform/physics3d/Scene.h"
 
@@ -21,6 +22,7 @@
 #include <cstdint>
 #include <limits>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace physics_module_tests
@@ -720,6 +722,48 @@ namespace physics_module_tests
         Step();
         EXPECT_NEAR(-2.0f + offset, child->GetPosition().x, 1e-4f);
         EXPECT_NEAR(-2.0f + offset, BodyOf(child)->GetPosition().x, 1e-4f);
+        EXPECT_TRUE(LoggedErrors().empty());
+    }
+
+    uint64_t ColliderSystemBits()
+    {
+        uint64_t bits = 0;
+        const TransformChangeDispatch* dispatch = TransformChangeDispatch::Get();
+        for (int32_t index = 0; dispatch != nullptr && index < 64; ++index)
+            if (const char* name = dispatch->GetSystemName(index);
+                name != nullptr && std::string_view(name).starts_with("gColliderChangeHandle_"))
+                bits |= uint64_t(1) << index;
+        return bits;
+    }
+
+    // A collider that re-parenting moves to another actor is made again where its transform is,
+    // so the move the re-parenting reported is dropped for it; one that stays on its actor keeps
+    // the move for the next sync.
+    TEST_F(PhysicsModuleTest, AReparentedColliderMadeAgainDropsTheMoveOfItsReparenting)
+    {
+        const struct
+        {
+            const char* name;
+            bool parentHasBody;
+            bool moveKept;
+        } cases[] = {{"under a body", true, false}, {"under a plain collider", false, true}};
+        for (const auto& c : cases)
+        {
+            SCOPED_TRACE(c.name);
+            Transform* parent = Box("Parent", Vector3f(0, 5, 0), Vector3f(1, 1, 1), 0, c.parentHasBody);
+            Transform* arm = Box("Arm", Vector3f(0, 5, 2), Vector3f(1, 1, 1));
+            PhysicsManager::SyncTransforms();
+            arm->SetParent(parent);
+            const TransformAccess access = arm->GetTransformAccess();
+            ASSERT_NE(access.hierarchy, nullptr);
+            EXPECT_EQ(c.moveKept, (access.hierarchy->changedMasks[access.index] & ColliderSystemBits()) != 0);
+            PhysicsManager::SyncTransforms();
+            BoxCollider* collider = arm->GetGameObject().QueryComponent<BoxCollider>();
+            EXPECT_EQ(collider->GetRigidbody(), c.parentHasBody ? BodyOf(parent) : nullptr);
+            Vector3f centre, extents;
+            collider->GetBounds(centre, extents);
+            EXPECT_NEAR(centre.z, 2.0f, 1e-4f);
+        }
         EXPECT_TRUE(LoggedErrors().empty());
     }
 
