@@ -4,6 +4,7 @@
 #include "Modules/Animation/StateMachineBehaviourPlayer.h"
 #include "Modules/Animation/AnimationScriptingClasses.h"
 #include "Modules/Animation/Director/AnimationPlayable.h"
+#include "Modules/Animation/Director/AnimatorControllerPlayable.h"
 #include "Runtime/Director/Core/DirectorManager.h"
 #include "Runtime/Director/Core/PlayableGraph.h"
 
