@@ -1430,6 +1430,42 @@ namespace
         shared->Release();
     }
 
+    // Merging a material's keywords into the context lasts only for the call: the context's set
+    // is the one it had before, bits of the context the material lacks included, and the
+    // result and sub-programs are those of the plain apply, written only where asked.
+    TEST_F(CommandBufferTest, AMaterialsKeywordsAreMergedIntoThePassContextOnlyForTheCall)
+    {
+        Shader* shader = m_Material->GetShader();
+        ShaderPass& pass = *shader->GetShaderImpl()->GetActiveSubShader().GetPass(0);
+        SharedMaterialData* shared = m_Material->AcquireSharedMaterialData();
+        ASSERT_NE(shared, nullptr);
+        const ShaderKeywordSet materialSaved = shared->keywords;
+        shared->keywords.Enable(3);
+        shared->keywords.Enable(200);
+        m_PassContext.keywords.Enable(7);
+        m_PassContext.keywords.Enable(319);
+        const ShaderKeywordSet before = m_PassContext.keywords;
+        ShaderSubProgram* plain[6] = {};
+        const int plainResult = shared->ApplyPass(m_PassContext, shader, pass, plain, nullptr, nullptr);
+        ShaderSubProgram* sentinel = reinterpret_cast<ShaderSubProgram*>(uintptr_t(0x10));
+        for (bool withPrograms : {true, false})
+        {
+            SCOPED_TRACE(withPrograms);
+            ShaderSubProgram* programs[6] = {sentinel, sentinel, sentinel, sentinel, sentinel, sentinel};
+            const int result = shared->ApplyPassWithKeywords(m_PassContext, shader, pass,
+                                                             withPrograms ? programs : nullptr, nullptr, nullptr);
+            EXPECT_TRUE(m_PassContext.keywords == before);
+            EXPECT_FALSE(m_PassContext.keywords.IsEnabled(3));
+            EXPECT_TRUE(m_PassContext.keywords.IsEnabled(319));
+            for (int i = 0; i < 6; ++i)
+                EXPECT_EQ(programs[i], withPrograms ? plain[i] : sentinel) << i;
+            // The shader's keywords select nothing else, so the merged call applies the same pass.
+            EXPECT_EQ(result, plainResult);
+        }
+        shared->keywords = materialSaved;
+        shared->Release();
+    }
+
     // Which nodes the batched per-draw path may draw: a table over the renderer kind, the draw
     // callbacks, a slot's own property sheet, script-provided light probes and the sub-shader.
     TEST_F(CommandBufferTest, NodeBatcherCompatibilityFollowsKindSheetProbesAndSubShader)
