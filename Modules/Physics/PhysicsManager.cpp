@@ -741,6 +741,19 @@ namespace
         return count;
     }
 
+    // Neither the interpolation nor its reset syncs the transforms of a world that has no
+    // interpolated body: with automatic sync off, a script's move then waits for the step.
+    bool HasInterpolatedBody(const PhysicsScene& scene)
+    {
+        if (!scene.HasBodies())
+            return false;
+        for (const auto& list : scene.GetBodiesByDepth())
+            for (const Rigidbody* body : list)
+                if (body->GetInterpolation() != 0)
+                    return true;
+        return false;
+    }
+
     // Parents before their children, so that a parent's pose does not carry a child off the
     // pose just given to it: the depth lists are in that order but for the last, which takes
     // every deeper body as it came.
@@ -768,7 +781,7 @@ namespace
 void PhysicsManager::InterpolateBodies()
 {
     PhysicsScene* scene = GetDefaultPhysicsScene();
-    if (scene == nullptr || scene->GetLastStepLength() <= 0.0f)
+    if (scene == nullptr || scene->GetLastStepLength() <= 0.0f || !HasInterpolatedBody(*scene))
         return;
     SyncTransforms();
     const TimeManager* time = GetTimeManagerPtr();
@@ -781,7 +794,7 @@ void PhysicsManager::InterpolateBodies()
 void PhysicsManager::ResetInterpolatedTransforms()
 {
     PhysicsScene* scene = GetDefaultPhysicsScene();
-    if (scene == nullptr)
+    if (scene == nullptr || !HasInterpolatedBody(*scene))
         return;
     SyncTransforms();
     ForEachInterpolatedRigidbody(*scene, [](Rigidbody& body) { body.ResetInterpolatedTransform(); });

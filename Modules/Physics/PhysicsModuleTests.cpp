@@ -767,6 +767,43 @@ namespace physics_module_tests
         EXPECT_TRUE(LoggedErrors().empty());
     }
 
+    // With automatic sync off, a script's move of a collider reaches the world at the next step
+    // or sync: the frame's interpolation and its reset sync only while a body interpolates.
+    TEST_F(PhysicsModuleTest, InterpolationSyncsTransformsOnlyWhileABodyInterpolates)
+    {
+        manager->SetAutoSyncTransforms(false);
+        Transform* wall = Box("Wall", Vector3f(0, 0, 0), Vector3f(1, 1, 1));
+        Transform* ball = Box("Ball", Vector3f(10, 0, 0), Vector3f(1, 1, 1), 0, true);
+        BodyOf(ball)->SetUseGravity(false);
+        PhysicsManager::SyncTransforms();
+        Step();
+        const auto wallCentreX = [&]
+        {
+            Vector3f centre, extents;
+            wall->GetGameObject().QueryComponent<BoxCollider>()->GetBounds(centre, extents);
+            return centre.x;
+        };
+        const struct
+        {
+            const char* name;
+            uint8_t interpolation;
+            float centreAfter;
+        } cases[] = {{"no body interpolates", 0, 0.0f}, {"the ball interpolates", 1, 5.0f}};
+        for (const auto& c : cases)
+        {
+            SCOPED_TRACE(c.name);
+            BodyOf(ball)->SetInterpolation(c.interpolation);
+            wall->SetPosition(Vector3f(c.centreAfter == 0.0f ? 3.0f : 5.0f, 0, 0));
+            PhysicsManager::ResetInterpolatedTransforms();
+            PhysicsManager::InterpolateBodies();
+            EXPECT_NEAR(wallCentreX(), c.centreAfter, 1e-4f);
+            PhysicsManager::SyncTransforms();
+            wall->SetPosition(Vector3f(0, 0, 0));
+            PhysicsManager::SyncTransforms();
+        }
+        EXPECT_TRUE(LoggedErrors().empty());
+    }
+
     // A collider on a body's child that a script moves takes the body's shape with it: a
     // sleeping body wakes, or it would go on resting on what its shape has left (or inside
     // what it now reaches).
