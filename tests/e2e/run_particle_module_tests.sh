@@ -33,6 +33,9 @@
 #                by frame 20, and from then on they rest on its top (their lowest row 265)
 #                with no pixel inside or below it; the system and the box each log their
 #                first "OnParticleCollision", naming the other
+#   SpeedRising  at (-2.25, 4.25) and SpeedFalling at (2.25, 4.25) (pixels (18, 24) and (162, 24)),
+#   SpeedFalling size 0.5, one white particle at rest each, tinted by the colour-by-speed
+#                gradient red -> green over the speed ranges (0, 1) and (4, 1): red and green
 # usage: run_particle_module_tests.sh PLAYER BUNDLES_DIR WORKDIR PNG_PROBE
 set -u
 PLAYER=$1
@@ -80,6 +83,10 @@ if run modules 0 --bundle "$APP" --home "$WORK/home" --screen 160x90@2 --frames 
         "58 96=0 0 0"
     probe "colour step, second key" "$WORK/f24.png" "42 96=0 0 255" "26 80=0 0 255" "57 111=0 0 255" "25 96=0 0 0" \
         "58 96=0 0 0"
+    # A white particle at rest takes its colour-by-speed gradient (red at 0, green at 1) at
+    # the speed its range maps 0 to: red for (0, 1), and the far end for the falling (4, 1).
+    probe "colour by speed, rising range" "$WORK/f6.png" "18 24=255 0 0" "11 17=255 0 0" "24 30=255 0 0"
+    probe "colour by speed, falling range" "$WORK/f6.png" "162 24=0 255 0" "155 17=0 255 0" "168 30=0 255 0"
     width "size at frame 15" "$WORK/f15.png" 16
     width "size at frame 30" "$WORK/f30.png" 32
     for f in 30 45 60; do
