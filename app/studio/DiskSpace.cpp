@@ -109,8 +109,10 @@ namespace studio
 
         bool ReadWhole(const std::string& path, std::vector<uint8_t>& out)
         {
+            // A folder at the path is no file either: the callers answer null for it as for a
+            // missing one, instead of an I/O error from reading a folder.
             struct stat st;
-            if (::stat(path.c_str(), &st) != 0)
+            if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
                 return false;
             if (!studio::ReadWholeFile(path, out))
                 xk::Throw(xk::New<System::IO::IOException>(Managed("cannot read " + path)));

@@ -16,6 +16,8 @@
 #include <fstream>
 #include <string>
 
+#include <sys/stat.h>
+
 namespace disk_space_tests
 {
     using studio::DiskSpace;
@@ -70,6 +72,16 @@ namespace disk_space_tests
         EXPECT_EQ(namesBack->at_unchecked(2).raw(), namesBack->at_unchecked(0).raw());
 
         EXPECT_EQ(DiskSpace::LoadObject(S(tmp.PathOf("missing.bin"))).raw(), nullptr);
+    }
+
+    // A folder where a file is named is no file: reading it answers null as a missing file
+    // does, not an I/O error.
+    TEST_F(DiskSpaceObjects, AFolderWhereAFileIsNamedReadsAsNoFile)
+    {
+        const std::string folder = tmp.PathOf("a-folder");
+        ASSERT_EQ(0, ::mkdir(folder.c_str(), 0755));
+        EXPECT_EQ(DiskSpace::LoadObject(S(folder)).raw(), nullptr);
+        EXPECT_EQ(DiskSpace::ReadText(S(folder)).raw(), nullptr);
     }
 
     TEST_F(DiskSpaceObjects, FilesOfEarlierBuildsStillRead)
