@@ -30,11 +30,12 @@ namespace
 
 void ParticleSystem::GrantCollisionBudgets(const std::vector<ParticleSystem*>& systems)
 {
+    // Every system takes part, whatever its collision module does this frame: its query
+    // countdown keeps running, so one that returns to world collisions queries on its beat.
     std::vector<CollisionBudgetRequest> requests;
+    requests.reserve(systems.size());
     for (ParticleSystem* system : systems)
     {
-        if (!system->m_Modules->collision.UsesWorld() && system->m_Modules->collision.GetBudgetState().budget == 0)
-            continue;
         GameObject* go = system->GetGameObjectPtr();
         requests.push_back(CollisionBudgetRequest{&system->m_Modules->collision,
                                                   int32_t(std::min<size_t>(system->GetParticleCount(), INT32_MAX)),

@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <iterator>
 #include <vector>
 
 namespace particle_system_tests
@@ -281,5 +283,50 @@ namespace particle_system_tests
         for (size_t i = 0; i < splash.array_size(); ++i)
             EXPECT_NEAR(splash.positionY[i], -1.0f, 0.25f) << i;
         EXPECT_TRUE(TransformTest::LoggedErrors().empty());
+    }
+    // Every system of the active list keeps its world-query countdown going, whatever its
+    // collision module does this frame: one that leaves world collisions for a few frames
+    // (planes instead, or the module off) queries again on the frame it would have anyway.
+    TEST_F(ParticleSystemFixture, TheWorldQueryCountdownRunsWhileASystemDoesNotQueryTheWorld)
+    {
+        struct
+        {
+            const char* name;
+            std::function<void(CollisionModule&)> leave;
+        } const cases[] = {
+            {"planes", [](CollisionModule& c) { c.type = ParticleCollisionType::Planes; }},
+            {"off", [](CollisionModule& c) { c.enabled = false; }},
+        };
+        for (const auto& c : cases)
+        {
+            ParticleSystem* system = MakeSystem(c.name,
+                                                [](ParticleSystem& s)
+                                                {
+                                                    NoBursts(s);
+                                                    Rate(s, 0);
+                                                    CollisionModule& collision = s.GetModules().collision;
+                                                    collision.enabled = true;
+                                                    collision.type = ParticleCollisionType::World;
+                                                    collision.quality = 2;
+                                                });
+            CollisionModule& collision = system->GetModules().collision;
+            const std::vector<ParticleSystem*> systems = {system};
+            // Frame 0 caches the quality (countdown 4, then 3); frames 2 and 3 query no world;
+            // frames 4 and 9 are the query frames (countdown 0, restarted at 4).
+            const int32_t expected[] = {3, 2, 1, 0, 4, 3, 2, 1, 0, 4};
+            for (int frame = 0; frame < int(std::size(expected)); ++frame)
+            {
+                if (frame == 2)
+                    c.leave(collision);
+                if (frame == 4)
+                {
+                    collision.enabled = true;
+                    collision.type = ParticleCollisionType::World;
+                }
+                ParticleSystem::GrantCollisionBudgets(systems);
+                EXPECT_EQ(collision.GetBudgetState().countdown, expected[frame]) << c.name << " frame " << frame;
+            }
+            GameObjectUtility::DestroyObjectHighLevel(system->GetGameObjectPtr());
+        }
     }
 } // namespace particle_system_tests
