@@ -456,6 +456,86 @@ namespace player_input_tests
         EXPECT_EQ(kis::PlayerInput::activePlayer(0), e.get());
     }
 
+    TEST_F(PlayerInputTest, AnAskedForNumberIsTakenAsGivenAndKeepsTheEnablingOrder)
+    {
+        Ref<kis::PlayerInput> a = MakePlayer("A");
+        kis::PlayerInput* b = kis::PlayerInput::Instantiate(m_Prefab, 0);
+        ASSERT_NE(b, nullptr);
+        EXPECT_EQ(b->get_playerIndex(), 0);
+        ASSERT_EQ(kis::PlayerInput::activePlayerCount(), 2);
+        EXPECT_EQ(kis::PlayerInput::activePlayer(0), a.get());
+        EXPECT_EQ(kis::PlayerInput::activePlayer(1), b);
+        EXPECT_EQ(kis::PlayerInput::FindPlayerByIndex(0), a.get());
+    }
+
+    TEST_F(PlayerInputTest, SwitchingMapsNeedsAnEnabledPlayerWithActionsAndAMapOfThatNameOrId)
+    {
+        const char* const twoMaps = R"json({"name": "Both", "maps": [
+            {"name": "Player", "actions": [{"name": "Fire", "type": "Button"}],
+             "bindings": [{"path": "<Keyboard>/space", "action": "Fire"}]},
+            {"name": "Menu", "actions": [{"name": "Pick", "type": "Button"}],
+             "bindings": [{"path": "<Keyboard>/enter", "action": "Pick"}]}]})json";
+        Ref<KolviEngine::TextAsset> asset = MakeTextAsset(twoMaps);
+        Ref<kis::PlayerInput> player = MakePlayer("Solo", [&](kis::PlayerInput& p) { p.m_Actions = asset; });
+        kis::InputActionMap* playerMap = player->actions()->FindActionMap("Player");
+        kis::InputActionMap* menuMap = player->actions()->FindActionMap("Menu");
+        ASSERT_TRUE(playerMap != nullptr && menuMap != nullptr);
+        EXPECT_EQ(player->currentActionMap(), playerMap) << "activation enables the default map";
+        EXPECT_TRUE(playerMap->enabled());
+
+        player->SwitchActionMap(xk::NewStringUtf8("Menu"));
+        EXPECT_EQ(player->currentActionMap(), menuMap);
+        EXPECT_FALSE(playerMap->enabled());
+        EXPECT_TRUE(menuMap->enabled());
+        player->SwitchActionMap(xk::NewStringUtf8(playerMap->id().c_str()));
+        EXPECT_EQ(player->currentActionMap(), playerMap) << "a map is found by its id too";
+        player->SwitchActionMap(xk::NewStringUtf8("Menu"));
+
+        player->SwitchActionMap(xk::NewStringUtf8("Nope"));
+        EXPECT_EQ(LogsContaining("Cannot find action map 'Nope' in actions 'Both'").size(), 1u);
+        EXPECT_EQ(player->currentActionMap(), menuMap);
+        EXPECT_TRUE(menuMap->enabled());
+
+        // Deactivating keeps the current map: activating again enables it, not the default.
+        player->DeactivateInput();
+        EXPECT_FALSE(player->get_inputIsActive());
+        EXPECT_FALSE(menuMap->enabled());
+        EXPECT_EQ(player->currentActionMap(), menuMap);
+        player->ActivateInput();
+        EXPECT_TRUE(player->get_inputIsActive());
+        EXPECT_TRUE(menuMap->enabled());
+        EXPECT_FALSE(playerMap->enabled());
+
+        // A disabled player refuses and changes nothing.
+        player->set_enabled(false);
+        EXPECT_EQ(player->currentActionMap(), nullptr);
+        player->SwitchActionMap(xk::NewStringUtf8("Menu"));
+        EXPECT_EQ(LogsContaining("Cannot switch to actions 'Menu'; input is not enabled").size(), 1u);
+        EXPECT_EQ(player->currentActionMap(), nullptr);
+        EXPECT_FALSE(menuMap->enabled());
+
+        Ref<kis::PlayerInput> bare = MakePlayer("Bare", [](kis::PlayerInput& p) { p.m_Actions = nullptr; });
+        bare->SwitchActionMap(xk::NewStringUtf8("Player"));
+        EXPECT_EQ(LogsContaining("Cannot switch to actions 'Player'; no actions set on PlayerInput").size(), 1u);
+        EXPECT_EQ(bare->currentActionMap(), nullptr);
+    }
+
+    TEST_F(PlayerInputTest, UserChangesReachPlayersOnceAfterTheLastWasDisabledAndOneEnabledAgain)
+    {
+        Ref<kis::PlayerInput> player = MakePlayer("Solo");
+        player->set_notificationMode(kis::PlayerNotificationMode::InvokeCallbacks);
+        player->AddDeviceLost([](kis::PlayerInput& p)
+                              { g_Messages.push_back("lost " + std::to_string(p.get_playerIndex())); });
+        Ref<GameObject> go = player->get_gameObject();
+        go->SetActive(false);
+        go->SetActive(true);
+        Tap(*m_Pad2, m_Pad2->buttonSouth);
+        ASSERT_EQ(DeviceNames(*player), std::vector<std::string>{m_Pad2->name()});
+        g_Messages.clear();
+        m_Manager->RemoveDevice(*m_Pad2);
+        EXPECT_EQ(g_Messages, std::vector<std::string>{"lost 0"});
+    }
+
     TEST_F(PlayerInputTest, SplitScreenGivesEachCameraItsCell)
     {
         struct Row
