@@ -163,4 +163,38 @@ namespace particle_system_tests
         }
         EXPECT_EQ(positions[0], positions[1]);
     }
+    // Outside play the frame updates step in the fixed step of edit mode (0.02 s): a frame of
+    // 0.01 s waits for the next one, which steps 0.02 s at once; in play each frame steps
+    // what it took. A sub-emitter steps as its parent does.
+    TEST_F(ParticleSystemFixture, FramesOutsidePlayStepInTheFixedStep)
+    {
+        struct
+        {
+            bool worldPlays;
+            size_t afterFirst, afterSecond;
+        } const cases[] = {{true, 1, 2}, {false, 0, 2}};
+        for (const auto& c : cases)
+        {
+            SCOPED_TRACE(c.worldPlays ? "in play" : "outside play");
+            ParticleSystem* child = MakeSystem("child", [](ParticleSystem& s) { HoldStill(s, 10.0f); });
+            ParticleSystem* parent = MakeSystem("parent",
+                                                [&](ParticleSystem& s)
+                                                {
+                                                    HoldStill(s, 10.0f);
+                                                    Rate(s, 100);
+                                                    AddSubEmitter(s, *child, SubEmitterType::Birth);
+                                                });
+            SetIsPlaying(c.worldPlays);
+            Frame(0.01f);
+            const size_t first = parent->GetParticleCount();
+            const bool childWaits = child->GetState().accumulatedTime > 0.005f;
+            Frame(0.01f);
+            SetIsPlaying(true);
+            EXPECT_EQ(first, c.afterFirst);
+            EXPECT_EQ(parent->GetParticleCount(), c.afterSecond);
+            EXPECT_EQ(childWaits, !c.worldPlays);
+            GameObjectUtility::DestroyObjectHighLevel(parent->GetGameObjectPtr());
+            GameObjectUtility::DestroyObjectHighLevel(child->GetGameObjectPtr());
+        }
+    }
 } // namespace particle_system_tests

@@ -539,7 +539,10 @@ struct ParticleSystemPipeline
                              float unscaled)
     {
         transforms.Refresh(root);
-        ParticleSystemUpdateData* rootData = MakeUpdateData(root, FrameDelta(root, scaled, unscaled), 0);
+        // Outside play the time manager's clock does not run: the frames step in the fixed
+        // step of edit mode, and the tree's sub-emitters take the flag from their parents.
+        const int32_t flags = ::IsPlaying() ? 0 : kParticleUpdateFixedTimeStep;
+        ParticleSystemUpdateData* rootData = MakeUpdateData(root, FrameDelta(root, scaled, unscaled), flags);
         PreUpdate(root, *rootData);
         Entry rootEntry{&root, rootData, nullptr, 0};
         // Most systems have no sub-emitters: their tree is the system alone.
