@@ -475,6 +475,104 @@ namespace input_device_state_tests
         EXPECT_FALSE(screen.primaryTouch->tap->isPressed()) << "the tap went down and up within the event";
     }
 
+    double g_TouchClock = 0.0;
+
+    TEST(DeviceState, TapsOnOneSlotCountUpWithinTheWindowAndTheCountExpiresAfterIt)
+    {
+        InputRuntimeClock::Install([] { return g_TouchClock; }, [] { return 0.0; });
+        struct RestoreClock
+        {
+            ~RestoreClock() { InputRuntimeClock::Install(nullptr, nullptr); }
+        } restore;
+        InputManager manager;
+        auto& screen = dynamic_cast<Touchscreen&>(manager.AddDevice("Touchscreen"));
+        Touchscreen::s_TapTime = 0.2f;
+        Touchscreen::s_TapDelayTime = 0.75f;
+        Touchscreen::s_TapRadiusSquared = 25.0f;
+        const auto at = [&](double time, TouchState touch)
+        {
+            g_TouchClock = time;
+            RunUpdate(manager, Events().State(screen, TouchState::kFormat, touch, time));
+        };
+        TouchControl& slot = *screen.touches()[0];
+
+        at(1.0, Touch(1, TouchPhase::Began, {10, 10}));
+        at(1.1, Touch(1, TouchPhase::Ended, {12, 11}));
+        EXPECT_EQ(slot.tapCount->ReadValue(), 1);
+        EXPECT_EQ(screen.primaryTouch->tapCount->ReadValue(), 1);
+        // Another finger on the freed slot within the window counts on.
+        at(1.3, Touch(2, TouchPhase::Began, {11, 10}));
+        EXPECT_EQ(slot.tapCount->ReadValue(), 1) << "a new touch keeps its slot's count";
+        at(1.35, Touch(2, TouchPhase::Ended, {11, 11}));
+        EXPECT_EQ(slot.tapCount->ReadValue(), 2);
+        EXPECT_EQ(screen.primaryTouch->tapCount->ReadValue(), 2);
+
+        // The count lasts until the start time plus the tap time and the tap delay (2.25).
+        g_TouchClock = 2.24;
+        RunUpdate(manager);
+        EXPECT_EQ(slot.tapCount->ReadValue(), 2);
+        g_TouchClock = 2.26;
+        RunUpdate(manager);
+        EXPECT_EQ(slot.tapCount->ReadValue(), 0);
+        EXPECT_EQ(screen.primaryTouch->tapCount->ReadValue(), 0);
+
+        // Held too long, or moved too far, is no tap.
+        at(3.0, Touch(3, TouchPhase::Began, {10, 10}));
+        at(3.5, Touch(3, TouchPhase::Ended, {10, 10}));
+        EXPECT_EQ(slot.tapCount->ReadValue(), 0);
+        at(4.0, Touch(4, TouchPhase::Began, {10, 10}));
+        at(4.1, Touch(4, TouchPhase::Ended, {16, 10}));
+        EXPECT_EQ(slot.tapCount->ReadValue(), 0);
+    }
+
+    TEST(DeviceState, TouchDeltasOfOneUpdateAddUpAndReportsNoSlotTakesAreDropped)
+    {
+        InputManager manager;
+        auto& screen = dynamic_cast<Touchscreen&>(manager.AddDevice("Touchscreen"));
+        TouchControl& slot = *screen.touches()[0];
+        RunUpdate(manager, Events().State(screen, TouchState::kFormat, Touch(5, TouchPhase::Began, {0, 0})));
+        TouchState right = Touch(5, TouchPhase::Moved, {1, 0});
+        right.delta = {1, 0};
+        TouchState up = Touch(5, TouchPhase::Moved, {1, 2});
+        up.delta = {0, 2};
+        RunUpdate(manager, Events().State(screen, TouchState::kFormat, right).State(screen, TouchState::kFormat, up));
+        EXPECT_FLOAT_EQ(slot.delta->ReadValue().x, 1.0f);
+        EXPECT_FLOAT_EQ(slot.delta->ReadValue().y, 2.0f);
+        EXPECT_FLOAT_EQ(screen.delta->ReadValue().y, 2.0f) << "the pointer's delta is the primary touch's";
+        RunUpdate(manager);
+        EXPECT_FLOAT_EQ(slot.delta->ReadValue().x, 0.0f);
+        EXPECT_FLOAT_EQ(slot.delta->ReadValue().y, 0.0f);
+
+        // No slot holds the id; a delta event of a touch record: both dropped.
+        RunUpdate(manager, Events().State(screen, TouchState::kFormat, Touch(99, TouchPhase::Moved, {50, 50})));
+        const TouchState moved = Touch(5, TouchPhase::Moved, {70, 70});
+        RunUpdate(manager, Events().Delta(screen, TouchState::kFormat, 0, &moved, sizeof(moved)));
+        EXPECT_FLOAT_EQ(screen.position->ReadValue().x, 1.0f);
+        for (TouchControl* touch : screen.touches())
+            EXPECT_NE(touch->touchId->ReadValue(), 99);
+
+        // Ten fingers down: an eleventh takes nothing and the primary touch stays.
+        Events nine;
+        for (int32_t id = 11; id <= 19; ++id)
+            nine.State(screen, TouchState::kFormat, Touch(id, TouchPhase::Began, {float(id), 0}));
+        RunUpdate(manager, nine);
+        ASSERT_EQ(screen.touches()[9]->touchId->ReadValue(), 19);
+        RunUpdate(manager, Events().State(screen, TouchState::kFormat, Touch(20, TouchPhase::Began, {20, 20})));
+        for (TouchControl* touch : screen.touches())
+            EXPECT_NE(touch->touchId->ReadValue(), 20);
+        EXPECT_EQ(screen.primaryTouch->touchId->ReadValue(), 5);
+
+        // A whole screen record is written as it comes.
+        TouchscreenState whole{};
+        whole.primaryTouchData = Touch(77, TouchPhase::Moved, {4, 4});
+        whole.touchData[3] = Touch(78, TouchPhase::Stationary, {8, 8});
+        RunUpdate(manager, Events().State(screen, TouchscreenState::kFormat, whole));
+        EXPECT_EQ(screen.primaryTouch->touchId->ReadValue(), 77);
+        EXPECT_FLOAT_EQ(screen.position->ReadValue().x, 4.0f);
+        EXPECT_EQ(screen.touches()[3]->touchId->ReadValue(), 78);
+        EXPECT_EQ(screen.touches()[0]->touchId->ReadValue(), 0);
+    }
+
     TEST(DeviceState, TouchEventsOfOddSizesCopyNoMoreThanTheRecord)
     {
         InputManager manager;
