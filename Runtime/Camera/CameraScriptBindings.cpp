@@ -245,13 +245,13 @@ namespace
     // collected (FinalizerFailure).
     void* CullingGroup_Init(ScriptingObjectPtr self)
     {
-        CullingGroup* group = new CullingGroup();
+        CullingGroup* group = CullingGroup::Create();
         group->SetWrapper(self, false);
         return group;
     }
     void CullingGroup_DisposeInternal(ScriptingObjectPtr self)
     {
-        delete &SelfGroup(self);
+        CullingGroup::Destroy(&SelfGroup(self));
         ScriptingObjectSetCachedPtr(self, nullptr);
     }
     // Runs on the collector's finalizer thread: the group is destroyed on the main thread,

@@ -1,5 +1,6 @@
 #include "Runtime/Camera/CullingGroup.h"
 
+#include "Runtime/Allocator/MemoryMacros.h"
 #include "Runtime/Camera/Culling/CullingKernels.h"
 #include "Runtime/Jobs/JobQueue.h"
 #include "Runtime/Jobs/JobSystem.h"
@@ -109,6 +110,16 @@ CullingGroup::~CullingGroup()
     CullingGroupManager::Get().Remove(*this);
 }
 
+CullingGroup* CullingGroup::Create()
+{
+    return KOLVI_NEW(CullingGroup, kMemCulling)();
+}
+
+void CullingGroup::Destroy(CullingGroup* group)
+{
+    KOLVI_DELETE(group, kMemCulling);
+}
+
 CullingGroupError CullingGroup::SetBoundingSpheres(const Vector4f* spheres, int arrayLength, int count)
 {
     if (count < 0)
@@ -215,7 +226,7 @@ void CullingGroupManager::DestroyPending()
         pending.swap(m_PendingDestroy);
     }
     for (CullingGroup* group : pending)
-        delete group;
+        CullingGroup::Destroy(group);
 }
 
 void CullingGroupManager::CullAndSendEvents(const Plane* planes, int planeCount, int32_t cameraInstanceID)

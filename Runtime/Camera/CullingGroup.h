@@ -54,6 +54,10 @@ class CullingGroup
 
     CullingGroup();
     ~CullingGroup();
+    // A group on the heap under the Culling memory label, as scripts make them; Destroy
+    // frees one (null is ignored).
+    static CullingGroup* Create();
+    static void Destroy(CullingGroup* group);
     CullingGroup(const CullingGroup&) = delete;
     CullingGroup& operator=(const CullingGroup&) = delete;
 

@@ -1,4 +1,5 @@
 #include "Runtime/Camera/CullingGroup.h"
+#include "Runtime/Allocator/MemoryManager.h"
 
 #include "Runtime/Camera/CameraTestFixture.h"
 #include "Runtime/Camera/CullResults.h"
@@ -218,7 +219,9 @@ namespace
         CullingGroupManager& manager = CullingGroupManager::Get();
         const size_t before = manager.GetGroupCount();
         const Vector4f sphere(0, 0, 10, 1);
-        CullingGroup* group = new CullingGroup();
+        const int64_t labelledBefore = MemoryManager::GetAllocationCount(kMemCulling);
+        CullingGroup* group = CullingGroup::Create();
+        EXPECT_EQ(labelledBefore + 1, MemoryManager::GetAllocationCount(kMemCulling)) << "made under Culling";
         group->SetEventSink(&RecordBatch);
         group->SetTargetCamera(m_Camera->GetInstanceID());
         ASSERT_EQ(kCullingGroupOK, group->SetBoundingSpheres(&sphere, 1, 1));
@@ -227,6 +230,7 @@ namespace
         EXPECT_EQ(before + 1, manager.GetGroupCount());
         EXPECT_EQ("", CullAt(Vector3f(0, 0, 0)));
         EXPECT_EQ(before, manager.GetGroupCount());
+        EXPECT_EQ(labelledBefore, MemoryManager::GetAllocationCount(kMemCulling)) << "freed under Culling";
     }
 
 } // namespace
