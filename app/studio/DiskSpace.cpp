@@ -261,8 +261,15 @@ namespace studio
         std::string p = Utf8(path);
         if (p.rfind(folder, 0) != 0)
             p = folder + p;
+        // Only a file is deleted: a folder there (or a link to one) is no file, and is left
+        // alone without an error, as a missing path is. A dangling link is a file to remove.
         struct stat st;
-        if (::lstat(p.c_str(), &st) == 0 && ::unlink(p.c_str()) != 0)
+        if (::lstat(p.c_str(), &st) != 0)
+            return;
+        struct stat target;
+        if (S_ISDIR(st.st_mode) || (S_ISLNK(st.st_mode) && ::stat(p.c_str(), &target) == 0 && S_ISDIR(target.st_mode)))
+            return;
+        if (::unlink(p.c_str()) != 0)
             xk::Throw(xk::New<System::IO::IOException>(Managed("cannot delete " + p)));
     }
 

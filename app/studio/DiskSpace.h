@@ -46,7 +46,8 @@ namespace studio
         static void WriteText(Ref<System::String> text, Ref<System::String> folder, Ref<System::String> fileName);
         // The whole file as text; null when it is missing.
         static Ref<System::String> ReadText(Ref<System::String> path);
-        // Paths not under the projects folder are taken as inside it.
+        // Paths not under the projects folder are taken as inside it; only a file is deleted
+        // (a folder there, or nothing, is left as it is).
         static void DeleteFile(Ref<System::String> path);
         static Ref<xk::Array<uint8_t>> ToBytes(Ref<System::Object> value);
         static Ref<System::Object> FromBytes(Ref<xk::Array<uint8_t>> bytes);

@@ -4,6 +4,9 @@
 #include "app/studio/DiskSpace.h"
 #include "app/studio/FileDialogs.h"
 
+#include "Runtime/Core/Services/ScopedService.h"
+#include "Runtime/Core/Services/ShellServices.h"
+#include "Runtime/Export/ExportBindings.h"
 #include "platform/hostkit/Log.h"
 #include "tests/support/TemporaryFolder.h"
 #include "xk/array.h"
@@ -17,6 +20,7 @@
 #include <string>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace disk_space_tests
 {
@@ -82,6 +86,53 @@ namespace disk_space_tests
         ASSERT_EQ(0, ::mkdir(folder.c_str(), 0755));
         EXPECT_EQ(DiskSpace::LoadObject(S(folder)).raw(), nullptr);
         EXPECT_EQ(DiskSpace::ReadText(S(folder)).raw(), nullptr);
+    }
+
+    // Deleting takes a path relative to the projects folder (the application's documents) or
+    // already under it, and removes only a file: a missing path or a folder is left alone
+    // without an error.
+    TEST_F(DiskSpaceObjects, DeletingRemovesOnlyAFileUnderTheProjectsFolder)
+    {
+        struct Shell : NullShellServices
+        {
+            core::string documents;
+            core::string DocumentsFolder() override { return documents; }
+        } shell;
+        const std::string docs = tmp.PathOf("Documents");
+        shell.documents = docs.c_str();
+        ScopedService<ShellServices> scoped(&shell);
+        // The application's documents folder, as the player answers it.
+        RegisterApplicationBindings();
+        ASSERT_EQ(0, ::mkdir(docs.c_str(), 0755));
+        ASSERT_EQ(0, ::mkdir((docs + "/kept-folder").c_str(), 0755));
+        std::ofstream(docs + "/kept-folder/inside.txt") << "inside";
+        ASSERT_EQ(0, ::symlink((docs + "/kept-folder").c_str(), (docs + "/folder-link").c_str()));
+        std::ofstream(docs + "/named.txt") << "a";
+        std::ofstream(docs + "/whole.txt") << "b";
+        std::ofstream(tmp.PathOf("outside.txt")) << "c";
+
+        struct Case
+        {
+            std::string path;    // as given to DeleteFile
+            std::string checked; // the path looked at afterwards
+            bool absentAfter;
+        };
+        const Case cases[] = {
+            {"named.txt", docs + "/named.txt", true},
+            {docs + "/whole.txt", docs + "/whole.txt", true},
+            {"missing.txt", docs + "/missing.txt", true},
+            {"kept-folder", docs + "/kept-folder/inside.txt", false},
+            {docs + "/kept-folder", docs + "/kept-folder/inside.txt", false},
+            {"folder-link", docs + "/folder-link", false},
+            // Outside the folder, the path is taken as inside it: the outside file stays.
+            {tmp.PathOf("outside.txt"), tmp.PathOf("outside.txt"), false},
+        };
+        for (const Case& c : cases)
+        {
+            EXPECT_NO_THROW(DiskSpace::DeleteFile(S(c.path))) << c.path;
+            struct stat st;
+            EXPECT_EQ(::lstat(c.checked.c_str(), &st) != 0, c.absentAfter) << c.path;
+        }
     }
 
     TEST_F(DiskSpaceObjects, FilesOfEarlierBuildsStillRead)
