@@ -1,7 +1,7 @@
 // Members of the event system's, the input modules' and the selectables' records, and the canvas scaler's and scroll
-// rect's settings, that scripts call by name: each is in its class table with its parameters, the colour block compares
-// by value also through its operators and untyped equality, and the physics raycaster's hit comparer exists once its
-// class is first used.
+// rect's and the layout groups' settings, that scripts call by name: each is in its class table with its parameters,
+// the colour block compares by value also through its operators and untyped equality, and the physics raycaster's hit
+// comparer exists once its class is first used.
 #include "WidgetTestFixture.h"
 #include "ui/CanvasScaler.h"
 #include "ui/EventSystems/BaseInputModule.h"
@@ -11,6 +11,7 @@
 #include "ui/EventSystems/PointerInputModule.h"
 #include "ui/EventSystems/StandaloneInputModule.h"
 #include "ui/EventSystems/TouchInputModule.h"
+#include "ui/LayoutGroup.h"
 #include "ui/ScrollRect.h"
 #include "ui/Scrollbar.h"
 #include "ui/Slider.h"
@@ -179,15 +180,36 @@ namespace script_members_tests
                     {"selectOnLeft", selectable},
                     {"selectOnRight", selectable},
                 };
+                const Ref<System::Type> grid = xk::TypeOf<GridLayoutGroup>();
+                const std::vector<std::pair<const char*, Ref<System::Type>>> rowSettings = {
+                    {"spacing", number},         {"childForceExpandWidth", flag}, {"childForceExpandHeight", flag},
+                    {"childControlWidth", flag}, {"childControlHeight", flag},    {"childScaleWidth", flag},
+                    {"childScaleHeight", flag},
+                };
+                const std::vector<std::pair<const char*, Ref<System::Type>>> gridSettings = {
+                    {"startCorner", xk::TypeOf<GridLayoutGroup::Corner>()},
+                    {"startAxis", xk::TypeOf<GridLayoutGroup::Axis>()},
+                    {"cellSize", xk::TypeOf<KolviEngine::Vector2>()},
+                    {"spacing", xk::TypeOf<KolviEngine::Vector2>()},
+                    {"constraint", xk::TypeOf<GridLayoutGroup::Constraint>()},
+                    {"constraintCount", xk::TypeOf<int32_t>()},
+                };
+                const std::vector<std::pair<const char*, Ref<System::Type>>> groupSettings = {
+                    {"padding", xk::TypeOf<KolviEngine::RectOffset>()},
+                    {"childAlignment", xk::TypeOf<KolviEngine::TextAnchor>()},
+                };
                 // Reserved: the members point into these names.
                 std::vector<std::string> settingNames;
                 settingNames.reserve(2 * (scalerSettings.size() + scrollSettings.size() + spriteSettings.size() +
-                                          triggerSettings.size() + navigationSettings.size()));
+                                          triggerSettings.size() + navigationSettings.size() + rowSettings.size() +
+                                          gridSettings.size() + groupSettings.size()));
                 for (const auto& [settings, owner] :
                      {std::pair{&scalerSettings, xk::TypeOf<CanvasScaler>()},
                       std::pair{&scrollSettings, xk::TypeOf<ScrollRect>()}, std::pair{&spriteSettings, spriteState},
                       std::pair{&triggerSettings, xk::TypeOf<AnimationTriggers>()},
-                      std::pair{&navigationSettings, navigation}})
+                      std::pair{&navigationSettings, navigation},
+                      std::pair{&rowSettings, xk::TypeOf<HorizontalOrVerticalLayoutGroup>()},
+                      std::pair{&gridSettings, grid}, std::pair{&groupSettings, xk::TypeOf<LayoutGroup>()}})
                     for (const auto& [name, type] : *settings)
                     {
                         settingNames.push_back(std::string("get_") + name);
