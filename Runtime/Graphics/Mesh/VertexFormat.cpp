@@ -1,5 +1,6 @@
 #include "Runtime/Graphics/Mesh/VertexFormat.h"
 
+#include "Runtime/Core/RuntimeStatic.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/utilities/VertexDeclarationCache.h"
 #include "Runtime/Graphics/Mesh/MeshBuffers.h"
@@ -196,10 +197,20 @@ void MeshVertexFormatManager::ForgetDeclarations()
         entry.second->ForgetDeclarations();
 }
 
+namespace
+{
+    // Made on first use; the engine's shutdown (its runtime clean-ups, after the last mesh and
+    // the device are gone) destroys it with every format it handed out.
+    RuntimeStatic<MeshVertexFormatManager> g_MeshVertexFormatManager(kMemVertexData);
+} // namespace
+
 MeshVertexFormatManager& GetMeshVertexFormatManager()
 {
-    static MeshVertexFormatManager s_Manager;
-    return s_Manager;
+    if (MeshVertexFormatManager* manager = g_MeshVertexFormatManager.GetIfExists())
+        return *manager;
+    MeshVertexFormatManager* manager = g_MeshVertexFormatManager.Get();
+    g_MeshVertexFormatManager.SetNames("Managers", "MeshVertexFormatManager");
+    return *manager;
 }
 
 // ---- Default streams ----

@@ -3,8 +3,8 @@
 // cache of the device declarations a draw needs when a shader reads channels the layout
 // lacks (those read a substitute texture coordinate or the device's default vertex stream).
 // MeshVertexFormatManager hands out one VertexFormat per layout and keeps every one until
-// shutdown. Static formats are declared by engine units before start-up (at most 20; a
-// further registration is refused with an error) and resolved when graphics start.
+// the engine's runtime clean-ups destroy it (made again on a later use). Static formats are declared by engine units
+// before start-up (at most 20; a further registration is refused with an error) and resolved when graphics start.
 //
 // Threading: the manager and the registry are used on the main thread; a format's cache
 // slot is one atomic pointer, filled from the device's thread-safe declaration cache.

@@ -1,7 +1,10 @@
+#include "Runtime/Allocator/MemoryManager.h"
+#include "Runtime/Core/Callbacks/RegisterRuntimeInitializeAndCleanup.h"
 #include "Runtime/Graphics/Mesh/MeshBuffers.h"
 #include "Runtime/Graphics/Mesh/MeshTestFixture.h"
 #include "Runtime/Graphics/Mesh/VertexFormat.h"
 
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 
@@ -14,6 +17,20 @@ namespace
         return info;
     }
     constexpr uint32_t kUV1 = 1u << (kShaderChannelTexCoord0 + 1);
+
+    // The manager lives under the vertex-data label until the engine's clean-ups, which free
+    // it; a later use makes a new one. Run in a child: no other test sees the clean-ups.
+    int ManagerIsFreedByTheRuntimeCleanups()
+    {
+        MeshVertexFormatManager& manager = GetMeshVertexFormatManager();
+        if (manager.GetVertexFormat(Packed(kShaderChannelVertexMask)) == nullptr)
+            return 2;
+        const int64_t held = MemoryManager::GetAllocatedBytes(kMemVertexData);
+        RunRuntimeCleanups();
+        if (MemoryManager::GetAllocatedBytes(kMemVertexData) >= held)
+            return 3;
+        return GetMeshVertexFormatManager().GetVertexFormat(Packed(kShaderChannelVertexMask)) != nullptr ? 0 : 4;
+    }
     constexpr uint32_t kUV3 = 1u << (kShaderChannelTexCoord0 + 3);
 } // namespace
 
@@ -97,4 +114,10 @@ TEST_F(MeshTest, LayoutDeclarationsComeFromTheRecentLayoutsCache)
     device->ClearLog();
     EXPECT_EQ(BuildDeclarationFromLayout(*device, layout.channels, requested, 1, false), first);
     EXPECT_TRUE(Recorded("GetVertexDeclaration").empty());
+}
+
+TEST(VertexFormatManager, LivesUntilTheRuntimeCleanupsAndIsMadeAgainAfterThem)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(std::_Exit(ManagerIsFreedByTheRuntimeCleanups()), ::testing::ExitedWithCode(0), "");
 }
