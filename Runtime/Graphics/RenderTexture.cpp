@@ -1,5 +1,6 @@
 #include "Runtime/Graphics/RenderTexture.h"
 
+#include "Runtime/Core/Containers/hash_map.h"
 #include "Runtime/Core/Services/CameraServices.h"
 #include "Runtime/Core/Services/XRService.h"
 #include "Runtime/GfxDevice/DynamicResolutionScaler.h"
@@ -21,7 +22,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <unordered_map>
 #include <vector>
 
 IMPLEMENT_REGISTER_CLASS(RenderTexture, "RenderTexture", 84)
@@ -40,7 +40,9 @@ namespace
         return s_All;
     }
 
-    std::unordered_map<RenderSurfaceBase*, RenderTexture*>* s_RenderTextureMap = nullptr;
+    // Surface to owning render texture, under the renderer's label (the map and its table).
+    typedef core::hash_map<RenderSurfaceBase*, RenderTexture*> SurfaceOwnerMap;
+    SurfaceOwnerMap* s_RenderTextureMap = nullptr;
 
     bool IsPowerOfTwo(int v)
     {
@@ -1106,13 +1108,12 @@ void RenderTexture::DiscardContents(bool color, bool depth)
 void RenderTextureMap::Initialize()
 {
     if (s_RenderTextureMap == nullptr)
-        s_RenderTextureMap = new std::unordered_map<RenderSurfaceBase*, RenderTexture*>();
+        s_RenderTextureMap = KOLVI_NEW(SurfaceOwnerMap, kMemRenderer)(kMemRenderer);
 }
 
 void RenderTextureMap::Cleanup()
 {
-    delete s_RenderTextureMap;
-    s_RenderTextureMap = nullptr;
+    KOLVI_DELETE(s_RenderTextureMap, kMemRenderer);
 }
 
 void RenderTextureMap::Insert(RenderSurfaceHandle surface, RenderTexture* texture)

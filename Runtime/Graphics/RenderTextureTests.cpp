@@ -1,3 +1,4 @@
+#include "Runtime/Allocator/MemoryManager.h"
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/CameraStack.h"
 #include "Runtime/Camera/RenderManager.h"
@@ -268,6 +269,25 @@ namespace
         EXPECT_EQ(RenderTextureMap::Query(texture->GetColorSurface()), nullptr);
         texture->SetWidth(128);
         EXPECT_EQ(texture->GetDataWidth(), 128);
+    }
+
+    // The surface map and its table are the renderer's memory, made at device start and
+    // freed whole at device shutdown.
+    TEST_F(RenderTextureTest, TheSurfaceMapIsTheRenderersMemoryFromStartToShutdown)
+    {
+        RenderTextureMap::Cleanup();
+        const int64_t without = MemoryManager::GetAllocatedBytes(kMemRenderer);
+        RenderTextureMap::Initialize();
+        const int64_t empty = MemoryManager::GetAllocatedBytes(kMemRenderer);
+        EXPECT_GT(empty, without);
+        RenderTexture* texture = NewRenderTexture(16, 16);
+        ASSERT_TRUE(texture->Create());
+        EXPECT_EQ(RenderTextureMap::Query(texture->GetColorSurface()), texture);
+        EXPECT_GT(MemoryManager::GetAllocatedBytes(kMemRenderer), empty);
+        texture->Release();
+        RenderTextureMap::Cleanup();
+        EXPECT_EQ(MemoryManager::GetAllocatedBytes(kMemRenderer), without);
+        RenderTextureMap::Initialize();
     }
 
     TEST_F(RenderTextureTest, ActiveTargetBindsMipsAndViewport)
