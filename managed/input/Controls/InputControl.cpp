@@ -141,8 +141,14 @@ namespace KolviEngine::InputSystem
         {
             const InputDevice* device = control.device();
             if (device == nullptr || !device->added())
-                throw InvalidOperationException("cannot query state of control '" + control.name() +
-                                                "' whose device has not been added");
+            {
+                // The path alone does not tell which of two devices of one name is meant.
+                auto& named = const_cast<InputControl&>(control);
+                throw InvalidOperationException(
+                    "cannot query state of control '" + named.path() + "' whose device '" +
+                    (device != nullptr ? const_cast<InputDevice*>(device)->ToString() : std::string("none")) +
+                    "' has not been added");
+            }
             return *device;
         }
     } // namespace

@@ -115,7 +115,18 @@ namespace input_builder_tests
         EXPECT_TRUE(pad.leftStick->x->noisy()) << "clearing touches the stick alone";
 
         EXPECT_EQ(device->EvaluateMagnitude(nullptr), -1.0f) << "a device has no magnitude";
-        EXPECT_THROW(pad.buttonSouth->ReadValue(), InvalidOperationException);
+        try
+        {
+            pad.buttonSouth->ReadValue();
+            ADD_FAILURE() << "read a device that was never added";
+        }
+        catch (const InvalidOperationException& error)
+        {
+            const std::string message = error.what();
+            EXPECT_NE(message.find("'/Gamepad/buttonSouth'"), std::string::npos) << message;
+            EXPECT_NE(message.find("'Gamepad:/Gamepad'"), std::string::npos) << "names the device: " << message;
+        }
+        EXPECT_THROW(pad.buttonSouth->ReadValueFromPreviousFrame(), InvalidOperationException);
         EXPECT_THROW(pad.buttonSouth->ReadValueFromState(nullptr), ArgumentNullException);
         EXPECT_EQ(pad.leftStick->x->path(), "/Gamepad/leftStick/x");
     }
