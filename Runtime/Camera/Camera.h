@@ -255,7 +255,9 @@ class Camera : public Behaviour
     bool HasCommandBufferFlag() const;
     // The shadow maps this camera rendered in its current render, by light.
     PersistentShadowMaps& GetShadowCache() const { return *m_ShadowCache; }
-    // Runs the buffers of one camera event (mask -1) with the default pass context.
+    // Runs the buffers of one camera event (mask -1) with the pass context the firing point
+    // renders with, and with the default one where that is the context in force.
+    void FireRenderEvent(int event, ShaderPassContext& passContext) const;
     void FireRenderEvent(int event) const;
 
     // ---- depth textures ----

@@ -183,13 +183,13 @@ void Camera::RenderDepthTexture(CullResults& cullResults, ShaderPassContext& pas
     RenderTexture::SetActive(texture, 0, -1, ActiveSliceOf(*texture));
     GraphicsHelper::Clear(7, ColorRGBAf(1, 1, 1, 1), 1.0f, 0);
     SetupRender(GetRenderingParams(), flags & ~uint32_t(kRenderFlagSetRenderTarget));
-    FireRenderEvent(kCameraEventBeforeDepthTexture);
+    FireRenderEvent(kCameraEventBeforeDepthTexture, passContext);
     CameraRenderLoopService::Get().RenderDepthPass(*this, cullResults);
     if (HasGfxDevice())
         GetGfxDevice().SetFrontFaceFlip(false);
     SetCameraGlobalTexture(passContext, "_CameraDepthTexture", texture);
     SetCameraGlobalTexture(passContext, "_LastCameraDepthTexture", texture);
-    FireRenderEvent(kCameraEventAfterDepthTexture);
+    FireRenderEvent(kCameraEventAfterDepthTexture, passContext);
 }
 
 void Camera::RenderDepthNormalsTexture(CullResults& cullResults, ShaderPassContext& passContext, uint32_t flags)
@@ -229,13 +229,13 @@ void Camera::RenderWithReplacementForTexture(CullResults& cullResults, ShaderPas
 {
     GraphicsHelper::Clear(7, clearColour, 1.0f, 0);
     SetupRender(GetRenderingParams(), flags & ~uint32_t(kRenderFlagSetRenderTarget));
-    FireRenderEvent(beforeEvent);
+    FireRenderEvent(beforeEvent, passContext);
     CameraRenderLoopService::Get().RenderReplacementPass(*this, cullResults, shader, "RenderType");
     if (HasGfxDevice())
         GetGfxDevice().SetFrontFaceFlip(false);
     SetCameraGlobalTexture(passContext, textureProperty, texture);
     SetCameraGlobalTexture(passContext, lastTextureProperty, texture);
-    FireRenderEvent(beforeEvent + 1);
+    FireRenderEvent(beforeEvent + 1, passContext);
 }
 
 void Camera::CleanupDepthTextures()

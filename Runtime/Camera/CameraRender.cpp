@@ -553,11 +553,11 @@ void Camera::Render(Camera* camera, CullResults& cullResults, ShaderPassContext&
     {
         // Lens flares over the scene (the render loop drew the halos under the transparent
         // geometry), then the behaviours that draw on their own.
-        camera->FireRenderEvent(kCameraEventBeforeHaloAndLensFlares);
+        camera->FireRenderEvent(kCameraEventBeforeHaloAndLensFlares, passContext);
         if (const FlareLayer* layer = camera->QueryComponent<FlareLayer>())
             if (layer->GetEnabled() && cullResults.replacementShader == 0)
                 GetFlareManager().RenderFlares(*camera);
-        camera->FireRenderEvent(kCameraEventAfterHaloAndLensFlares);
+        camera->FireRenderEvent(kCameraEventAfterHaloAndLensFlares, passContext);
         GetRenderManager().CallOnRenderObjects();
         if (Object::IDToPointer(cameraID) == nullptr)
             return;
@@ -571,7 +571,7 @@ void Camera::Render(Camera* camera, CullResults& cullResults, ShaderPassContext&
         RenderTexture* destination = stack != nullptr && stack->IsLastCamera() ? stack->GetFinalTarget() : source;
         const std::vector<ImageFilterEntry>& filters = camera->GetFinalImageFilters();
         const ScopedRenderBufferStereoMode stereo(camera->GetImageEffectStereoMode());
-        camera->FireRenderEvent(kCameraEventBeforeImageEffects);
+        camera->FireRenderEvent(kCameraEventBeforeImageEffects, passContext);
         if (source != destination || !filters.empty())
         {
             ImageFilters::RenderImageEffects(passContext, source, destination, filters);
@@ -579,7 +579,7 @@ void Camera::Render(Camera* camera, CullResults& cullResults, ShaderPassContext&
             RenderTexture::SetActive(destination);
             device.SetViewport(camera->GetScreenViewportRect());
         }
-        camera->FireRenderEvent(kCameraEventAfterImageEffects);
+        camera->FireRenderEvent(kCameraEventAfterImageEffects, passContext);
     }
     if (renders && (flags & kRenderFlagReplacementShader) == 0)
     {
@@ -590,7 +590,7 @@ void Camera::Render(Camera* camera, CullResults& cullResults, ShaderPassContext&
             layer->RenderElements(camera->GetCullingMask(), camera->GetPixelRect(), passContext);
         }
     }
-    camera->FireRenderEvent(kCameraEventAfterEverything);
+    camera->FireRenderEvent(kCameraEventAfterEverything, passContext);
     if (!camera->m_IsRenderingStereoEyes)
         camera->SetCurrentTargetTexture(camera->GetTargetTexture());
     camera->m_IsRendering = false;

@@ -554,6 +554,54 @@ namespace
         EXPECT_FALSE(a->HasCommandBufferFlag());
     }
 
+    // A camera render given a pass context of its own runs the buffers at its events with that
+    // context: a global a buffer sets lands where the render's own draws read it, and the
+    // default context is left as it was.
+    TEST_F(CameraRenderTest, EventBuffersRunWithThePassContextTheRenderWasGiven)
+    {
+        struct Row
+        {
+            CameraEvent event;
+            const char* name;
+        };
+        const Row rows[] = {
+            {kCameraEventBeforeDepthTexture, "_BeforeDepth"},     {kCameraEventAfterDepthTexture, "_AfterDepth"},
+            {kCameraEventBeforeHaloAndLensFlares, "_BeforeHalo"}, {kCameraEventAfterHaloAndLensFlares, "_AfterHalo"},
+            {kCameraEventBeforeImageEffects, "_BeforeEffects"},   {kCameraEventAfterImageEffects, "_AfterEffects"},
+            {kCameraEventAfterEverything, "_AfterEverything"},
+        };
+        // The depth texture needs a device that makes one, in a format it renders to.
+        GetGraphicsCaps().hasDepthTextures = true;
+        for (uint32_t& usage : GetGraphicsCaps().formatUsage)
+            usage = 1u << kUsageRender;
+        RegisterRenderTextureClass();
+        ScopedRecordedRenderTextures textures(m_Recorder);
+        m_Camera->SetDepthTextureMode(Camera::kDepthTexDepthBit);
+        for (const Row& row : rows)
+        {
+            RenderingCommandBuffer* buffer = KOLVI_NEW(RenderingCommandBuffer, kMemRenderer)(kMemRenderer);
+            buffer->AddSetGlobalFloat(FastPropertyName(row.name).index, float(row.event) + 1);
+            m_Camera->GetRenderEvents().AddCommandBuffer(row.event, buffer, ~0u);
+            buffer->Release();
+        }
+        ShaderPassContext passContext;
+        passContext.CopyFrom(GetDefaultPassContext());
+        CullResults cullResults;
+        Camera::StandaloneCull(m_Camera, cullResults, 0);
+        Camera::Render(m_Camera, cullResults, passContext, nullptr, Camera::kRenderFlagSetRenderTarget,
+                       &Camera::DefaultPerformRenderFunction());
+        for (const Row& row : rows)
+        {
+            SCOPED_TRACE(row.name);
+            const int index = passContext.properties.FindPropertyIndex(FastPropertyName(row.name), kShaderPropFloat);
+            ASSERT_GE(index, 0);
+            EXPECT_EQ(float(row.event) + 1, passContext.properties.GetFloat(index));
+            EXPECT_FALSE(GetDefaultPassContext().properties.HasProperty(FastPropertyName(row.name)));
+        }
+        m_Camera->GetRenderEvents().RemoveAllCommandBuffers();
+        m_Camera->SetDepthTextureMode(0);
+    }
+
     // A cube render draws each face inside its own profiler step, with the cube's samples, the
     // triangles' winding turned round for the faces' mirrored views and a path that can draw
     // them (vertex lit falls back to forward); the camera and the device get back what they had.

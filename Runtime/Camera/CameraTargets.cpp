@@ -51,13 +51,17 @@ Camera::Camera(MemLabelId label, ObjectCreationMode mode) : Behaviour(label, mod
     m_ShadowCache = PersistentShadowMaps::Create();
 }
 
-void Camera::FireRenderEvent(int event) const
+void Camera::FireRenderEvent(int event, ShaderPassContext& passContext) const
 {
     // Most events of most cameras have no buffer: nothing to look up for them.
     if (event < 0 || event >= m_RenderEvents->GetEventCount() || m_RenderEvents->GetCommandBuffers(event).empty())
         return;
-    m_RenderEvents->ExecuteCommandBuffers(event, 0xFFFFFFFFu, GetDefaultPassContext(), nullptr,
-                                          GetCameraEventMarkers());
+    m_RenderEvents->ExecuteCommandBuffers(event, 0xFFFFFFFFu, passContext, nullptr, GetCameraEventMarkers());
+}
+
+void Camera::FireRenderEvent(int event) const
+{
+    FireRenderEvent(event, GetDefaultPassContext());
 }
 
 Camera::~Camera()

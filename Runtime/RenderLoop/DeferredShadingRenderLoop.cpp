@@ -662,7 +662,7 @@ namespace
                                                  0);
         }
         device.SetViewMatrix(frame.context->sort.worldToCamera);
-        camera.FireRenderEvent(kCameraEventBeforeGBuffer);
+        camera.FireRenderEvent(kCameraEventBeforeGBuffer, passContext);
         // Without the reflections pass the geometry jobs read the per-object probe choice.
         if (CullResults* results = frame.context->cullResults; results != nullptr && results->HasSnapshot())
         {
@@ -677,7 +677,7 @@ namespace
         // Each eye's matrices again after the mono loads of the set-up, for both eyes in one pass.
         camera.LoadSinglePassEyeMatrices(device);
         DrawGBufferInJobs(frame, stencil, GetBuildSettings().enableDynamicBatching, passContext, prepared);
-        camera.FireRenderEvent(kCameraEventAfterGBuffer);
+        camera.FireRenderEvent(kCameraEventAfterGBuffer, passContext);
     }
 
     // A copy of the depth buffer the lights can sample while the target's depth stays bound.
@@ -1133,7 +1133,7 @@ namespace
         DeviceStencilState* stencilOff = states.stencilOff;
         ScopedDeviceMatrices matrices(device);
         device.SetWorldMatrix(Matrix4x4f());
-        camera.FireRenderEvent(kCameraEventBeforeLighting);
+        camera.FireRenderEvent(kCameraEventBeforeLighting, passContext);
         if (drawing.lightBuffer != nullptr)
         {
             // The light buffer with the scene's depth and stencil.
@@ -1147,7 +1147,7 @@ namespace
         }
         passContext.ClearLightKeywords();
         device.SetStencilState(stencilOff, 0);
-        camera.FireRenderEvent(kCameraEventAfterLighting);
+        camera.FireRenderEvent(kCameraEventAfterLighting, passContext);
         device.SetWireframe(wireframe);
     }
 
@@ -1167,7 +1167,7 @@ namespace
         // by this pass, the depth by the forward and transparent objects).
         camera.Clear(true);
         SetSheetTexture(passContext, "_LightBuffer", frame.gbuffer[3]);
-        camera.FireRenderEvent(kCameraEventBeforeFinalPass);
+        camera.FireRenderEvent(kCameraEventBeforeFinalPass, passContext);
         if (frame.slices > 1)
         {
             // Both eyes' slices in one instanced pass: each eye's quad decodes its own slice.
@@ -1177,7 +1177,7 @@ namespace
             if (channels != -1)
                 DrawLightQuad(device, camera, uint32_t(channels), Rectf(0, 0, 1, 1));
             camera.LoadSinglePassEyeMatrices(device);
-            camera.FireRenderEvent(kCameraEventAfterFinalPass);
+            camera.FireRenderEvent(kCameraEventAfterFinalPass, passContext);
             device.SetWireframe(wireframe);
             return;
         }
@@ -1193,7 +1193,7 @@ namespace
             device.SetSinglePassStereo(singlePass);
             camera.LoadSinglePassEyeMatrices(device);
         }
-        camera.FireRenderEvent(kCameraEventAfterFinalPass);
+        camera.FireRenderEvent(kCameraEventAfterFinalPass, passContext);
         device.SetWireframe(wireframe);
     }
 
@@ -1276,7 +1276,7 @@ namespace
         RenderTexture::SetActiveSurfaces(1, &color, frame.depth, &texture, 0, -1, frame.slice, 0);
         device.Clear(kGfxClearColor, ColorRGBAf(0, 0, 0, 0), 1.0f, 0);
         BeginDeferredReflectionsState(device, passContext, frame.probes.ambientConstants);
-        camera.FireRenderEvent(kCameraEventBeforeReflections);
+        camera.FireRenderEvent(kCameraEventBeforeReflections, passContext);
 
         GfxDepthState always;
         always.depthWrite = 0;
@@ -1397,7 +1397,7 @@ namespace
             }
         }
         device.SetStencilState(device.CreateStencilState(MakeStencil(false, 0xFF, 0xFF, kFuncAlways, 0, 0, 0)), 0);
-        camera.FireRenderEvent(kCameraEventAfterReflections);
+        camera.FireRenderEvent(kCameraEventAfterReflections, passContext);
         return texture;
     }
 
@@ -1491,7 +1491,7 @@ namespace
         RenderTexture::SetActiveSurfaces(1, &color, frame.depth, &normals, 0, -1, frame.slice, 0);
         device.Clear(camera.GetClearFlags() == 4 ? kGfxClearColor : kGfxClearAll, ColorRGBAf(0, 0, 0, 0), 1.0f, 0);
         device.SetViewMatrix(frame.context->sort.worldToCamera);
-        camera.FireRenderEvent(kCameraEventBeforeGBuffer);
+        camera.FireRenderEvent(kCameraEventBeforeGBuffer, passContext);
         // Without the reflections pass the geometry jobs read the per-object probe choice.
         if (CullResults* results = frame.context->cullResults; results != nullptr && results->HasSnapshot())
         {
@@ -1503,7 +1503,7 @@ namespace
         DeviceStencilState* stencil = device.CreateStencilState(MakeStencil(
             true, 0xFF, kDeferredStencilWriteMask, kFuncAlways, kStencilReplace, kStencilKeep, kStencilKeep));
         DrawObjectsWithPass(frame, kPassPrepassBase, stencil, false, passContext);
-        camera.FireRenderEvent(kCameraEventAfterGBuffer);
+        camera.FireRenderEvent(kCameraEventAfterGBuffer, passContext);
         return normals;
     }
 
@@ -1515,9 +1515,9 @@ namespace
         BindDeferredTarget(frame);
         camera.Clear();
         SetSheetTexture(passContext, "_LightBuffer", lightBuffer);
-        camera.FireRenderEvent(kCameraEventBeforeFinalPass);
+        camera.FireRenderEvent(kCameraEventBeforeFinalPass, passContext);
         DrawObjectsWithPass(frame, kPassPrepassFinal, nullptr, false, passContext);
-        camera.FireRenderEvent(kCameraEventAfterFinalPass);
+        camera.FireRenderEvent(kCameraEventAfterFinalPass, passContext);
     }
 
     struct FrameLights
@@ -2003,8 +2003,8 @@ bool RenderDeferredShading(RenderLoopContext& context, const dynamic_array<Rende
     passContext.keywords.Disable(kKeywordStereoCubemapRenderOn);
     if (frame.hdr)
     {
-        camera.FireRenderEvent(kCameraEventBeforeFinalPass);
-        camera.FireRenderEvent(kCameraEventAfterFinalPass);
+        camera.FireRenderEvent(kCameraEventBeforeFinalPass, passContext);
+        camera.FireRenderEvent(kCameraEventAfterFinalPass, passContext);
     }
     else
         RenderDeferredFinalPass(frame, *material, passContext);
