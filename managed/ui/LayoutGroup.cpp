@@ -505,12 +505,18 @@ XK_END_CLASS()
             minRows = m_ConstraintCount;
         else
         {
-            float width = get_rectTransform()->get_rect().get_width();
-            int32_t cellCountX = int32_t(std::floor(
-                (width - float(m_Padding->get_horizontal()) + m_Spacing.x + 0.001f) / (m_CellSize.x + m_Spacing.x)));
-            if (cellCountX < 1)
-                cellCountX = 1;
-            minRows = int32_t(std::ceil(float(n) / float(cellCountX)));
+            // Cells of no width leave room for any number of columns, as the placement
+            // counts them: one row, not a division by zero.
+            int32_t cellCountX = INT_MAX;
+            if (m_CellSize.x + m_Spacing.x > 0)
+            {
+                float width = get_rectTransform()->get_rect().get_width();
+                cellCountX = int32_t(std::floor((width - float(m_Padding->get_horizontal()) + m_Spacing.x + 0.001f) /
+                                                (m_CellSize.x + m_Spacing.x)));
+                if (cellCountX < 1)
+                    cellCountX = 1;
+            }
+            minRows = int32_t(std::ceil(double(n) / double(cellCountX)));
         }
         float minSpace = float(m_Padding->get_vertical()) + (m_CellSize.y + m_Spacing.y) * float(minRows) - m_Spacing.y;
         SetLayoutInputForAxis(minSpace, minSpace, -1, 1);

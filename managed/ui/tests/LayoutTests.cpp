@@ -455,6 +455,21 @@ namespace layout_tests
         }
     }
 
+    // Cells of no width (width plus spacing 0) leave room for any number of columns: the grid
+    // places its children in one row, and the height it asks for is that one row's.
+    TEST_F(LayoutTest, AGridOfZeroWidthCellsAsksForTheOneRowItPlaces)
+    {
+        std::vector<ChildSpec> three(3, ChildSpec{-1, -1, -1, -1, -1, -1, 10, 10});
+        Ref<GameObject> group = Group(300, 200, three);
+        Ref<GridLayoutGroup> grid = Add<GridLayoutGroup>(group, "GridLayoutGroup");
+        grid->set_cellSize(Vector2(0, 50));
+        FrameAndCheck(group, "zero-width cells");
+        ExpectPlacements("zero-width cells", {{0, 0, 0, 50}, {0, 0, 0, 50}, {0, 0, 0, 50}});
+        EXPECT_FLOAT_EQ(grid->get_minHeight(), 50);
+        EXPECT_FLOAT_EQ(grid->get_preferredHeight(), 50);
+        KolviEngine::Object::DestroyImmediate(group);
+    }
+
     TEST_F(LayoutTest, AContentSizeFitterTakesTheGroupsSizes)
     {
         struct Case
