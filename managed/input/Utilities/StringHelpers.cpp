@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstdint>
 #include <cstring>
+#include <iterator>
 
 namespace KolviEngine::InputSystem::Utilities::StringHelpers
 {
@@ -78,9 +79,21 @@ namespace KolviEngine::InputSystem::Utilities::StringHelpers
     {
         if (code < 0x80)
             return std::isalnum(int(code)) != 0;
-        const locale_t invariant = InvariantCase();
-        return invariant != locale_t(nullptr) &&
-               (iswupper_l(wint_t(code), invariant) != 0 || iswlower_l(wint_t(code), invariant) != 0);
+        // By general category, not by the C library's case classes: those also count title-case
+        // and modifier letters, Roman numerals and circled letters, and leave out the digits of
+        // other scripts.
+        struct Range
+        {
+            char32_t first;
+            char32_t last;
+        };
+        static constexpr Range kRanges[] = {
+#include "input/Utilities/LettersAndDecimalDigits.inc"
+        };
+        const Range* const end = std::end(kRanges);
+        const Range* const found =
+            std::lower_bound(std::begin(kRanges), end, code, [](const Range& r, char32_t c) { return r.last < c; });
+        return found != end && found->first <= code;
     }
 
     std::string MakeUniqueName(std::string_view baseName, const std::vector<std::string>& existing)

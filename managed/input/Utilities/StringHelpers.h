@@ -32,7 +32,8 @@ namespace KolviEngine::InputSystem::Utilities::StringHelpers
     void AppendUtf8(char32_t code, std::string& out);
     // Unicode's simple lower-case mapping, whatever the process's locale.
     char32_t ToLowerInvariant(char32_t code);
-    // An upper- or lower-case letter of any script, or an ASCII digit.
+    // An upper- or lower-case letter (general category Lu or Ll) or a decimal digit (Nd) of any
+    // script.
     bool IsLetterOrDecimalDigit(char32_t code);
 
     namespace detail

@@ -115,6 +115,30 @@ namespace
                   "G\xC3\xA2"
                   "chette2");
         EXPECT_EQ(SanitizeString("Pad\xFF/1", true), "Pad/1");
+        // Kept by general category: upper- and lower-case letters and decimal digits of every
+        // script; title-case, modifier and other letters, letter-like numbers and symbols go.
+        struct Row
+        {
+            const char* name;
+            const char* character;
+            bool kept;
+        } const rows[] = {
+            {"sharp s, a lower-case letter", "\xC3\x9F", true},
+            {"Greek capital omega", "\xCE\xA9", true},
+            {"Arabic-Indic digit three", "\xD9\xA3", true},
+            {"fullwidth digit three", "\xEF\xBC\x93", true},
+            {"title-case Dz", "\xC7\x85", false},
+            {"modifier letter small h", "\xCA\xB0", false},
+            {"a CJK ideograph, another letter", "\xE4\xB8\xAD", false},
+            {"Roman numeral twelve", "\xE2\x85\xAB", false},
+            {"circled capital A", "\xE2\x92\xB6", false},
+        };
+        for (const Row& row : rows)
+        {
+            SCOPED_TRACE(row.name);
+            EXPECT_EQ(SanitizeString(std::string("x") + row.character, false),
+                      row.kept ? std::string("x") + row.character : std::string("x"));
+        }
         const auto accented = Built({Feature("G\xC3\x82"
                                              "chette",
                                              FeatureType::Boolean, {})});
