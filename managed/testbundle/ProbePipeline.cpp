@@ -3,6 +3,7 @@
 #include "KolviEngine/GameObject.h"
 #include "KolviEngine/Renderer.h"
 #include "KolviEngine/SpriteRenderer.h"
+#include "KolviEngine/Texture.h"
 #include "KolviEngine/Rendering/CommandBuffer.h"
 #include "KolviEngine/Rendering/ScriptableCullingParameters.h"
 #include "KolviEngine/Shader.h"
@@ -14,6 +15,9 @@ using namespace xk::literals;
 // clang-format off
 XK_BEGIN_CLASS(TestBundle::ProbePipeline, "Assembly-CSharp.dll", "", "ProbePipeline", xk::TA_Public)
     XK_FIELD(m_Renders, xk::FA_Private)
+    XK_FIELD(m_AfterEverythingTarget, xk::FA_Private)
+    XK_FIELD(m_AfterEverythingBuffer, xk::FA_Private)
+    XK_FIELD(m_AfterEverythingCamera, xk::FA_Private)
     XK_CTOR()
     XK_METHOD(Render, xk::MA_Family | xk::MA_Virtual)
 XK_END_CLASS()
@@ -33,6 +37,8 @@ namespace TestBundle
     void ProbePipeline::Render(KolviEngine::Rendering::ScriptableRenderContext context,
                                xk::Ref<xk::Array<xk::Ref<KolviEngine::Camera>>> cameras)
     {
+        if (m_Renders == 1 && m_AfterEverythingBuffer)
+            LogAfterEverythingPixel();
         const bool first = m_Renders++ == 0;
         if (first)
         {
@@ -101,11 +107,45 @@ namespace TestBundle
             buffer->Release();
         }
         context.Submit();
+        if (first && cameras->get_Length() > 0)
+        {
+            m_AfterEverythingTarget = xk::New<KolviEngine::RenderTexture>(4, 4, 0);
+            m_AfterEverythingBuffer = xk::New<CommandBuffer>();
+            m_AfterEverythingBuffer->SetRenderTarget(RenderTargetIdentifier(m_AfterEverythingTarget));
+            m_AfterEverythingBuffer->ClearRenderTarget(false, true, KolviEngine::Color(0, 1, 0, 1));
+            m_AfterEverythingBuffer->SetRenderTarget(RenderTargetIdentifier(BuiltinRenderTextureType::CameraTarget));
+            cameras->at_unchecked(0)->AddCommandBuffer(KolviEngine::Rendering::CameraEvent::AfterEverything,
+                                                       m_AfterEverythingBuffer);
+            m_AfterEverythingCamera = cameras->at_unchecked(0);
+        }
         if (cameras->get_Length() > 0)
         {
             cameras->at_unchecked(0)->Render();
             LogLine("[Pipeline] nested render returned render=").Int(m_Renders).Post();
         }
+    }
+
+    void ProbePipeline::LogAfterEverythingPixel()
+    {
+        xk::Ref<KolviEngine::RenderTexture> previous = KolviEngine::RenderTexture::get_active();
+        KolviEngine::RenderTexture::set_active(m_AfterEverythingTarget);
+        xk::Ref<KolviEngine::Texture2D> copy = xk::New<KolviEngine::Texture2D>(4, 4);
+        copy->ReadPixels(KolviEngine::Rect(0, 0, 4, 4), 0, 0);
+        copy->Apply();
+        KolviEngine::RenderTexture::set_active(previous);
+        const KolviEngine::Color32 pixel = (*copy->GetPixels32())[5];
+        LogLine("[Pipeline] after everything pixel=")
+            .Int(pixel.r)
+            .Text(",")
+            .Int(pixel.g)
+            .Text(",")
+            .Int(pixel.b)
+            .Text(",")
+            .Int(pixel.a)
+            .Post();
+        if (m_AfterEverythingCamera)
+            m_AfterEverythingCamera->RemoveCommandBuffers(KolviEngine::Rendering::CameraEvent::AfterEverything);
+        m_AfterEverythingBuffer = nullptr;
     }
 
     xk::Ref<KolviEngine::Rendering::RenderPipeline> ProbePipelineAsset::CreatePipeline()

@@ -11,10 +11,17 @@
 // and on every render asks the first camera to Render from inside the pipeline, which the
 // engine refuses, then logs
 //   [Pipeline] nested render returned render=<1, 2, ...>
+// On its first render it attaches a buffer at the first camera's AfterEverything that clears
+// a 4 x 4 render texture to green; the next render reads that texture back, logs
+//   [Pipeline] after everything pixel=<r>,<g>,<b>,<a>
+// and takes the buffer off again.
 // On its first render it adds a sprite renderer to a new object and logs the material the
 // renderer starts with (the asset's spriteMaterial, its default 2D material, when set):
 //   [Pipeline] sprite material=<name or null>
 
+#include "KolviEngine/Camera.h"
+#include "KolviEngine/RenderTexture.h"
+#include "KolviEngine/Rendering/CommandBuffer.h"
 #include "KolviEngine/Rendering/RenderPipeline.h"
 #include "KolviEngine/Shader.h"
 
@@ -25,9 +32,15 @@ namespace TestBundle
         XK_CLASS(ProbePipeline, KolviEngine::Rendering::RenderPipeline)
       public:
         int32_t m_Renders = 0;
+        xk::Ref<KolviEngine::RenderTexture> m_AfterEverythingTarget;
+        xk::Ref<KolviEngine::Rendering::CommandBuffer> m_AfterEverythingBuffer;
+        xk::Ref<KolviEngine::Camera> m_AfterEverythingCamera;
         void ctor() {}
         void Render(KolviEngine::Rendering::ScriptableRenderContext context,
                     xk::Ref<xk::Array<xk::Ref<KolviEngine::Camera>>> cameras) override;
+
+      private:
+        void LogAfterEverythingPixel();
     };
 
     class ProbePipelineAsset : public KolviEngine::Rendering::RenderPipelineAsset

@@ -466,6 +466,8 @@ CASES
         expect_line "[Pipeline] culling planes=6 options=78 shadowDistance=1000.0 thisCamera=True forward=0.00,0.00,1.00 near=0.30 farPlane=990.0"
         expect_count "Recursive rendering is not supported in SRP (are you calling Camera.Render from within a render pipeline?)." 1
         expect_order "[Pipeline] nested render returned render=1" "[Pipeline] nested render returned render=3"
+        # The camera's AfterEverything buffer ran when the pipeline was done with it.
+        expect_line "[Pipeline] after everything pixel=0,255,0,255"
         expect_no_line "Unable to use Blit"
         compared=$("$COMPARE" "$WORK/pipeline-$mode.png" "$WORK/quads-$mode.png" 90 100 2>&1 | tail -n 1)
         [ "$compared" = "differing 0 off-edge 0" ] || fail "the pipeline's picture against forward: $compared"

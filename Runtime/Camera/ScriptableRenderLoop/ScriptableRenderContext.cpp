@@ -13,6 +13,7 @@
 #include "Runtime/Graphics/Batching/BatchRendering.h"
 #include "Runtime/Graphics/BaseRenderer.h"
 #include "Runtime/Graphics/CommandBuffer/RenderingCommandBufferState.h"
+#include "Runtime/Graphics/CommandBuffer/RenderingEvents.h"
 #include "Runtime/Graphics/IntermediateRendererManager.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Graphics/GraphicsSettings.h"
@@ -242,6 +243,11 @@ void ScriptableRenderContext::ExecuteScriptableRenderLoop(ScriptableRenderContex
     g_Current = nullptr;
     if (exception != nullptr)
         Scripting::LogException(exception, 0, nullptr, true);
+    // The pipeline is done with its cameras: their rendering ends here as on the built-in
+    // path, with the buffers at its last event; a camera the pipeline destroyed has none.
+    for (int32_t id : cameraIDs)
+        if (Camera* camera = dynamic_kolvi_object_cast<Camera>(Object::IDToPointer(id)))
+            camera->FireRenderEvent(kCameraEventAfterEverything);
     if (IntermediateRendererManager* manager = GetIntermediateRendererManager())
         for (int32_t id : cameraIDs)
             manager->ClearIntermediateRenderers(id);
