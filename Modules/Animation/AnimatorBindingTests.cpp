@@ -594,6 +594,21 @@ namespace animator_tests
         }
     }
 
+    // The playables tell a stale binding by its version: an unbound animator's constant carries
+    // 1, every binding takes a version no unbound or earlier bound constant had.
+    TEST_F(AnimatorFixture, BindingVersionsNeverMatchAnUnboundOrEarlierBinding)
+    {
+        Animator* animator = AddAnimator(*root, controller);
+        ASSERT_TRUE(animator->IsInitialized());
+        const uint32_t first = animator->GetEvaluationContext().m_BindingsVersion;
+        EXPECT_GT(first, 2u) << "a new animator starts at 2 and every binding steps it";
+        animator->ClearBindings();
+        EXPECT_EQ(animator->GetEvaluationContext().m_BindingsVersion, 1u);
+        animator->Rebind();
+        ASSERT_TRUE(animator->IsInitialized());
+        EXPECT_EQ(animator->GetEvaluationContext().m_BindingsVersion, first + 1);
+    }
+
     // The scripting domain coming back rebinds every animator: each binds its targets again.
     TEST_F(AnimatorFixture, ADomainReloadRebindsEveryAnimator)
     {

@@ -58,9 +58,10 @@ struct AnimationEvaluationContext
     const GenericBinding* m_FloatBindings = nullptr;
     uint32_t m_FloatBindingCount = 0;
     // The target's stream handles, resolved against these bindings (script playables' jobs
-    // address values through them), and the bindings' version.
+    // address values through them), and the bindings' version (1 while unbound: no binding
+    // takes it).
     const AnimationStreamHandles* m_StreamHandles = nullptr;
-    uint32_t m_BindingsVersion = 0;
+    uint32_t m_BindingsVersion = 1;
     // A generic avatar whose root motion comes from a bone: m_Avatar is its constant, the root
     // indices are the bone's, and these give each avatar node's value indices (the clips
     // recompute the bone's chain under the moving root).
