@@ -87,33 +87,28 @@ RectInt FitRectKeepAspect(int a, int b, int c, int d)
 
 int ComputeTextureMipSkip(int s, int n, int width, int height, bool keepOneMore)
 {
-    const int last = n - 1;
-    bool found = false;
-    while (s >= 1)
-    {
-        if ((width >> s) >= 8 && (height >> s) >= 8)
-        {
-            found = true;
-            break;
-        }
+    // The request is held to the chain first, so a padded copy's one level back counts from a
+    // level that exists; the size check then starts from the level the skip really lands on.
+    const int last = std::max(n - 1, 0);
+    s = std::min(s, last);
+    while (s >= 1 && ((width >> s) < 8 || (height >> s) < 8))
         --s;
-    }
     if (s < 0)
         s = 0;
-    const int reduced = found && keepOneMore ? s - 1 : s;
-    int result = std::min(last, reduced);
-    if (reduced >= last)
-        return result;
+    if (s >= 1 && keepOneMore)
+        --s;
+    if (s >= last)
+        return s;
     int w = std::max(1, width >> s);
     int h = std::max(1, height >> s);
     const int maxSize = CapsMaxTextureSize();
-    while ((w > maxSize || h > maxSize) && result < last)
+    while ((w > maxSize || h > maxSize) && s < last)
     {
         w = std::max(1, w >> 1);
         h = std::max(1, h >> 1);
-        ++result;
+        ++s;
     }
-    return result;
+    return s;
 }
 
 bool ApplyTextureMipSkip(int requestedSkip, int textureFormat, int mipCount, uint64_t& dataOffset, int& width,

@@ -43,8 +43,16 @@ TEST(GraphicsUtilities, TextureMipSkip)
         int skip, mips, width, height;
         bool keepOneMore;
         int expected;
-    } cases[] = {{3, 6, 32, 32, false, 2}, {3, 6, 32, 32, true, 1},       {0, 13, 4096, 4096, false, 1},
-                 {0, 6, 32, 32, false, 0}, {10, 3, 1024, 1024, false, 2}, {-2, 4, 64, 64, false, 0}};
+    } cases[] = {{3, 6, 32, 32, false, 2},
+                 {3, 6, 32, 32, true, 1},
+                 {0, 13, 4096, 4096, false, 1},
+                 {0, 6, 32, 32, false, 0},
+                 {10, 3, 1024, 1024, false, 2},
+                 {-2, 4, 64, 64, false, 0},
+                 // A padded copy steps back from the last level the chain has, not from the request.
+                 {4, 3, 1024, 1024, true, 1},
+                 // After the padded step back the level it lands on is too large: one more level.
+                 {1, 13, 4096, 4096, true, 1}};
     for (const Case& c : cases)
         EXPECT_EQ(ComputeTextureMipSkip(c.skip, c.mips, c.width, c.height, c.keepOneMore), c.expected)
             << c.skip << " " << c.width;
