@@ -60,7 +60,8 @@ namespace KolviEngine::InputSystem
         {
             writer.StartObject();
             WriteText(writer, "name", map.name());
-            WriteText(writer, "id", map.id());
+            // id() generates a missing one and refuses a text that is no identifier.
+            WriteText(writer, "id", *ActionText::StandardId(map.id()));
             writer.Key("actions");
             writer.StartArray();
             for (InputAction* action : map.actions())
@@ -209,10 +210,6 @@ namespace KolviEngine::InputSystem
                 [&](InputActionMap& map, std::unique_ptr<InputAction> action, const rapidjson::Value& record)
             {
                 budget.Count(budget.actions, InputActionAsset::kMaxActions, "actions");
-                for (const InputAction* existing : map.m_Actions)
-                    if (EqualsIgnoringCase(existing->name(), action->name()))
-                        throw InvalidOperationException("map '" + map.name() + "' has two actions named '" +
-                                                        action->name() + "'");
                 action->m_ActionMap = &map;
                 const std::string actionName = action->name();
                 map.m_Actions.push_back(action.get());

@@ -668,7 +668,10 @@ namespace KolviEngine::InputSystem
                 {
                     for (InputAction* action : map->m_Actions)
                         if (EqualsIgnoringCase(action->m_Name, actionName))
+                        {
                             found = action;
+                            break;
+                        }
                     break;
                 }
         }

@@ -102,6 +102,16 @@ namespace KolviEngine::InputSystem
                 return std::nullopt;
             return digits;
         }
+
+        std::optional<std::string> StandardId(std::string_view text)
+        {
+            std::optional<std::string> digits = NormalizeId(text);
+            if (!digits)
+                return std::nullopt;
+            for (size_t hyphen : {20u, 16u, 12u, 8u})
+                digits->insert(hyphen, 1, '-');
+            return digits;
+        }
     } // namespace ActionText
 
     using ActionText::EqualsIgnoringCase;

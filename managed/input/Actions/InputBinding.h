@@ -30,6 +30,9 @@ namespace KolviEngine::InputSystem
         // The digits of a written identifier with or without braces and hyphens, lower case;
         // none when the text is no identifier.
         std::optional<std::string> NormalizeId(std::string_view text);
+        // A written identifier in the form NewId gives (8-4-4-4-12, lower case); none when the
+        // text is no identifier.
+        std::optional<std::string> StandardId(std::string_view text);
     } // namespace ActionText
 
     enum class MatchOptions : int32_t

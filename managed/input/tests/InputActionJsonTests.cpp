@@ -72,6 +72,39 @@ namespace input_action_json_tests
         }
     }
 
+    // A map's id is written in the form generated ids have, whatever form it was read in;
+    // actions keep theirs as stored.
+    TEST(InputActionJson, MapIdsAreWrittenInTheirStandardForm)
+    {
+        for (const char* id : {"{3C9D27E1-58A4-4F1B-9E06-B7D5A2C8F413}", "3C9D27E158A44F1B9E06B7D5A2C8F413",
+                               "3c9d27e1-58a4-4f1b-9e06-b7d5a2c8f413"})
+        {
+            SCOPED_TRACE(id);
+            std::unique_ptr<InputActionAsset> asset =
+                InputActionAsset::FromJson(std::string(R"({"maps": [{"name": "Player", "id": ")") + id + R"("}]})");
+            const std::string json = asset->ToJson();
+            EXPECT_NE(json.find(R"("id": "3c9d27e1-58a4-4f1b-9e06-b7d5a2c8f413")"), std::string::npos) << json;
+        }
+        std::unique_ptr<InputActionAsset> bad =
+            InputActionAsset::FromJson(R"({"maps": [{"name": "Player", "id": "jump"}]})");
+        EXPECT_THROW(bad->ToJson(), FormatException);
+    }
+
+    // A file may name two actions of a map alike: both are read, and a "map/action" search
+    // takes the first, as the search of the map itself does.
+    TEST(InputActionJson, ActionsOfOneNameAreReadAndTheFirstIsFound)
+    {
+        std::unique_ptr<InputActionAsset> asset = InputActionAsset::FromJson(R"({"maps": [
+            {"name": "Player", "actions": [{"name": "Fire", "type": "Button"}, {"name": "fire", "type": "Value"}]},
+            {"name": "player", "actions": [{"name": "FIRE", "type": "PassThrough"}]}]})");
+        ASSERT_EQ(asset->actionMaps().size(), 1u);
+        InputActionMap& player = *asset->actionMaps()[0];
+        ASSERT_EQ(player.actions().size(), 3u);
+        EXPECT_EQ(asset->FindAction("player/fire"), player.actions()[0]);
+        EXPECT_EQ(asset->FindAction("fire"), player.actions()[0]);
+        EXPECT_EQ(player.FindAction("FIRE"), player.actions()[0]);
+    }
+
     TEST(InputActionJson, AnAssetRoundTripsToEqualText)
     {
         std::unique_ptr<InputActionAsset> asset = TwoMapAsset();
