@@ -79,9 +79,13 @@ XK_END_CLASS()
 
     xk::Ref<xk::Array<xk::Ref<System::String>>> ManagedInputSettings::get_supportedDevices()
     {
-        if (m_SupportedDevices.raw() == nullptr)
-            return xk::Array<xk::Ref<System::String>>::New(0);
-        return m_SupportedDevices;
+        // A copy: the list is read-only to callers, and an element written into the stored
+        // array would change the settings without applying them.
+        const int32_t length = m_SupportedDevices.raw() != nullptr ? m_SupportedDevices->get_Length() : 0;
+        xk::Ref<xk::Array<xk::Ref<System::String>>> copy = xk::Array<xk::Ref<System::String>>::New(length);
+        for (int32_t i = 0; i < length; ++i)
+            (*copy)[i] = (*m_SupportedDevices)[i];
+        return copy;
     }
 
     void ManagedInputSettings::set_supportedDevices(xk::Ref<xk::Array<xk::Ref<System::String>>> value)

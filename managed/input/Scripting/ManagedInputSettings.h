@@ -33,7 +33,7 @@ namespace KolviEngine::InputSystem
 
         void ctor();
 
-        // Never null (an empty array when none is stored).
+        // A copy of the stored names, never null (an empty array when none is stored).
         xk::Ref<xk::Array<xk::Ref<System::String>>> get_supportedDevices();
         // The same names in the same order (case counts) change nothing; a copy is stored.
         void set_supportedDevices(xk::Ref<xk::Array<xk::Ref<System::String>>> value);

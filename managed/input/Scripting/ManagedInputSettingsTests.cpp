@@ -12,6 +12,7 @@
 #include "managed/ui/tests/WidgetTestFixture.h"
 #include "xk/embed/xenkap.h"
 #include "xk/string.h"
+#include "xk/utf8.h"
 
 #include <gtest/gtest.h>
 
@@ -82,6 +83,15 @@ namespace input_settings_tests
         active->set_supportedDevices(Names({"gamepad", "Keyboard"}));
         EXPECT_EQ(m_Applied, 6) << "case counts";
         ASSERT_EQ(kis::InputSettings::current().supportedDevices.size(), 2u);
+        EXPECT_EQ(kis::InputSettings::current().supportedDevices[0], "gamepad");
+        // What the getter gives is read-only: writing into it changes neither the object nor
+        // the package.
+        Ref<xk::Array<Ref<System::String>>> read = active->get_supportedDevices();
+        ASSERT_EQ(read->get_Length(), 2);
+        (*read)[0] = xk::NewStringUtf8("Mouse");
+        EXPECT_EQ(xk::Utf8Of((*active->get_supportedDevices())[0]), "gamepad");
+        active->set_supportedDevices(Names({"gamepad", "Keyboard"}));
+        EXPECT_EQ(m_Applied, 6) << "the stored names are still these";
         EXPECT_EQ(kis::InputSettings::current().supportedDevices[0], "gamepad");
 
         // Another object's edits stay its own.
