@@ -1,5 +1,6 @@
 #include "input/Actions/InputActionRebinding.h"
 #include "input/Actions/InputActionState.h"
+#include "input/Devices/InputManager.h"
 #include "input/Utilities/InputErrors.h"
 
 #include <gtest/gtest.h>
@@ -96,13 +97,22 @@ namespace input_action_json_tests
     {
         std::unique_ptr<InputActionAsset> asset = InputActionAsset::FromJson(R"({"maps": [
             {"name": "Player", "actions": [{"name": "Fire", "type": "Button"}, {"name": "fire", "type": "Value"}]},
-            {"name": "player", "actions": [{"name": "FIRE", "type": "PassThrough"}]}]})");
+            {"name": "player", "actions": [{"name": "FIRE", "type": "PassThrough"}],
+             "bindings": [{"path": "<Keyboard>/space", "action": "fire"}]}]})");
         ASSERT_EQ(asset->actionMaps().size(), 1u);
         InputActionMap& player = *asset->actionMaps()[0];
         ASSERT_EQ(player.actions().size(), 3u);
         EXPECT_EQ(asset->FindAction("player/fire"), player.actions()[0]);
         EXPECT_EQ(asset->FindAction("fire"), player.actions()[0]);
         EXPECT_EQ(player.FindAction("FIRE"), player.actions()[0]);
+        // A binding that names them goes to the first; the asset resolves and enables.
+        InputManager manager;
+        manager.AddDevice("Keyboard");
+        asset->Enable();
+        EXPECT_EQ(player.actions()[0]->controls().size(), 1u);
+        EXPECT_TRUE(player.actions()[1]->controls().empty());
+        EXPECT_TRUE(player.actions()[2]->controls().empty());
+        asset->Disable();
     }
 
     TEST(InputActionJson, AnAssetRoundTripsToEqualText)
