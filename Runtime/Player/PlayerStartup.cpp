@@ -278,6 +278,8 @@ void StopEngineRuntime()
     PlayerLoop::ClearStepCallbacks();
     ReleaseDataFolderPath();
     MemoryManager::FrameMaintenance(true);
+    // A callback left registered would be called into code the process is taking down.
+    CleanupLogCallbacks();
     ReleaseMainThreadTempAllocator();
 }
 

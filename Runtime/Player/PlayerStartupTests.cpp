@@ -181,6 +181,25 @@ namespace playerstartuptests
         EXPECT_EXIT(std::_Exit(StartAndStopTheRuntime()), ::testing::ExitedWithCode(0), "");
     }
 
+    void IgnoreLogEntry(const LogEntry&, LogType, bool) {}
+
+    // The runtime's stop drops every log callback still registered, so none is called into
+    // code the process is taking down. Run in a child process: the start and stop are its own.
+    int StopTheRuntimeWithALogCallback()
+    {
+        StartEngineRuntime();
+        if (!RegisterLogCallback(&IgnoreLogEntry))
+            return 2;
+        StopEngineRuntime();
+        return IsLogCallbackRegistered(&IgnoreLogEntry) ? 3 : 0;
+    }
+
+    TEST(PlayerStartupLogging, TheRuntimesStopReleasesTheLogCallbacks)
+    {
+        GTEST_FLAG_SET(death_test_style, "threadsafe");
+        EXPECT_EXIT(std::_Exit(StopTheRuntimeWithALogCallback()), ::testing::ExitedWithCode(0), "");
+    }
+
     // A thread that set up its own temporary allocator keeps it through the runtime's start
     // and stop; one without gets the main thread's size and gives it back.
     TEST(PlayerStartupMainThreadMemory, OnlyTheTempStackTheStartGaveIsReleased)
