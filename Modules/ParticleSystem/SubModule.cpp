@@ -71,7 +71,7 @@ void SubModule::CollectSubEmitters(std::vector<SubEmitterRecord>& out, int32_t c
     {
         ParticleSystem* system = entry.emitter;
         GameObject* go = system != nullptr ? system->GetGameObjectPtr() : nullptr;
-        if (go != nullptr && go->IsSelfActive())
+        if (go != nullptr && go->IsActive())
             kept.push_back(&entry);
     }
     std::stable_sort(kept.begin(), kept.end(),

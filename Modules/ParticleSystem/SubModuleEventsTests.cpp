@@ -703,15 +703,21 @@ namespace particle_system_tests
         ParticleSystem* splash = MakeSystem("Splash");
         ParticleSystem* gone = MakeSystem("Gone");
         ParticleSystem* asleep = MakeSystem("Asleep");
+        // Switched on itself, but below an object that is off: not active either.
+        Transform* shelf = Make("Shelf");
+        ParticleSystem* shelved = MakeSystem("Shelved", {}, shelf);
         ParticleSystem* parent = MakeSystem("Parent");
         AddSubEmitter(*parent, *splash, SubEmitterType::Collision);
         AddSubEmitter(*parent, *spark, SubEmitterType::Birth);
         AddSubEmitter(*parent, *gone, SubEmitterType::Birth);
         AddSubEmitter(*parent, *asleep, SubEmitterType::Death);
+        AddSubEmitter(*parent, *shelved, SubEmitterType::Birth);
         AddSubEmitter(*parent, *spark, SubEmitterType::Birth);
         AddSubEmitter(*parent, *spark, SubEmitterType::Death);
         GameObjectUtility::DestroyObjectHighLevel(gone->GetGameObjectPtr());
         asleep->GetGameObjectPtr()->SetActive(false);
+        shelf->GetGameObjectPtr()->SetActive(false);
+        ASSERT_TRUE(shelved->GetGameObjectPtr()->IsSelfActive());
 
         ParticleSystemUpdateData data;
         data.GatherSubEmitters(parent->GetModules().sub);
