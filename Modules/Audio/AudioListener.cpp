@@ -108,7 +108,7 @@ void AudioListener::UpdateListenerAttributes()
     const Vector3f up = UnitOrZero(t->TransformDirection(Vector3f(0.0f, 1.0f, 0.0f)));
     const Vector3f forward = UnitOrZero(t->TransformDirection(Vector3f(0.0f, 0.0f, 1.0f)));
     if (manager->GetFirstListener() == this)
-        manager->UpdateListener(position, m_Velocity, up, forward, t->GetLocalToWorldMatrix());
+        manager->UpdateListener(position, m_Velocity, up, forward);
     m_LastPosition = position;
 }
 

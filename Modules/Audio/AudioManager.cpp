@@ -1189,7 +1189,7 @@ void AudioManager::RemovePlatformHook(PlatformHook* hook)
 }
 
 void AudioManager::UpdateListener(const Vector3f& position, const Vector3f& velocity, const Vector3f& up,
-                                  const Vector3f& forward, const Matrix4x4f& listenerMatrix)
+                                  const Vector3f& forward)
 {
     if (m_FMODSystem != nullptr)
     {
@@ -1199,7 +1199,8 @@ void AudioManager::UpdateListener(const Vector3f& position, const Vector3f& velo
         const ak::Vector u{up.x, up.y, up.z};
         AUDIO_CALL(m_FMODSystem->set3DListenerAttributes(0, &p, &v, &f, &u));
     }
-    m_ListenerMatrix = listenerMatrix;
+    if (const AudioListener* first = GetFirstListener())
+        m_ListenerMatrix = first->GetWorldToLocalMatrix();
 }
 
 ScriptCallbackBuffers& AudioManager::EnsureScriptBuffers()

@@ -144,9 +144,10 @@ class AudioManager : public GlobalGameManager
     void AddPlatformHook(PlatformHook* hook);
     void RemovePlatformHook(PlatformHook* hook);
 
-    // Listener 0 of the kit, and the first listener's matrix for the sources' 3-D maths.
-    void UpdateListener(const Vector3f& position, const Vector3f& velocity, const Vector3f& up, const Vector3f& forward,
-                        const Matrix4x4f& listenerMatrix);
+    // Listener 0 of the kit, then the first listener's world-to-local matrix for the sources'
+    // 3-D maths (a spatializer places the source in the listener's own space with it).
+    void UpdateListener(const Vector3f& position, const Vector3f& velocity, const Vector3f& up,
+                        const Vector3f& forward);
     const Matrix4x4f& GetListenerMatrix() const { return m_ListenerMatrix; }
 
     ak::ChannelGroup* GetChannelGroup_FX_IgnoreVolume() const { return m_ChannelGroup_FX_IgnoreVol; }

@@ -1117,6 +1117,30 @@ namespace audio_module_tests
         EXPECT_FLOAT_EQ(source->GetCache().distanceAttenuation, 0.25f) << "logarithmic from 1";
     }
 
+    // A spatializer is handed the first listener's world-to-local matrix, so the source's world
+    // position taken through it lands where the source lies in the listener's own space: with
+    // the ear moved and turned, the source ahead in the world is on the ear's left.
+    TEST_F(AudioModuleTest, TheSourcesListenerMatrixIsTheMovedAndTurnedEarsWorldToLocal)
+    {
+        Transform* ear = Make("Ear");
+        ear->SetPosition(Vector3f(3.0f, 0.0f, 0.0f));
+        const float half = 0.25f * 3.14159265f; // a quarter turn about +y
+        ear->SetRotation(Quaternionf(0.0f, std::sin(half), 0.0f, std::cos(half)));
+        GameObjectUtility::AddComponent(*ear->GetGameObjectPtr(), TypeOf<AudioListener>());
+        ASSERT_NE(manager->GetFirstListener(), nullptr);
+        AudioSource* source = AddSource("ahead", MakeConstantClip(kRate));
+        const Vector3f where(3.0f, 0.0f, 5.0f);
+        source->GetGameObjectPtr()->QueryComponent<Transform>()->SetPosition(where);
+        source->AwakeFromLoad(kDefaultAwakeFromLoad);
+        const Vector3f local = source->GetCache().listenerMatrix.MultiplyPoint3(where);
+        const Vector3f expected = ear->InverseTransformPoint(where);
+        EXPECT_NEAR(expected.x, -5.0f, 1e-4f) << "the ear faces +x, so +z is on its left";
+        for (int i = 0; i < 3; ++i)
+            EXPECT_NEAR(local[i], expected[i], 1e-4f) << i;
+        EXPECT_NEAR(local.x, -5.0f, 1e-4f);
+        EXPECT_NEAR(manager->GetListenerMatrix().MultiplyPoint3(ear->GetPosition()).x, 0.0f, 1e-4f);
+    }
+
     TEST_F(AudioModuleTest, SampleProviderChannelsPlayWhatTheProviderQueues)
     {
         const size_t registered = AudioSampleProviderChannel::RegisteredCount();

@@ -92,16 +92,18 @@ namespace
         const AudioPluginSpatializerData* data = static_cast<const AudioPluginSpatializerData*>(state->spatializerData);
         if (data == nullptr || inChannels != outChannels || inChannels < 2)
             return 1;
-        // Column-major matrices: the listener's right axis is its first column, positions
-        // the fourth.
+        // Column-major matrices: the listener's is its world-to-local one, so the source's
+        // position (the fourth column of its own) taken through it lies in the listener's
+        // space, where its right is +x.
         const float* l = data->listenerMatrix;
         const float* s = data->sourceMatrix;
-        const float rel[3] = {s[12] - l[12], s[13] - l[13], s[14] - l[14]};
+        float rel[3];
+        for (int r = 0; r < 3; ++r)
+            rel[r] = l[r] * s[12] + l[4 + r] * s[13] + l[8 + r] * s[14] + l[12 + r];
         const float length2 = rel[0] * rel[0] + rel[1] * rel[1] + rel[2] * rel[2];
-        const float right2 = l[0] * l[0] + l[1] * l[1] + l[2] * l[2];
         float pan = 0.0f;
-        if (length2 > 1e-12f && right2 > 1e-12f)
-            pan = (rel[0] * l[0] + rel[1] * l[1] + rel[2] * l[2]) / std::sqrt(length2 * right2);
+        if (length2 > 1e-12f)
+            pan = rel[0] / std::sqrt(length2);
         pan = pan < -1.0f ? -1.0f : pan > 1.0f ? 1.0f : pan;
         const float left = std::sqrt((1.0f - pan) * 0.5f), right = std::sqrt((1.0f + pan) * 0.5f);
         for (unsigned int f = 0; f < length; ++f)
