@@ -307,8 +307,9 @@ fi
 
 # The project's spatializer plug-in (content/SpatializerBundle: "m_SpatializerPlugin" names
 # "Kolvi Test Spatializer" of the bundle's test plug-in, which pans by where the source lies
-# from the listener): a spatialized source 5 units to the listener's right is heard in the
-# right channel only; once the listener has moved to 10 units right, in the left only. The
+# from the listener, in the listener's own space): the listener is turned half round, so a
+# spatialized source 5 units along -x lies on its right and is heard in the right channel
+# only; once the listener has moved to x=-10, the source is on its left, heard in the left only. The
 # bundle's "Field" clip is marked ambisonic: it plays at once through the project's ambisonic
 # decoder ("Kolvi Test Decoder", which renders into the right channel only). Without the
 # plug-in each play warns that the spatializer was not found, the ambisonic clip that no
@@ -316,7 +317,7 @@ fi
 SPAT=$2/SpatializerBundle.app
 if run spatializer 0 --bundle "$SPAT" --home "$WORK/spat-home" --frames 120 --audio "wav:$WORK/spat.wav"; then
     expect_line "errors=0"
-    expect_order "[Spatializer] first at=0.50 playing=True" "[Spatializer] listener moved x=10 at=" \
+    expect_order "[Spatializer] first at=0.50 playing=True" "[Spatializer] listener moved x=-10 at=" \
         "[Spatializer] second at=2.50 playing=True"
     expect_no_line "failed to initialize audio spatializer"
     expect_no_line "an ambisonic decoder could not be created"
