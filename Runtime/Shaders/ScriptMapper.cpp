@@ -202,7 +202,6 @@ template <class TransferFunction> void ScriptMapper::Transfer(TransferFunction& 
         transfer.Transfer(proxy, "m_Shaders");
     }
     transfer.Transfer(m_PreloadShaders, "m_PreloadShaders");
-    transfer.Align();
 }
 
 ScriptMapper* GetScriptMapper()

@@ -533,6 +533,41 @@ namespace
         SetManagerInContext(kScriptMapper, previous);
     }
 
+    // The registry's plain stream: count, per entry the reference and the padded name, then the
+    // preload flag. While the preload option is set and the flag is clear only the flag is kept;
+    // a reader of that form keeps the registry it has.
+    TEST_F(ShaderBuildTest, TheRegistryIsStoredWithoutItsShadersOnlyWhenPreloadIsOffUnderTheOption)
+    {
+        Shader* shader = LoadContentShader("UnlitColor");
+        ScriptMapper* mapper = Own(Object::Produce<ScriptMapper>());
+        mapper->GetShaders().objectToName[shader->GetInstanceID()] = "Test/Saved";
+        mapper->GetShaders().RebuildNameIndex();
+        const uint32_t kPreloadOption = 0x2000000u;
+        std::vector<uint8_t> full, preloadOnly;
+        WriteObjectToVector(*mapper, full);
+        WriteObjectToVector(*mapper, preloadOnly, kPreloadOption);
+        ASSERT_GE(full.size(), preloadOnly.size() + 4 + 12 + 4 + 12);
+        const size_t base = full.size() - (4 + 12 + 4 + 12) - 1;
+        int32_t count = 0, length = 0;
+        std::memcpy(&count, full.data() + base, 4);
+        std::memcpy(&length, full.data() + base + 16, 4);
+        EXPECT_EQ(1, count);
+        EXPECT_EQ(10, length);
+        EXPECT_EQ(0, std::memcmp(full.data() + base + 20, "Test/Saved", 10));
+        EXPECT_EQ(0, full[base + 30]) << "the name is padded to four bytes";
+        EXPECT_EQ(0, full[base + 32]) << "the preload flag follows, one byte, the last";
+        EXPECT_EQ(base + 1, preloadOnly.size()) << "only the flag under the option";
+
+        ScriptMapper* reader = Own(Object::Produce<ScriptMapper>());
+        reader->GetShaders().objectToName[shader->GetInstanceID()] = "Test/Kept";
+        reader->GetShaders().RebuildNameIndex();
+        ReadObjectFromVector(*reader, preloadOnly, kPreloadOption);
+        EXPECT_EQ(shader, reader->FindShader("Test/Kept"));
+        ReadObjectFromVector(*reader, full);
+        EXPECT_EQ(shader, reader->FindShader("Test/Saved")) << "the name index is rebuilt on read";
+        EXPECT_EQ(nullptr, reader->FindShader("Test/Kept"));
+    }
+
     TEST_F(ShaderBuildTest, AFallbackCycleEndsWithoutTouchingAShaderUnderConstruction)
     {
         LoadErrorShader();
