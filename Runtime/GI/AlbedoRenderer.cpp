@@ -79,6 +79,20 @@ namespace
         return emission && HalfFloatEmission() ? 8 : 4;
     }
 
+    // The renderer's additional vertex streams (which may carry its realtime lightmap
+    // coordinates), uploaded, as its scene draws take them: a statically batched renderer
+    // draws the combined mesh alone.
+    Mesh* AdditionalStreamsOf(MeshRenderer& renderer)
+    {
+        if (renderer.GetRendererData().subMeshCount != 0)
+            return nullptr;
+        Mesh* additional =
+            dynamic_kolvi_object_cast<Mesh>(FindObjectByInstanceID(renderer.GetAdditionalVertexStreamsID()));
+        if (additional != nullptr && MeshHasPendingUploads(additional))
+            additional->UploadMeshData(false);
+        return additional;
+    }
+
     // Draws the entries' meta passes into a temporary target of the render buffer manager and
     // returns it (still holding the picture; the caller releases it), null when there is none.
     RenderTexture* RenderIntoTarget(const std::vector<AlbedoRenderEntry>& entries, int32_t width, int32_t height,
@@ -99,12 +113,22 @@ namespace
         if (target == nullptr)
             return nullptr;
         GfxDevice& device = GetGfxDevice();
+        // The caller's sRGB writes and matrices come back once the entries are drawn.
+        const bool savedSRGBWrite = device.GetSRGBWrite();
+        const Matrix4x4f savedWorld = device.GetWorldMatrix();
+        const Matrix4x4f savedView = device.GetViewMatrix();
+        const Matrix4x4f savedProjection = device.GetProjectionMatrix();
         RenderTexture* previous = RenderTexture::GetActive();
         RenderTexture::SetActive(target);
+        device.SetSRGBWrite(false);
         device.SetViewport(RectInt(0, 0, width, height));
-        device.Clear(kGfxClearColor, ColorRGBAf(0, 0, 0, emission ? 1.0f : 0.0f), 1.0f, 0);
+        device.Clear(kGfxClearAll, ColorRGBAf(0, 0, 0, emission ? 1.0f : 0.0f), 1.0f, 0);
+        device.SetInvertProjectionMatrix(false);
+        Matrix4x4f ortho;
+        ortho.SetOrtho(0.0f, 1.0f, 0.0f, 1.0f, -1.0f, 1.0f);
+        device.SetProjectionMatrix(ortho);
         device.SetViewMatrix(Matrix4x4f::identity);
-        device.SetProjectionMatrix(Matrix4x4f::identity);
+        device.SetWorldMatrix(Matrix4x4f::identity);
 
         // The output limits stay set on the global properties; the two controls are this
         // render's own.
@@ -179,11 +203,12 @@ namespace
                         block = renderer->GetCustomPropertiesRaw();
                     if (block != nullptr)
                         device.SetShaderPropertiesShared(*block);
-                    DrawUtil::DrawMesh(uint32_t(channels), *mesh,
-                                       AlbedoMetaSubMesh(renderer->GetRendererData().firstSubMesh,
-                                                         renderer->GetRendererData().subMeshCount,
-                                                         int(mesh->GetSubMeshCount()), m),
-                                       renderer->GetLocalToWorldMatrix(), 0);
+                    device.SetWorldMatrixAndType(renderer->GetLocalToWorldMatrix(), 0);
+                    DrawUtil::DrawSubMesh(uint32_t(channels), *mesh,
+                                          AlbedoMetaSubMesh(renderer->GetRendererData().firstSubMesh,
+                                                            renderer->GetRendererData().subMeshCount,
+                                                            int(mesh->GetSubMeshCount()), m),
+                                          AdditionalStreamsOf(*renderer));
                 }
             }
         };
@@ -195,9 +220,35 @@ namespace
         device.SetWireframe(wireframe);
         builtins.SetVectorParam(BuiltinShaderVectorParam(kLightmapSTSlot), Vector4f(1, 1, 0, 0));
         builtins.SetVectorParam(BuiltinShaderVectorParam(kDynamicLightmapSTSlot), Vector4f(1, 1, 0, 0));
+        device.SetSRGBWrite(savedSRGBWrite);
+        // A new view matrix resets the world one.
+        device.SetViewMatrix(savedView);
+        device.SetProjectionMatrix(savedProjection);
+        device.SetWorldMatrix(savedWorld);
         RenderTexture::SetActive(previous);
         return target;
     }
+
+    // A render outside the device's frame gets a frame of its own, ended when it goes.
+    class ScopedAlbedoFrame
+    {
+      public:
+        ScopedAlbedoFrame() : m_Began(!GetGfxDevice().IsInsideFrame())
+        {
+            if (m_Began)
+                GetGfxDevice().BeginFrame();
+        }
+        ~ScopedAlbedoFrame()
+        {
+            if (m_Began)
+                GetGfxDevice().EndFrame();
+        }
+        ScopedAlbedoFrame(const ScopedAlbedoFrame&) = delete;
+        ScopedAlbedoFrame& operator=(const ScopedAlbedoFrame&) = delete;
+
+      private:
+        bool m_Began;
+    };
 
     void ReleaseAlbedoTarget(RenderTexture* target)
     {
@@ -210,6 +261,7 @@ namespace
     bool Render(const std::vector<AlbedoRenderEntry>& entries, int32_t width, int32_t height, bool emission, int flags,
                 std::vector<uint8_t>& pixels)
     {
+        ScopedAlbedoFrame frame;
         RenderTexture* target = RenderIntoTarget(entries, width, height, emission, flags);
         if (target == nullptr)
             return false;
@@ -238,6 +290,7 @@ namespace
                      int flags, RenderTexture*& target, std::unique_ptr<AsyncGPUReadbackData>& request)
     {
         ReleaseAlbedoTarget(target);
+        ScopedAlbedoFrame frame;
         target = RenderIntoTarget(entries, width, height, emission, flags);
         if (target == nullptr)
             return false;

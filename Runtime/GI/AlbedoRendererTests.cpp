@@ -1,0 +1,190 @@
+#include "Runtime/GI/AlbedoRenderer.h"
+
+#include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/GameCode/GameObjectUtility.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/Graphics/DrawUtil.h"
+#include "Runtime/Graphics/Mesh/Mesh.h"
+#include "Runtime/Graphics/Mesh/MeshFilter.h"
+#include "Runtime/Graphics/Mesh/MeshRenderer.h"
+#include "Runtime/Graphics/RenderBufferManager.h"
+#include "Runtime/Graphics/RenderTexture.h"
+#include "Runtime/Graphics/TextureModule.h"
+#include "Runtime/RenderLoop/RenderLoopTestFixture.h"
+#include "Runtime/GfxDevice/GpuProgram.h"
+#include "Runtime/Transform/Transform.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+namespace
+{
+    // A recording device that presents itself as a rendering one: its programs are made
+    // (and never run) so that the meta passes set up.
+    class RenderingRecorder : public GfxDeviceRecorder
+    {
+      public:
+        RenderingRecorder() { SetRendererForTests(kGfxRendererOpenGLES3x); }
+        GpuProgram* CreateGpuProgram(int, const uint8_t*, size_t, GpuProgramCreationOutput&) override
+        {
+            GpuProgram* program = new GpuProgram();
+            program->m_Kind = kGpuProgramKindGLSL;
+            return program;
+        }
+    };
+
+    // A lit renderer (its material has a meta pass) over a unit quad in lightmap space, drawn
+    // on the recording device.
+    class AlbedoRenderTest : public renderlooptest::RenderLoopTest
+    {
+      protected:
+        void SetUp() override
+        {
+            RenderLoopTest::SetUp();
+            m_LoopDevice = GetGfxDeviceUnchecked();
+            SetGfxDevice(&m_Device);
+            SetRealGfxDevice(&m_Device);
+            RegisterTransformModule();
+            RegisterMeshClass();
+            RegisterTextureClasses();
+            RegisterRenderTextureClass();
+            RegisterMeshFilterClass();
+            RegisterMeshRendererClass();
+            TypeManager::InitializeAllTypes();
+            GetGraphicsCaps().maxRenderTextureSize = 4096;
+            GetGraphicsCaps().formatUsage[kFormatRGBA8_UNorm] |= 1u << kUsageRender;
+            RenderTextureMap::Initialize();
+            RenderBufferManager::Initialize();
+            m_Quad = Own(Object::Produce<Mesh>());
+            const Vector3f positions[4] = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}};
+            const float uvs[8] = {0, 0, 1, 0, 1, 1, 0, 1};
+            const uint32_t indices[6] = {0, 1, 2, 0, 2, 3};
+            m_Quad->SetVertices(positions, 4);
+            m_Quad->SetUVs(1, uvs, 2, 4);
+            m_Quad->SetIndices(indices, 6, 0, kPrimitiveTriangles, 0);
+            m_Object =
+                GameObjectUtility::CreateGameObject("lit quad", "Transform", "MeshFilter", "MeshRenderer", nullptr);
+            m_Object->QueryComponent<MeshFilter>()->SetSharedMesh(m_Quad->GetInstanceID());
+            m_Renderer = m_Object->QueryComponent<MeshRenderer>();
+            m_Renderer->SetMaterialCount(1);
+            m_Renderer->SetMaterialID(NewMaterial(m_Lit)->GetInstanceID(), 0);
+            m_Entry.rendererInstanceID = m_Renderer->GetInstanceID();
+            m_Entry.lightmapST = Vector4f(0.5f, 0.5f, 0.25f, 0.25f);
+        }
+        void TearDown() override
+        {
+            GameObjectUtility::DestroyObjectHighLevel(m_Object);
+            RenderBufferManager::Cleanup();
+            RenderTextureMap::Cleanup();
+            SetRealGfxDevice(nullptr);
+            SetGfxDevice(m_LoopDevice);
+            RenderLoopTest::TearDown();
+        }
+
+        bool Albedo()
+        {
+            std::vector<uint8_t> out(8 * 8 * 4);
+            return RenderAlbedo({m_Entry}, 16, 16, nullptr, out.data());
+        }
+        std::vector<std::string> Lines(const char* prefix) const
+        {
+            std::vector<std::string> lines;
+            for (const std::string& line : m_Device.GetOperations())
+                if (line.rfind(prefix, 0) == 0)
+                    lines.push_back(line);
+            return lines;
+        }
+        static bool Same(const Matrix4x4f& a, const Matrix4x4f& b)
+        {
+            return std::equal(a.m_Data, a.m_Data + 16, b.m_Data);
+        }
+        static std::string Strides(const std::string& draw)
+        {
+            const size_t at = draw.find("vertexStrides=");
+            return at == std::string::npos ? draw : draw.substr(at, draw.find(']', at) - at + 1);
+        }
+
+        RenderingRecorder m_Device;
+        GfxDevice* m_LoopDevice = nullptr;
+        Mesh* m_Quad = nullptr;
+        GameObject* m_Object = nullptr;
+        MeshRenderer* m_Renderer = nullptr;
+        AlbedoRenderEntry m_Entry;
+    };
+
+    // The realtime lightmap coordinates may live in the renderer's additional streams: the meta
+    // draw takes their buffer as every other draw of the renderer does.
+    TEST_F(AlbedoRenderTest, TheMetaDrawTakesTheRenderersAdditionalStreams)
+    {
+        Albedo();
+        const std::vector<std::string> plain = Lines("DrawBuffers(");
+        ASSERT_FALSE(plain.empty());
+
+        Mesh* extra = Own(Object::Produce<Mesh>());
+        const float realtime[8] = {0, 0, 1, 0, 1, 1, 0, 1};
+        const ColorRGBA32 colours[4] = {};
+        std::vector<Vector3f> positions(4);
+        extra->SetVertices(positions.data(), 4);
+        extra->SetUVs(2, realtime, 2, 4);
+        extra->SetColors32(colours, 4);
+        m_Renderer->SetAdditionalVertexStreams(extra->GetInstanceID());
+        m_Device.ClearLog();
+        Albedo();
+        const std::vector<std::string> streamed = Lines("DrawBuffers(");
+        ASSERT_FALSE(streamed.empty());
+        EXPECT_NE(Strides(streamed.front()), Strides(plain.front()));
+        EXPECT_NE(streamed.front().find("streamCount=2"), std::string::npos) << streamed.front();
+    }
+
+    // The caller's sRGB writes and matrices are its own again after the render; a render outside
+    // a frame begins one and ends it after the read-back, one inside the caller's frame does not.
+    TEST_F(AlbedoRenderTest, TheCallersStateAndFrameAreKept)
+    {
+        Matrix4x4f world, view, projection;
+        world.SetTranslate(Vector3f(1, 2, 3));
+        view.SetTranslate(Vector3f(-4, 0, 0));
+        projection.SetOrtho(-2, 2, -2, 2, 0.1f, 10);
+        for (bool inside : {false, true})
+        {
+            SCOPED_TRACE(inside ? "inside a frame" : "outside a frame");
+            if (inside)
+                m_Device.BeginFrame();
+            m_Device.SetSRGBWrite(true);
+            // A new view matrix resets the world matrix, so the world one goes last.
+            m_Device.SetViewMatrix(view);
+            m_Device.SetProjectionMatrix(projection);
+            m_Device.SetWorldMatrix(world);
+            m_Device.ClearLog();
+            Albedo();
+            EXPECT_FALSE(Lines("DrawBuffers(").empty());
+            EXPECT_TRUE(m_Device.GetSRGBWrite());
+            EXPECT_TRUE(Same(m_Device.GetWorldMatrix(), world));
+            EXPECT_TRUE(Same(m_Device.GetViewMatrix(), view));
+            EXPECT_TRUE(Same(m_Device.GetProjectionMatrix(), projection));
+            EXPECT_EQ(m_Device.IsInsideFrame(), inside);
+            const std::vector<std::string> ops = m_Device.GetOperations();
+            auto first = [&](const char* prefix)
+            {
+                return std::find_if(ops.begin(), ops.end(),
+                                    [&](const std::string& line) { return line.rfind(prefix, 0) == 0; }) -
+                       ops.begin();
+            };
+            const auto none = ptrdiff_t(ops.size());
+            if (inside)
+            {
+                EXPECT_EQ(first("BeginFrame("), none);
+                EXPECT_EQ(first("EndFrame("), none);
+                m_Device.EndFrame();
+            }
+            else
+            {
+                EXPECT_LT(first("BeginFrame("), first("DrawBuffers("));
+                EXPECT_GT(first("EndFrame("), first("ReadbackImage("));
+                EXPECT_NE(first("EndFrame("), none);
+            }
+        }
+    }
+} // namespace
