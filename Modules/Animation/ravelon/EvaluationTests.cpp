@@ -125,6 +125,63 @@ namespace ravelon_evaluation_tests
         EXPECT_TRUE(mask->m_FloatValues[1]);
     }
 
+    // A clip's start and stop values reach the elements its mask lets through; the reference
+    // values are the clip's reference pose, or its start values when it stores none.
+    TEST(RavelonEvaluation, DeltasFillStartStopAndReferenceWhereTheMaskLetsThrough)
+    {
+        struct Case
+        {
+            const char* name;
+            bool withReference;
+        };
+        for (const Case& c : {Case{"reference pose", true}, Case{"no reference pose", false}})
+        {
+            SCOPED_TRACE(c.name);
+            Layout layout;
+            ValueArray* start = ValueArray::CreateFromConstant(&layout.constant, layout.heap);
+            ValueArray* stop = ValueArray::CreateFromConstant(&layout.constant, layout.heap);
+            ValueArray* reference = ValueArray::CreateFromConstant(&layout.constant, layout.heap);
+            ValueArrayMask* mask = CreateValueArrayMask(&layout.constant, layout.heap);
+            ASSERT_TRUE(start != nullptr && stop != nullptr && reference != nullptr && mask != nullptr);
+            ValueArrayMaskFill(*mask, true);
+            mask->m_FloatValues[1] = false;
+            start->m_FloatValues[1] = stop->m_FloatValues[1] = reference->m_FloatValues[1] = -7.0f;
+
+            // Curves 0-2 the position, 3 the first float, 4 the second.
+            std::vector<ValueDelta> deltas(5);
+            std::vector<float> pose{10, 11, 12, 13, 14};
+            for (size_t k = 0; k < deltas.size(); ++k)
+            {
+                deltas[k].m_Start = float(k);
+                deltas[k].m_Stop = float(k) + 0.5f;
+            }
+            ClipMuscleConstant constant;
+            constant.m_ValueArrayDeltaCount = uint32_t(deltas.size());
+            constant.m_ValueArrayDelta.Set(deltas.data());
+            if (c.withReference)
+            {
+                constant.m_ValueArrayReferencePoseCount = uint32_t(pose.size());
+                constant.m_ValueArrayReferencePose.Set(pose.data());
+            }
+            const int16_t positions[] = {0};
+            const int16_t floats[] = {3, 4};
+            ClipCurveIndexTable table;
+            table.transforms.position = positions;
+            table.floatCurves = floats;
+            ValuesFromDeltas(constant, table, *mask, *start, *stop, *reference);
+
+            EXPECT_EQ(start->m_PositionValues[0].y, 1.0f);
+            EXPECT_EQ(stop->m_PositionValues[0].z, 2.5f);
+            EXPECT_EQ(reference->m_PositionValues[0].x, c.withReference ? 10.0f : 0.0f);
+            EXPECT_EQ(start->m_FloatValues[0], 3.0f);
+            EXPECT_EQ(stop->m_FloatValues[0], 3.5f);
+            EXPECT_EQ(reference->m_FloatValues[0], c.withReference ? 13.0f : 3.0f);
+            EXPECT_EQ(start->m_FloatValues[1], -7.0f) << "masked out: untouched";
+            EXPECT_EQ(stop->m_FloatValues[1], -7.0f);
+            EXPECT_EQ(reference->m_FloatValues[1], -7.0f);
+        }
+    }
+
     // The one-clip pose path keeps a layer's last values with SampledValuesFromClip: each element
     // a curve gives, and the mask lets through, takes what ValuesFromClip gives it; every other
     // element and flag stays as it was.
