@@ -1139,6 +1139,16 @@ namespace audio_module_tests
             EXPECT_NEAR(local[i], expected[i], 1e-4f) << i;
         EXPECT_NEAR(local.x, -5.0f, 1e-4f);
         EXPECT_NEAR(manager->GetListenerMatrix().MultiplyPoint3(ear->GetPosition()).x, 0.0f, 1e-4f);
+
+        // The kit's listener 0 hears where the ear is and which way it faces, scale left out.
+        ear->SetLocalScale(Vector3f(3.0f, 3.0f, 3.0f));
+        manager->GetFirstListener()->UpdateListenerAttributes();
+        ak::Vector position, velocity, forward, up;
+        ASSERT_EQ(manager->GetFMODSystem()->get3DListenerAttributes(0, &position, &velocity, &forward, &up), ak::kOK);
+        EXPECT_NEAR(position.x, 3.0f, 1e-4f);
+        EXPECT_NEAR(forward.x, 1.0f, 1e-4f);
+        EXPECT_NEAR(forward.z, 0.0f, 1e-4f);
+        EXPECT_NEAR(up.y, 1.0f, 1e-4f);
     }
 
     TEST_F(AudioModuleTest, SampleProviderChannelsPlayWhatTheProviderQueues)
