@@ -74,20 +74,24 @@ void SubModule::CollectSubEmitters(std::vector<SubEmitterRecord>& out, int32_t c
         if (go != nullptr && go->IsActive())
             kept.push_back(&entry);
     }
+    // Each type keeps its entries in the list's order: the first two birth entries are the
+    // ones whose fractions each particle carries.
     std::stable_sort(kept.begin(), kept.end(),
-                     [](const SubEmitterData* a, const SubEmitterData* b)
-                     {
-                         if (a->type != b->type)
-                             return a->type < b->type;
-                         return a->emitter.GetInstanceID() < b->emitter.GetInstanceID();
-                     });
-    const SubEmitterData* previous = nullptr;
+                     [](const SubEmitterData* a, const SubEmitterData* b) { return a->type < b->type; });
+    size_t typeStart = 0;
+    int type = -1;
     for (const SubEmitterData* entry : kept)
     {
-        if (previous != nullptr && previous->type == entry->type &&
-            previous->emitter.GetInstanceID() == entry->emitter.GetInstanceID())
+        if (entry->type != type)
+        {
+            type = entry->type;
+            typeStart = out.size();
+        }
+        bool repeated = false;
+        for (size_t j = typeStart; j < out.size(); ++j)
+            repeated = repeated || out[j].system == static_cast<ParticleSystem*>(entry->emitter);
+        if (repeated)
             continue;
-        previous = entry;
         SubEmitterRecord record;
         record.properties = entry->properties;
         record.emitProbability = entry->emitProbability;

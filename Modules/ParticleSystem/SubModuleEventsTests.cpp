@@ -733,6 +733,19 @@ namespace particle_system_tests
             EXPECT_EQ(starts[t], data.subEmitterStart[t]) << t;
         }
 
+        // Within a type the list's order holds, whichever system was made first.
+        ParticleSystem* other = MakeSystem("Other");
+        ParticleSystem* ordered = MakeSystem("Ordered");
+        for (ParticleSystem* sub : {spark, other, spark, other})
+            AddSubEmitter(*ordered, *sub, SubEmitterType::Birth);
+        AddSubEmitter(*ordered, *spark, SubEmitterType::Death);
+        AddSubEmitter(*ordered, *other, SubEmitterType::Collision);
+        data.GatherSubEmitters(ordered->GetModules().sub);
+        const std::vector<ParticleSystem*> order{spark, other, other, spark};
+        ASSERT_EQ(order.size(), data.subEmitters.size());
+        for (size_t j = 0; j < order.size(); ++j)
+            EXPECT_EQ(order[j], data.subEmitters[j].system) << j;
+
         parent->GetModules().sub.SetEnabled(false);
         data.GatherSubEmitters(parent->GetModules().sub);
         EXPECT_TRUE(data.subEmitters.empty());
