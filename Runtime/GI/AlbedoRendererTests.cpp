@@ -77,6 +77,11 @@ namespace
         void TearDown() override
         {
             GameObjectUtility::DestroyObjectHighLevel(m_Object);
+            // The shaders' programs were made by this device: they go while it is the device,
+            // which frees them (with no device in place a sub-program keeps its program).
+            for (auto it = m_Objects.rbegin(); it != m_Objects.rend(); ++it)
+                Object::DestroyAndFree(*it);
+            m_Objects.clear();
             RenderBufferManager::Cleanup();
             RenderTextureMap::Cleanup();
             SetRealGfxDevice(nullptr);
