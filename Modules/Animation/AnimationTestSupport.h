@@ -13,6 +13,7 @@
 #include "Runtime/Serialize/SerializationCaching/MemoryCacheWriter.h"
 #include "Runtime/Serialize/TransferFunctions/SerializeTransfer.h"
 #include "Runtime/Serialize/TypeTree.h"
+#include "Runtime/Serialize/Tests/StoredBytes.h"
 
 #include <gtest/gtest.h>
 
@@ -169,13 +170,7 @@ namespace animation_test
 
     template <class T> std::vector<uint8_t> WriteRecord(T& value)
     {
-        std::vector<uint8_t> bytes;
-        MemoryCacheWriter sink(bytes);
-        BinaryStreamWrite writer;
-        writer.Init(0).InitWrite(sink);
-        value.Transfer(writer);
-        writer.GetCachedWriter().CompleteWriting();
-        return bytes;
+        return StoredBytesOf(value);
     }
 
     template <class T> void RecordTypeTree(T& value, const char* typeName, TypeTree& tree)

@@ -5,6 +5,7 @@
 #include "Runtime/Serialize/SerializationCaching/CachedReader.h"
 #include "Runtime/Serialize/SerializationCaching/MemoryCacheWriter.h"
 #include "Runtime/Serialize/TransferFunctions/SerializeTransfer.h"
+#include "Runtime/Serialize/Tests/StoredBytes.h"
 
 #include <gtest/gtest.h>
 
@@ -196,14 +197,7 @@ TEST(CompressedAnimationCurve, FuzzSeeds)
     {
         CompressedAnimationCurve compressed;
         compressed.CompressQuatCurve(curve);
-        std::vector<uint8_t> bytes;
-        {
-            MemoryCacheWriter sink(bytes);
-            BinaryStreamWrite writer;
-            writer.Init(0).InitWrite(sink);
-            compressed.Transfer(writer);
-            writer.GetCachedWriter().CompleteWriting();
-        }
+        std::vector<uint8_t> bytes = StoredBytesOf(compressed);
         if (write)
         {
             ASSERT_TRUE(FuzzCorpusFiles::WriteFile(root + "/" + name, bytes.data(), bytes.size())) << name;

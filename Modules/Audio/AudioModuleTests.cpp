@@ -29,6 +29,7 @@
 #include "platform/audiokit/Channel.h"
 #include "platform/audiokit/Sound.h"
 #include "platform/audiokit/System.h"
+#include "Runtime/Serialize/Tests/StoredBytes.h"
 
 #include <gtest/gtest.h>
 
@@ -668,14 +669,7 @@ namespace audio_module_tests
             older.Transfer(builder);
             builder.EndTransfer();
         }
-        std::vector<uint8_t> bytes;
-        {
-            MemoryCacheWriter sink(bytes);
-            BinaryStreamWrite writer;
-            writer.Init(0).InitWrite(sink);
-            older.Transfer(writer);
-            writer.GetCachedWriter().CompleteWriting();
-        }
+        std::vector<uint8_t> bytes = StoredBytesOf(older);
         AudioSource* source = AddSource("older", nullptr);
         {
             MemoryCacheReader input(bytes);

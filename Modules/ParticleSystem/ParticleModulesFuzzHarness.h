@@ -11,6 +11,7 @@
 #include "Modules/ParticleSystem/InitialModule.h"
 #include "Runtime/Serialize/SerializationCaching/MemoryCacheWriter.h"
 #include "Runtime/Serialize/TransferFunctions/SerializeTransfer.h"
+#include "Runtime/Serialize/Tests/StoredBytes.h"
 
 #include <string>
 #include <utility>
@@ -87,13 +88,7 @@ namespace ParticleModulesFuzz
 
     template <class Module> std::vector<uint8_t> WriteModule(Module& module)
     {
-        std::vector<uint8_t> bytes;
-        MemoryCacheWriter sink(bytes);
-        BinaryStreamWrite writer;
-        writer.Init(0).InitWrite(sink);
-        module.Transfer(writer);
-        writer.GetCachedWriter().CompleteWriting();
-        return bytes;
+        return StoredBytesOf(module);
     }
 
     // The default module; bursts of every kind with a curve rate; a two-constant rate

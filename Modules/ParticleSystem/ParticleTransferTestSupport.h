@@ -4,18 +4,13 @@
 
 #include "Runtime/Serialize/SerializationCaching/MemoryCacheWriter.h"
 #include "Runtime/Serialize/TransferFunctions/SerializeTransfer.h"
+#include "Runtime/Serialize/Tests/StoredBytes.h"
 
 #include <vector>
 
 template <class T> std::vector<uint8_t> WriteParticleValue(T& value)
 {
-    std::vector<uint8_t> bytes;
-    MemoryCacheWriter sink(bytes);
-    BinaryStreamWrite writer;
-    writer.Init(0).InitWrite(sink);
-    value.Transfer(writer);
-    writer.GetCachedWriter().CompleteWriting();
-    return bytes;
+    return StoredBytesOf(value);
 }
 
 // Returns the bytes the reader consumed.

@@ -32,6 +32,7 @@
 #include "Runtime/Shaders/ShadersModule.h"
 #include "Runtime/Utilities/UTF8.h"
 #include "platform/fontkit/FontCatalog.h"
+#include "Runtime/Serialize/Tests/StoredBytes.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -110,18 +111,6 @@ namespace FontFuzz
         stored.Transfer(builder);
         builder.EndTransfer();
         return tree;
-    }
-
-    // The bytes of a stored form as its own writer leaves them.
-    template <class Stored> std::vector<uint8_t> BytesOf(Stored& stored)
-    {
-        std::vector<uint8_t> bytes;
-        MemoryCacheWriter sink(bytes);
-        BinaryStreamWrite writer;
-        writer.Init(0).InitWrite(sink);
-        stored.Transfer(writer);
-        writer.GetCachedWriter().CompleteWriting();
-        return bytes;
     }
 
     // Reads `size` bytes into the font through a type tree (the checked reader).
@@ -354,14 +343,14 @@ namespace FontFuzz
             grid.columns = 16;
             grid.rows = 8;
             grid.gridKerning = {{65, 0.5f}, {86, 0.75f}};
-            add("grid", kGridForm, BytesOf(grid));
+            add("grid", kGridForm, StoredBytesOf(grid));
             StoredOldFont old;
             old.version = 4;
             CharacterInfo c;
             c.index = 'H';
             c.advance = 9.f;
             old.rects = {c};
-            add("version4", kVersion4Form, BytesOf(old));
+            add("version4", kVersion4Form, StoredBytesOf(old));
         }
         return seeds;
     }

@@ -7,6 +7,7 @@
 #include "Runtime/Serialize/TransferFunctions/SerializeTransfer.h"
 #include "Runtime/Persistence/TransferUtility.h"
 #include "Runtime/Serialize/TypeTree.h"
+#include "Runtime/Serialize/Tests/StoredBytes.h"
 
 #include <gtest/gtest.h>
 
@@ -72,12 +73,7 @@ namespace
     {
         TypeTree tree;
         GenerateTypeTree(stored, tree, 0, "Camera");
-        std::vector<uint8_t> bytes;
-        MemoryCacheWriter sink(bytes);
-        BinaryStreamWrite writer;
-        writer.Init(0).InitWrite(sink);
-        stored.Transfer(writer);
-        writer.GetCachedWriter().CompleteWriting();
+        std::vector<uint8_t> bytes = StoredBytesOf(stored);
         MemoryCacheReader source(bytes);
         SafeBinaryRead reader;
         reader.Init(tree.Root(), 0, bytes.size(), 0).InitRead(source, 0, bytes.size());

@@ -16,6 +16,7 @@
 #include "Runtime/Jobs/JobSystem.h"
 #include "Runtime/Serialize/SerializationCaching/MemoryCacheWriter.h"
 #include "Runtime/Serialize/TransferFunctions/SerializeTransfer.h"
+#include "Runtime/Serialize/Tests/StoredBytes.h"
 
 #include <cstring>
 #include <string>
@@ -48,14 +49,7 @@ template <class Stored, class Read> void ReadThroughTypeTree(Stored& stored, con
         stored.Transfer(builder);
         builder.EndTransfer();
     }
-    std::vector<uint8_t> bytes;
-    {
-        MemoryCacheWriter sink(bytes);
-        BinaryStreamWrite writer;
-        writer.Init(0).InitWrite(sink);
-        stored.Transfer(writer);
-        writer.GetCachedWriter().CompleteWriting();
-    }
+    std::vector<uint8_t> bytes = StoredBytesOf(stored);
     MemoryCacheReader source(bytes);
     SafeBinaryRead reader;
     reader.Init(tree.Root(), 0, bytes.size(), 0).InitRead(source, 0, bytes.size());

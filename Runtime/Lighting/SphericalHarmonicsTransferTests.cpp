@@ -1,5 +1,6 @@
 #include "Runtime/Lighting/LightingTestFixture.h"
 #include "Runtime/Lighting/SphericalHarmonicsTransfer.h"
+#include "Runtime/Serialize/Tests/StoredBytes.h"
 
 #include <cstring>
 #include <string>
@@ -152,14 +153,7 @@ TEST(SphericalHarmonicsTransfer, ArraysStoreDataElementsAndEmptyArraysOnlyTheirC
             source.probes.push_back(Numbered());
             source.probes.back().sh[0] = float(i);
         }
-        std::vector<uint8_t> bytes;
-        {
-            MemoryCacheWriter sink(bytes);
-            BinaryStreamWrite writer;
-            writer.Init(0).InitWrite(sink);
-            source.Transfer(writer);
-            writer.GetCachedWriter().CompleteWriting();
-        }
+        std::vector<uint8_t> bytes = StoredBytesOf(source);
         EXPECT_EQ(bytes.size(), 4u + 108u * c.count);
         for (int safe = 0; safe < 2; ++safe)
         {
@@ -196,14 +190,7 @@ TEST(SphericalHarmonicsTransfer, NewArrayElementsStartAtZeroWhenTheirFieldsAreMi
     stored.probes.resize(2);
     TypeTree tree;
     GenerateTypeTree(stored, tree, 0, "ProbeList");
-    std::vector<uint8_t> bytes;
-    {
-        MemoryCacheWriter sink(bytes);
-        BinaryStreamWrite writer;
-        writer.Init(0).InitWrite(sink);
-        stored.Transfer(writer);
-        writer.GetCachedWriter().CompleteWriting();
-    }
+    std::vector<uint8_t> bytes = StoredBytesOf(stored);
     ProbeList back;
     MemoryCacheReader reader(bytes);
     SafeBinaryRead read;

@@ -9,6 +9,7 @@
 #include "Runtime/Shaders/ShaderImpl/ShaderImpl.h"
 #include "Runtime/Shaders/ShaderImpl/ShaderPass.h"
 #include "Runtime/Shaders/ShaderImpl/SubShader.h"
+#include "Runtime/Serialize/Tests/StoredBytes.h"
 
 #include <algorithm>
 #include <cstring>
@@ -562,12 +563,7 @@ namespace
     {
         TypeTree tree;
         GenerateTypeTree(stored, tree, 0, "KolviPropertySheet");
-        std::vector<uint8_t> bytes;
-        MemoryCacheWriter sink(bytes);
-        BinaryStreamWrite writer;
-        writer.Init(0).InitWrite(sink);
-        stored.Transfer(writer);
-        writer.GetCachedWriter().CompleteWriting();
+        std::vector<uint8_t> bytes = StoredBytesOf(stored);
 
         KolviPropertySheet sheet;
         sheet.colors[FastPropertyName("_Kept")] = ColorRGBAf(1, 1, 1, 1);
@@ -628,12 +624,7 @@ namespace
         sheet.floats[late] = 1.0f;
         sheet.floats[early] = 2.0f;
         sheet.texEnvs[FastPropertyName("_WrittenTexEnv")] = KolviTexEnv{0, Vector2f(2, 3), Vector2f(4, 5)};
-        std::vector<uint8_t> bytes;
-        MemoryCacheWriter sink(bytes);
-        BinaryStreamWrite writer;
-        writer.Init(0).InitWrite(sink);
-        sheet.Transfer(writer);
-        writer.GetCachedWriter().CompleteWriting();
+        std::vector<uint8_t> bytes = StoredBytesOf(sheet);
 
         const std::string text(bytes.begin(), bytes.end());
         const size_t first = text.find("_AaWrittenFirst");

@@ -6,6 +6,7 @@
 #include "Runtime/Serialize/TypeTree.h"
 #include "Runtime/Shaders/ShaderFuzzHarness.h"
 #include "Runtime/Shaders/ShaderTestFixture.h"
+#include "Runtime/Serialize/Tests/StoredBytes.h"
 
 #include <gtest/gtest.h>
 
@@ -91,14 +92,7 @@ namespace
                 ReadThroughStoredTree(stored, read);
             else
             {
-                std::vector<uint8_t> bytes;
-                {
-                    MemoryCacheWriter sink(bytes);
-                    BinaryStreamWrite writer;
-                    writer.Init(0).InitWrite(sink);
-                    stored.Transfer(writer);
-                    writer.GetCachedWriter().CompleteWriting();
-                }
+                std::vector<uint8_t> bytes = StoredBytesOf(stored);
                 MemoryCacheReader source(bytes);
                 BinaryStreamRead reader;
                 reader.Init(0).InitRead(source, 0, bytes.size());

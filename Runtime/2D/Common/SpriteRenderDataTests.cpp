@@ -13,6 +13,7 @@
 #include "Runtime/Serialize/TransferFunctions/RemapPPtrTransfer.h"
 #include "Runtime/Serialize/TypeTree.h"
 #include "Runtime/Persistence/TransferUtility.h"
+#include "Runtime/Serialize/Tests/StoredBytes.h"
 
 #include <cstring>
 #include <string>
@@ -141,12 +142,7 @@ namespace
     {
         TypeTree tree;
         GenerateTypeTree(old, tree, 0, "SpriteRenderData");
-        std::vector<uint8_t> bytes;
-        MemoryCacheWriter sink(bytes);
-        BinaryStreamWrite writer;
-        writer.Init(0).InitWrite(sink);
-        old.Transfer(writer);
-        writer.GetCachedWriter().CompleteWriting();
+        std::vector<uint8_t> bytes = StoredBytesOf(old);
 
         MemoryCacheReader source(bytes);
         SafeBinaryRead reader;
@@ -618,12 +614,7 @@ namespace
         record.settingsRaw = 0x12345678u;
         record.uvTransform = Vector4f(9, 10, 11, 12);
         record.downscaleMultiplier = 0.5f;
-        std::vector<uint8_t> bytes;
-        MemoryCacheWriter sink(bytes);
-        BinaryStreamWrite writer;
-        writer.Init(0).InitWrite(sink);
-        record.Transfer(writer);
-        writer.GetCachedWriter().CompleteWriting();
+        std::vector<uint8_t> bytes = StoredBytesOf(record);
         ASSERT_GE(bytes.size(), 56u + 12u + 12u);
         const uint8_t* tail = bytes.data() + bytes.size() - 56;
         float floats[14];
@@ -744,12 +735,7 @@ namespace
         record.secondaryTextures.resize_initialized(1);
         record.secondaryTextures[0].name = "abc";
         record.GenerateQuadMesh(Rectf(0, 0, 64, 32), Vector2f(0, 0), 100);
-        std::vector<uint8_t> bytes;
-        MemoryCacheWriter sink(bytes);
-        BinaryStreamWrite writer;
-        writer.Init(0).InitWrite(sink);
-        record.Transfer(writer);
-        writer.GetCachedWriter().CompleteWriting();
+        std::vector<uint8_t> bytes = StoredBytesOf(record);
         auto u32 = [&](size_t at)
         {
             uint32_t v = 0;

@@ -17,6 +17,7 @@
 #include "Runtime/Serialize/TransferFunctions/SerializeTransfer.h"
 #include "Runtime/Serialize/TypeTree.h"
 #include "Runtime/Persistence/TransferUtility.h"
+#include "Runtime/Serialize/Tests/StoredBytes.h"
 
 #include <string>
 #include <utility>
@@ -141,12 +142,7 @@ namespace MeshFuzz
     {
         TypeTree tree(kMemTypeTree, true);
         GenerateTypeTree(stored, tree, 0, "Mesh");
-        std::vector<uint8_t> bytes;
-        MemoryCacheWriter sink(bytes);
-        BinaryStreamWrite writer;
-        writer.Init(0).InitWrite(sink);
-        stored.Transfer(writer);
-        writer.GetCachedWriter().CompleteWriting();
+        std::vector<uint8_t> bytes = StoredBytesOf(stored);
         return SafeReadInput(tree, bytes);
     }
 
@@ -257,12 +253,7 @@ namespace MeshFuzz
             Mesh* mesh = MakeSeedMesh(level, kPrimitiveTriangles);
             CompressedMesh packed;
             packed.Compress(*mesh, GetMeshCompressionBits(level));
-            std::vector<uint8_t> block;
-            MemoryCacheWriter sink(block);
-            BinaryStreamWrite writer;
-            writer.Init(0).InitWrite(sink);
-            packed.Transfer(writer);
-            writer.GetCachedWriter().CompleteWriting();
+            std::vector<uint8_t> block = StoredBytesOf(packed);
             std::vector<uint8_t> bytes(1, uint8_t(mesh->GetIndexFormat()));
             bytes.insert(bytes.end(), block.begin(), block.end());
             seeds.emplace_back("level-" + std::to_string(level), std::move(bytes));

@@ -6,6 +6,7 @@
 #include "Runtime/Serialize/SerializationCaching/CachedReader.h"
 #include "Runtime/Serialize/SerializationCaching/MemoryCacheWriter.h"
 #include "Runtime/Serialize/TransferFunctions/SerializeTransfer.h"
+#include "Runtime/Serialize/Tests/StoredBytes.h"
 
 #include <cstring>
 #include <string>
@@ -116,12 +117,7 @@ namespace
     {
         TypeTree tree;
         GenerateTypeTree(old, tree, 0, "Mesh");
-        std::vector<uint8_t> bytes;
-        MemoryCacheWriter sink(bytes);
-        BinaryStreamWrite writer;
-        writer.Init(0).InitWrite(sink);
-        old.Transfer(writer);
-        writer.GetCachedWriter().CompleteWriting();
+        std::vector<uint8_t> bytes = StoredBytesOf(old);
 
         MemoryCacheReader source(bytes);
         SafeBinaryRead reader;

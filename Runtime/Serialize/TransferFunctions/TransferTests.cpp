@@ -1,6 +1,7 @@
 #include "Runtime/Serialize/SerializationCaching/MemoryCacheWriter.h"
 #include "Runtime/Serialize/TransferFunctions/SerializeTransfer.h"
 #include "Runtime/Serialize/TransferNameConversions.h"
+#include "Runtime/Serialize/Tests/StoredBytes.h"
 
 #include <gtest/gtest.h>
 
@@ -101,13 +102,7 @@ namespace
 
     template <class T> std::vector<uint8_t> WriteBytes(T& value, uint32_t flags = 0)
     {
-        std::vector<uint8_t> bytes;
-        MemoryCacheWriter sink(bytes);
-        BinaryStreamWrite writer;
-        writer.Init(flags).InitWrite(sink);
-        value.Transfer(writer);
-        writer.GetCachedWriter().CompleteWriting();
-        return bytes;
+        return StoredBytesOf(value, flags);
     }
 
     template <class T> size_t ReadBytes(T& value, const std::vector<uint8_t>& bytes, uint32_t flags = 0)
