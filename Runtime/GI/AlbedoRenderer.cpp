@@ -6,6 +6,7 @@
 #include "Runtime/GI/HashFile.h"
 #include "Runtime/GI/TextureOperations.h"
 #include "Runtime/GfxDevice/BuiltinShaderParams.h"
+#include "Runtime/GfxDevice/Formats/GraphicsFormat.h"
 #include "Runtime/GfxDevice/Formats/Image.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
@@ -79,6 +80,17 @@ namespace
         return emission && HalfFloatEmission() ? 8 : 4;
     }
 
+    // Albedo goes into the device's default LDR colour format, which is sRGB in linear colour
+    // space: the shader's linear albedo is then stored gamma-encoded, as the 8-bit albedo the
+    // kit reads.
+    GraphicsFormat AlbedoTargetFormat(bool emission)
+    {
+        if (emission)
+            return HalfFloatEmission() ? kFormatRGBA16_SFloat : kFormatRGBA8_UNorm;
+        const GraphicsFormat ldr = GetGraphicsCaps().GetDefaultFormat(kDefaultFormatLDR);
+        return ldr != kFormatNone ? ldr : kFormatRGBA8_UNorm;
+    }
+
     // The renderer's additional vertex streams (which may carry its realtime lightmap
     // coordinates), uploaded, as its scene draws take them: a statically batched renderer
     // draws the combined mesh alone.
@@ -107,8 +119,7 @@ namespace
         desc.depthFormat = kDepthFormatNone;
         desc.mipCount = 1;
         desc.flags = 0;
-        if (emission && HalfFloatEmission())
-            desc.colorFormat = kFormatRGBA16_SFloat;
+        desc.colorFormat = AlbedoTargetFormat(emission);
         RenderTexture* target = buffers->GetTextures().GetTempBuffer(desc);
         if (target == nullptr)
             return nullptr;
@@ -120,7 +131,7 @@ namespace
         const Matrix4x4f savedProjection = device.GetProjectionMatrix();
         RenderTexture* previous = RenderTexture::GetActive();
         RenderTexture::SetActive(target);
-        device.SetSRGBWrite(false);
+        device.SetSRGBWrite(IsSRGBFormat(GraphicsFormat(desc.colorFormat)));
         device.SetViewport(RectInt(0, 0, width, height));
         device.Clear(kGfxClearAll, ColorRGBAf(0, 0, 0, emission ? 1.0f : 0.0f), 1.0f, 0);
         device.SetInvertProjectionMatrix(false);
@@ -297,8 +308,7 @@ namespace
         request.reset(new AsyncGPUReadbackData());
         const size_t texel = AlbedoTexelBytes(emission);
         request->Init(uint64_t(width) * uint64_t(height) * texel);
-        if (request->RequestTexture(target, 0, 0, width, 0, height, 0, 1,
-                                    texel == 8 ? kFormatRGBA16_SFloat : kFormatRGBA8_UNorm) ==
+        if (request->RequestTexture(target, 0, 0, width, 0, height, 0, 1, AlbedoTargetFormat(emission)) ==
             AsyncGPUReadbackData::kStatusError)
         {
             request.reset();

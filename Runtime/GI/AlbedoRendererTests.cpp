@@ -192,4 +192,38 @@ namespace
             }
         }
     }
+
+    // The albedo target is the device's default LDR colour format, sRGB-written exactly when
+    // that format is sRGB (linear colour space): the stored 8-bit albedo is gamma-encoded in
+    // both colour spaces. The caller's sRGB writes come back afterwards.
+    TEST_F(AlbedoRenderTest, TheAlbedoTargetIsTheDefaultLDRFormatWithItsSRGBWrites)
+    {
+        GraphicsCaps& caps = GetGraphicsCaps();
+        const int32_t savedLDR = caps.defaultFormats[kDefaultFormatLDR];
+        caps.formatUsage[kFormatRGBA8_SRGB] |= 1u << kUsageRender;
+        struct Case
+        {
+            GraphicsFormat ldr;
+            const char* format;
+            const char* srgb;
+        };
+        for (const Case& c : {Case{kFormatRGBA8_SRGB, "format=4", "SetSRGBWrite(enable=true)"},
+                              Case{kFormatRGBA8_UNorm, "format=8", "SetSRGBWrite(enable=false)"}})
+        {
+            SCOPED_TRACE(c.format);
+            caps.defaultFormats[kDefaultFormatLDR] = c.ldr;
+            RenderBufferManager::Cleanup();
+            RenderBufferManager::Initialize();
+            m_Device.ClearLog();
+            Albedo();
+            const std::vector<std::string> surfaces = Lines("CreateRenderColorSurface");
+            ASSERT_FALSE(surfaces.empty());
+            EXPECT_NE(surfaces.front().find(c.format), std::string::npos) << surfaces.front();
+            const std::vector<std::string> writes = Lines("SetSRGBWrite(");
+            ASSERT_EQ(writes.size(), 2u);
+            EXPECT_EQ(writes.front(), c.srgb);
+            EXPECT_FALSE(m_Device.GetSRGBWrite());
+        }
+        caps.defaultFormats[kDefaultFormatLDR] = savedLDR;
+    }
 } // namespace

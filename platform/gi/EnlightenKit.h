@@ -249,7 +249,8 @@ namespace Enlighten
     AlbedoBuffer* CreateAlbedoBuffer(const InputWorkspace* workspace, void* memory);
     size_t CalcEmissiveBufferSize(const InputWorkspace* workspace);
     EmissiveBuffer* CreateEmissiveBuffer(const InputWorkspace* workspace, void* memory);
-    // 8-bit RGBA albedo (sRGB-encoded when gammaTexels) into the buffer.
+    // 8-bit RGBA albedo into the buffer, as it stands (the albedo render stores it gamma-encoded
+    // in either colour space).
     bool InitialiseAlbedoBufferFromTexture(DynamicMaterialWorkspace* workspace,
                                            const ClusterAlbedoWorkspaceMaterialData* data,
                                            const TextureDescription& texture, int flags, AlbedoBuffer* buffer);
