@@ -163,6 +163,11 @@ void GfxDeviceNullHooks::SetShadersThreadable(GfxDeviceNull& device, GpuProgram*
 {
     for (int stage = 0; stage < kShaderTypeCount; ++stage)
         device.m_ShaderActive[stage] = programs[stage] != nullptr;
+    // The Null renderer makes no GPU programs, so a pass arrives here without any: it binds
+    // the pass as a back end binds its vertex and fragment programs, and immediate-mode draws
+    // after a SetPass go through as on a device that runs them.
+    if (device.GetRenderer() == kGfxRendererNull)
+        device.m_ShaderActive[kShaderVertex] = device.m_ShaderActive[kShaderFragment] = true;
 }
 
 bool GfxDeviceNullHooks::IsShaderActive(const GfxDeviceNull& device, ShaderType stage)

@@ -217,8 +217,7 @@ namespace
             return;
         data.channelMask = channelMask;
         data.primitive = primitiveType;
-        // The Null renderer makes no GPU programs, so no pass ever binds one there.
-        data.skipShaderTest = data.device.GetRenderer() == kGfxRendererNull;
+        data.skipShaderTest = false;
         data.AcquireChunk();
         data.current = DefaultVertex();
     }

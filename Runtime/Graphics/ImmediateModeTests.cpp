@@ -26,7 +26,7 @@ namespace
             std::vector<float> x;     // position x of each vertex drawn
             std::vector<float> color; // r, g, b, a of the first vertex
         };
-        // Reports a renderer that runs programs: the Null renderer skips the shader test.
+        // Reports a renderer that runs programs, so that a null program leaves the stage unbound.
         ImmediateCapturingDevice() : GfxDeviceNull(kMemGfxDevice) { m_Renderer = kGfxRendererOpenGLES3x; }
         void ActAsNullRenderer() { m_Renderer = kGfxRendererNull; }
         void DrawBuffers(GfxBuffer* indexBuffer, uint32_t indexStride, GfxBuffer* const* vertexBuffers,
@@ -226,10 +226,20 @@ namespace
         capturing->ImmediateEnd();
         EXPECT_EQ(DrawnVertexCounts(), std::vector<uint32_t>({2}));
 
-        // The Null renderer binds no programs at all: nothing to report there.
+        // The Null renderer is asked too: before any pass it reports the missing one ...
         capturing->SetShaderActive(false);
         capturing->ActAsNullRenderer();
         log.Clear();
+        capturing->ImmediateBegin(kPrimitiveLines, 1);
+        Vertices(2);
+        capturing->ImmediateEnd();
+        EXPECT_EQ(log.Count("GL.End requires material.SetPass before!"), 1);
+        EXPECT_EQ(capturing->draws.size(), 1u);
+
+        // ... and a pass, which brings no GPU program there, binds its stages as on a device
+        // that runs programs.
+        log.Clear();
+        capturing->SetShaderActive(false);
         capturing->ImmediateBegin(kPrimitiveLines, 1);
         Vertices(2);
         capturing->ImmediateEnd();

@@ -790,8 +790,16 @@ void GfxDeviceClient::SetShadersMainThread(ShaderSubProgram* const programs[kSha
     for (int stage = 0; stage < kShaderTypeCount; ++stage)
     {
         ShaderSubProgram* sub = programs[stage];
-        if (sub == nullptr || !shaders.ProgramParts(*sub, gpuPrograms[stage], parameters[stage], caches[stage]))
+        if (sub == nullptr)
             continue;
+        if (!shaders.ProgramParts(*sub, gpuPrograms[stage], parameters[stage], caches[stage]))
+        {
+            // The Null renderer makes no GPU programs: its device binds the pass's stages
+            // without them, and so does the mirror here.
+            if (m_Renderer == kGfxRendererNull)
+                current.activeStages[stage] = true;
+            continue;
+        }
         current.activeStages[stage] = true;
         // A linked GLSL program holds the vertex and the fragment stage at once.
         if (gpuPrograms[stage] != nullptr && gpuPrograms[stage]->GetKind() == kGpuProgramKindGLSL)

@@ -2762,6 +2762,33 @@ namespace
         }
     }
 
+    // The Null renderer makes no GPU programs: a pass's stage is bound there all the same, so
+    // immediate-mode draws after a SetPass are not reported as lacking one.
+    TEST_F(GfxDisplayListTest, WithoutAGpuProgramOnlyTheNullRendererBindsTheStage)
+    {
+        const struct Case
+        {
+            GfxDeviceRenderer renderer;
+            bool bound;
+        } cases[] = {{kGfxRendererNull, true}, {kGfxRendererOpenGLES3x, false}};
+        for (const Case& c : cases)
+            for (GfxThreadingMode mode : {kGfxThreadingModeUnthreadedClient, kGfxThreadingModeThreadedClient})
+            {
+                SCOPED_TRACE(testing::Message() << "renderer " << int(c.renderer) << ", mode " << int(mode));
+                GfxDeviceRecorder* real = KOLVI_NEW(GfxDeviceRecorder, kMemGfxDevice)();
+                real->SetRendererForTests(c.renderer);
+                GfxDeviceClient& client = StartClient(mode, real);
+                ShaderSubProgram programless("programless", 0, std::vector<uint8_t>(), nullptr, ShaderKeywordSet());
+                ShaderSubProgram* programs[kShaderTypeCount] = {};
+                programs[kShaderVertex] = &programless;
+                client.SetShadersMainThread(programs, &m_Material, nullptr);
+                EXPECT_EQ(client.IsShaderActive(kShaderVertex), c.bound);
+                EXPECT_FALSE(client.IsShaderActive(kShaderHull));
+                client.FlushRendering();
+                DestroyGfxDevice();
+            }
+    }
+
     TEST_F(GfxDisplayListTest, ACallLeavesTheMirrorsAsItsCommandsLeaveTheDevice)
     {
         GfxDeviceClient& client = StartWithProgram(kGfxThreadingModeThreadedClient);
