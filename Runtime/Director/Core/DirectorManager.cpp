@@ -698,13 +698,9 @@ void DirectorManager::EvaluateStage(int32_t stage)
     {
         const unsigned count = unsigned(jobRow.size());
         PrepareJobRun run{jobRow.data(), count, this, &clock};
-        // A graph's preparation is far cheaper than handing a job to a worker: one job
-        // prepares a run of graphs, and a row short of kGraphsForPrepareJobs stays on this
-        // thread.
-        const bool onJobs = m_JobUse == JobUse::kEveryRow
-                                ? count > kGraphsPerPrepareJob
-                                : m_JobUse == JobUse::kLargeRows && count >= kGraphsForPrepareJobs;
-        if (onJobs)
+        // A graph's preparation is far cheaper than handing a job to a worker: each item of
+        // the one parallel job prepares a run of graphs.
+        if (m_UseJobs)
         {
             ScheduleJobForEach(m_JobFence, &DirectorManager::PrepareJobRunEntry, &run,
                                (count + kGraphsPerPrepareJob - 1) / kGraphsPerPrepareJob);

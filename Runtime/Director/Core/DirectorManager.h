@@ -192,23 +192,9 @@ class DirectorManager
     const DirectorList<PlayableGraph>& GetStoppedGraphs() const { return m_Stopped; }
     size_t GetJobRowSize(int32_t stage) const { return m_JobRows[stage].size(); }
     size_t GetMainRowSize(int32_t stage) const { return m_MainRows[stage].size(); }
-    // Job-safe graphs go to the job system only in a row of this many or more: in frames far
-    // apart, handing fewer to parked workers and waiting for them cost the main thread more
-    // than preparing them itself (animator_bench's BM_FewAnimatorsJobsAgainstOneThread; the
-    // animators' own passes keep the same line, AnimatorEvaluation::kRecordsForJobs).
-    static constexpr unsigned kGraphsForPrepareJobs = 768;
-    enum class JobUse
-    {
-        // Every graph prepared on the main thread.
-        kNone,
-        // Rows of kGraphsForPrepareJobs graphs or more prepared on jobs (the default).
-        kLargeRows,
-        // Every row longer than one job's run prepared on jobs (tests of the job path).
-        kEveryRow,
-    };
-    void SetJobUse(JobUse use) { m_JobUse = use; }
-    // kLargeRows or kNone.
-    void SetUseJobs(bool useJobs) { m_JobUse = useJobs ? JobUse::kLargeRows : JobUse::kNone; }
+    // Off: every graph prepared on the main thread (tests that trace one order). On (the
+    // default): a stage's job-safe row is prepared by one parallel job.
+    void SetUseJobs(bool useJobs) { m_UseJobs = useJobs; }
 
   private:
     struct RowEntry
@@ -269,7 +255,7 @@ class DirectorManager
     bool m_ResetFrameClock = false;
     bool m_RebuildRows = true;
     bool m_RebuildStageCallbacks = true;
-    JobUse m_JobUse = JobUse::kLargeRows;
+    bool m_UseJobs = true;
     const AudioClockSource* m_AudioSource = nullptr;
     JobFence m_JobFence;
 

@@ -84,6 +84,36 @@ namespace director_tests
         std::thread::id m_Creator = std::this_thread::get_id();
     };
 
+    // Two graphs in different runs of one job row: the waiter goes on only once the arriver's
+    // preparation has begun, which another thread must do while the waiter's holds its own.
+    std::atomic<bool> g_Arrived{false};
+    std::atomic<bool> g_WaiterGaveUp{false};
+    class RendezvousPlayable : public Playable
+    {
+      public:
+        explicit RendezvousPlayable(int32_t kind) : Playable(kind) {}
+        bool waits = false;
+        void PrepareFrame(const DirectorVisitorInfo&) override
+        {
+            if (!waits)
+            {
+                g_Arrived = true;
+                return;
+            }
+            // Prepared one after the other on one thread, the arriver would never come: give
+            // up after far more turns than a second thread needs to start.
+            for (long turn = 0; !g_Arrived.load(); ++turn)
+            {
+                if (turn == 20'000'000)
+                {
+                    g_WaiterGaveUp = true;
+                    return;
+                }
+                std::this_thread::yield();
+            }
+        }
+    };
+
     void TraceStage3(const dynamic_array<PlayableOutput*>& outputs)
     {
         Trace().push_back("stage3 x" + std::to_string(outputs.size()));
@@ -371,21 +401,29 @@ namespace director_tests
         EXPECT_EQ(Trace(), expected);
     }
 
-    // Job-safe graphs are prepared as job items and the pinned graph as a main-thread item,
-    // whether the row goes to jobs (asked for every row) or, by default, stays on this thread:
-    // a row of 64 is short of kGraphsForPrepareJobs, and no worker prepares any of it.
+    // Job-safe graphs are prepared as job items and the pinned graph as a main-thread item;
+    // however short, a job-safe row goes to the job system as one parallel job, whose runs
+    // other threads take while this one waits (a run's graph waits for the next run's).
     TEST_F(DirectorFixture, JobSafeGraphsArePreparedOnJobs)
     {
         const bool ownJobs = !IsJobSystemCreated();
         if (ownJobs)
             CreateJobSystem(2);
         std::vector<PlayableGraph*> graphs;
+        RendezvousPlayable* waiter = nullptr;
         for (int i = 0; i < 64; ++i)
         {
             PlayableGraph& g = MakeGraph();
             ThreadPlayable* p = CreatePlayable<ThreadPlayable>(g, kAnyOutputKind, 0);
             for (int k = 0; k < 8; ++k)
                 Connect(CreatePlayable<ThreadPlayable>(g, kAnyOutputKind, 0), 0, p, -1);
+            if (i == 0 || i == 63)
+            {
+                RendezvousPlayable* meet = CreatePlayable<RendezvousPlayable>(g, kAnyOutputKind, 0);
+                Connect(meet, 0, p, -1);
+                if (i == 0)
+                    waiter = meet;
+            }
             Output(g, p);
             director->Play(g);
             graphs.push_back(&g);
@@ -395,36 +433,29 @@ namespace director_tests
         pinned->SetJobSafe(false);
         Output(mainOnly, pinned);
         director->Play(mainOnly);
-        for (const DirectorManager::JobUse use :
-             {DirectorManager::JobUse::kEveryRow, DirectorManager::JobUse::kLargeRows})
-        {
-            const bool everyRow = use == DirectorManager::JobUse::kEveryRow;
-            SCOPED_TRACE(everyRow ? "every row on jobs" : "the default");
-            director->SetJobUse(use);
-            g_JobPrepares = 0;
-            g_MainPrepares = 0;
-            g_OtherThreadPrepares = 0;
-            for (int frame = 0; frame < 4; ++frame)
-                Frame(0.02f);
-            EXPECT_EQ(director->GetMainRowSize(kDirectorStageUpdate), 1u);
-            EXPECT_EQ(director->GetJobRowSize(kDirectorStageUpdate), 64u);
-            // Four prepared frames of 64 graphs of 9 playables, and the pinned graph's four.
-            EXPECT_EQ(g_JobPrepares.load(), 4 * 64 * 9);
-            EXPECT_EQ(g_MainPrepares.load(), 4);
-            // On jobs the waiting thread may run any share of the runs itself.
-            if (!everyRow)
-            {
-                EXPECT_EQ(g_OtherThreadPrepares.load(), 0);
-            }
-        }
-        director->SetJobUse(DirectorManager::JobUse::kLargeRows);
+        g_JobPrepares = 0;
+        g_MainPrepares = 0;
+        Frame(0.02f);
+        g_Arrived = false;
+        g_WaiterGaveUp = false;
+        waiter->waits = true;
+        Frame(0.02f);
+        EXPECT_TRUE(g_Arrived.load());
+        EXPECT_FALSE(g_WaiterGaveUp.load()) << "the row was prepared on this thread alone";
+        waiter->waits = false;
+        for (int frame = 2; frame < 4; ++frame)
+            Frame(0.02f);
+        EXPECT_EQ(director->GetMainRowSize(kDirectorStageUpdate), 1u);
+        EXPECT_EQ(director->GetJobRowSize(kDirectorStageUpdate), 64u);
+        // Four prepared frames of 64 graphs of 9 playables, and the pinned graph's four.
+        EXPECT_EQ(g_JobPrepares.load(), 4 * 64 * 9);
+        EXPECT_EQ(g_MainPrepares.load(), 4);
         if (ownJobs)
             ShutdownJobSystem();
     }
 
     // Job-safe graphs go to jobs in runs: every graph of a row is prepared once a frame
-    // whether the row fits one run (prepared here), fills runs exactly or leaves a short
-    // last run.
+    // whether the row fits one run, fills runs exactly or leaves a short last run.
     TEST_F(DirectorFixture, EveryJobSafeGraphOfARowIsPreparedOnceAFrame)
     {
         const bool ownJobs = !IsJobSystemCreated();
@@ -435,7 +466,6 @@ namespace director_tests
             DestroyDirectorManager();
             director = &CreateDirectorManager();
             director->SetAudioClockSource(&m_NoAudio);
-            director->SetJobUse(DirectorManager::JobUse::kEveryRow);
             std::vector<TracePlayable*> roots;
             for (int i = 0; i < count; ++i)
             {
