@@ -606,6 +606,8 @@ namespace
         std::fill(p.invStartLifetime.begin(), p.invStartLifetime.end(), 0.25f);
         for (dynamic_array<float>* turned : {&p.rotationX, &p.rotationY, &p.rotationZ})
             std::fill(turned->begin(), turned->end(), 0.0f);
+        // The closed form turns the angle only; the spin is the next step's to set.
+        std::fill(p.angularVelocityZ.begin(), p.angularVelocityZ.end(), 7.0f);
         RotationModule rotation;
         rotation.curve.Reset(MinMaxCurveMode::Constant, 2.0f);
         rotation.x.Reset(MinMaxCurveMode::Constant, 5.0f);
@@ -620,6 +622,7 @@ namespace
             EXPECT_FLOAT_EQ(std::fabs(p.rotationZ[i]), 2.0f) << i;
             EXPECT_EQ(p.rotationZ[i] > 0.0f, stepped.angularVelocityZ[i] > 0.0f) << i;
             EXPECT_EQ(p.rotationX[i], 0.0f) << i;
+            EXPECT_EQ(p.angularVelocityZ[i], 7.0f) << i;
             positive |= p.rotationZ[i] > 0.0f;
             negative |= p.rotationZ[i] < 0.0f;
         }

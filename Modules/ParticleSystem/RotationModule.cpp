@@ -93,9 +93,8 @@ void RotationModule::ApplyProcedural(ParticleSystemParticles& p, float threshold
     end = std::min(end, p.array_size());
     const bool threeAxes = separateAxes && p.uses3DRotation;
     dynamic_array<float>* rotation[3] = {&p.rotationX, &p.rotationY, &p.rotationZ};
-    dynamic_array<float>* speed[3] = {&p.angularVelocityX, &p.angularVelocityY, &p.angularVelocityZ};
     float t[kParticleModuleChunk], lifetime[kParticleModuleChunk], sign[kParticleModuleChunk];
-    float turned[kParticleModuleChunk], value[kParticleModuleChunk];
+    float turned[kParticleModuleChunk];
     for (size_t at = first; at < end; at += kParticleModuleChunk)
     {
         const size_t n = std::min(kParticleModuleChunk, end - at);
@@ -108,14 +107,10 @@ void RotationModule::ApplyProcedural(ParticleSystemParticles& p, float threshold
         {
             const MinMaxCurve& c = RotationCurveOfAxis(*this, a);
             IntegrateParticleCurve(c, ParticleCurveIntegral::Once, t, seeds, kRotationModuleRandomOffset, n, turned);
-            EvaluateParticleCurve(c, t, seeds, kRotationModuleRandomOffset, n, value);
+            // Only the angle: the next step's velocity stage sets the spin afresh.
             float* angle = rotation[a]->data() + at;
-            float* spin = speed[a]->data() + at;
             for (size_t k = 0; k < n; ++k)
-            {
                 angle[k] += sign[k] * lifetime[k] * turned[k];
-                spin[k] += sign[k] * value[k];
-            }
         }
     }
 }

@@ -34,8 +34,8 @@ class RotationModule : public ParticleSystemModule
     // rotational-speed arrays.
     void Update(ParticleSystemParticles& particles, float directionThreshold, size_t first, size_t end) const;
     // The closed form of the steps over each particle's age in [first, end): rotation +=
-    // sign × start lifetime × the curve's integral to the age, and the angular velocity the
-    // last step would leave; nothing without the rotational-speed arrays.
+    // sign × start lifetime × the curve's integral to the age; the angular velocity is left
+    // alone. Nothing without the rotational-speed arrays.
     void ApplyProcedural(ParticleSystemParticles& particles, float directionThreshold, size_t first, size_t end) const;
 
     MinMaxCurve x, y, curve;
