@@ -503,7 +503,6 @@ void AnimationLayerMixerPlayable::PrepareBindings(const AnimationEvaluationConte
             layer.m_Output = size_t(i) < m_LayerOutputs.size() ? m_LayerOutputs[size_t(i)] : output.m_Output;
             input->PrepareBindings(context, layer);
         }
-    m_PrepareBindingsRequest = 0;
 }
 
 void AnimationLayerMixerPlayable::CollectEventRecords(dynamic_array<AnimationEventRecord>& records, float weight)

@@ -70,8 +70,8 @@ void AnimationPlayable::CollectClips(dynamic_array<AnimationClip*>& clips)
 
 void AnimationPlayable::PrepareBindings(const AnimationEvaluationContext& context, AnimationPassOutput& output)
 {
+    // The request stays: it is the controller's to clear, whose state machines asked for it.
     m_InputsChanged = 0;
-    m_PrepareBindingsRequest = 0;
     for (int32_t i = 0; i < GetInputCount(); ++i)
         if (AnimationPlayable* input = GetAnimationInput(i))
             input->PrepareBindings(context, output);

@@ -162,7 +162,7 @@ class AnimationPlayable : public Playable
     void SetNeedsRebinding() { m_NeedsRebinding = 1; }
     bool HaveInputsChanged() const { return m_InputsChanged != 0; }
     // Something below wants PrepareBindings before the next evaluation (a pose to capture);
-    // PrepareBindings clears it.
+    // only the controller's PrepareBindings clears it (its own state step sets it anew).
     bool IsPrepareBindingsRequested() const { return m_PrepareBindingsRequest != 0; }
     void RequestPrepareBindings() { m_PrepareBindingsRequest = 1; }
 

@@ -184,10 +184,14 @@ namespace animation_playable_tests
         EXPECT_FLOAT_EQ(records[1].weight, 0.125f);
         EXPECT_FLOAT_EQ(records[2].weight, 0.25f);
 
+        // The walk marks the connections seen; a request for it is left to the controller
+        // that made it, whose state machines still want the walk.
         AnimationEvaluationContext context;
         AnimationPassOutput output;
+        mixer->RequestPrepareBindings();
         mixer->PrepareBindings(context, output);
         EXPECT_FALSE(mixer->HaveInputsChanged());
+        EXPECT_TRUE(mixer->IsPrepareBindingsRequested());
     }
 
     TEST_F(AnimationPlayableFixture, ALayerMixersInputWeightsAreItsLayerWeightsForEvents)
