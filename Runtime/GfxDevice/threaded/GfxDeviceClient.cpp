@@ -364,6 +364,9 @@ void GfxDeviceClient::AdoptRealDevice(GfxDevice* real)
     m_FrameStateToken = real->GetFrameStateToken();
     m_FrameKeyValue = real->GetFrameKeyValue();
     RefreshBackBuffers();
+    // The default vertex streams stay the client's own, made through it on first use: a
+    // stream is grown by deleting the one in the slot, which, were it the real device's,
+    // would leave that device drawing with and deleting a freed buffer.
 }
 
 void GfxDeviceClient::SwitchToDirect()

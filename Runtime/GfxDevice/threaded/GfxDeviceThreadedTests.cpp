@@ -12,6 +12,7 @@
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GpuFrameObject.h"
 #include "Runtime/GfxDevice/GpuProgram.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/threaded/ThreadedDisplayList.h"
 #include "Runtime/Profiler/ProfilerManager.h"
 #include "Runtime/Shaders/ShaderImpl/FastPropertyName.h"
@@ -2547,6 +2548,56 @@ namespace
             EXPECT_EQ(real->drawsOutside, c.pools ? 0 : 3) << c.name;
             DestroyGfxDevice();
         }
+    }
+
+    // A device grows a default vertex stream by deleting the one in its slot. A client that
+    // took the real device's streams into its slots (as the built-in buffer flag asks) would
+    // delete them under the real device, which still draws with them and deletes them again
+    // at shutdown: the client makes streams of its own instead.
+    TEST_F(GfxThreadedClientTest, AClientGrowsDefaultStreamsOfItsOwnAndLeavesTheRealDevicesAlone)
+    {
+        GraphicsCaps& caps = GetGraphicsCaps();
+        const bool savedDefaults = caps.hasDefaultVertexAttributes;
+        const uint32_t savedFlags = caps.builtinBufferFlags;
+        caps.hasDefaultVertexAttributes = false;
+        caps.builtinBufferFlags = 5;
+        auto deletes = [](GfxDeviceRecorder& device, GfxBuffer* buffer)
+        {
+            const std::string line = "DeleteBuffer(buffer=" + device.NameOf(buffer) + ")";
+            const std::vector<std::string> operations = device.GetOperations();
+            return std::count(operations.begin(), operations.end(), line);
+        };
+        {
+            GfxDeviceRecorder holder;
+            GfxBuffer* held = holder.GetDefaultVertexBuffer(0, 0);
+            ASSERT_NE(held, nullptr);
+            // (The new stream may take the freed one's address.)
+            EXPECT_GE(holder.GetDefaultVertexBuffer(0, 100)->GetBufferSize(), 100u * 20u);
+            EXPECT_EQ(deletes(holder, held), 1) << "growing deletes the stream in the slot";
+        }
+        for (GfxThreadingMode mode : {kGfxThreadingModeUnthreadedClient, kGfxThreadingModeThreadedClient})
+        {
+            SCOPED_TRACE(int(mode));
+            GfxDeviceRecorder* real = KOLVI_NEW(GfxDeviceRecorder, kMemGfxDevice)();
+            GfxBuffer* realStreams[2] = {real->GetDefaultVertexBuffer(0, 0), real->GetDefaultVertexBuffer(1, 0)};
+            GfxDeviceClient& client = StartClient(mode, real);
+            for (int kind = 0; kind < 2; ++kind)
+            {
+                GfxBuffer* grown = client.GetDefaultVertexBuffer(kind, 100);
+                ASSERT_NE(grown, nullptr);
+                EXPECT_NE(grown, realStreams[kind]);
+                EXPECT_NE(client.GetDefaultVertexBuffer(kind, 200), realStreams[kind]);
+            }
+            client.FlushRendering();
+            for (int kind = 0; kind < 2; ++kind)
+            {
+                EXPECT_EQ(deletes(*real, realStreams[kind]), 0) << kind;
+                EXPECT_EQ(real->GetDefaultVertexBuffer(kind, 0), realStreams[kind]) << kind;
+            }
+            DestroyGfxDevice();
+        }
+        caps.hasDefaultVertexAttributes = savedDefaults;
+        caps.builtinBufferFlags = savedFlags;
     }
 
     // ---------------------------------------------------------------------------------------
