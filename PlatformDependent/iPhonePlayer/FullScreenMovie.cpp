@@ -1,7 +1,6 @@
 #include "PlatformDependent/iPhonePlayer/FullScreenMovie.h"
 
 #include "Runtime/Core/Services/IAudio.h"
-#include "Modules/Video/Public/Base/VideoDataProvider.h"
 #include "Modules/Video/Public/Base/VideoPlaybackMgr.h"
 #include "Modules/Video/Public/Base/VideoYUV420Convert.h"
 #include "PlatformDependent/iPhonePlayer/LibEntryPoint.h"
@@ -17,9 +16,9 @@
 #include "Runtime/Math/Color.h"
 #include "Runtime/Misc/ApplicationPlatform.h"
 #include "Runtime/Serialize/StreamPath.h"
+#include "platform/hostkit/Application.h"
 
 #include <algorithm>
-#include <memory>
 #include <string>
 
 namespace
@@ -36,6 +35,8 @@ namespace
         int controlMode = 0;
         int scalingMode = 0;
         bool ended = false;
+        // Tells a start posted for this showing from one posted for an earlier one.
+        uint64_t serial = 0;
 
         void onPlayerReady() override;
         void onPlayerDidFinishPlayingVideo() override { ended = true; }
@@ -96,6 +97,7 @@ namespace
     }
 
     Showing* g_Showing = nullptr;
+    uint64_t g_ShowingSerial = 0;
 
     // Scaling mode 1 fits the picture inside the screen; a movie of the screen's own aspect
     // fills it instead, so that no border of rounding shows.
@@ -118,51 +120,56 @@ namespace
         delete g_Showing;
         g_Showing = nullptr;
         LogString("[Movie] full-screen movie ended");
-        KolviPause(0);
+        if (iphone::IsPlayerPaused())
+            KolviPause(0);
+    }
+
+    // The player of the showing, made and loading on the run loop's turn after the request
+    // (never inside the script call that asked for the movie). A movie that cannot be loaded
+    // ends its showing at the next frame, the player having said why.
+    void StartShowing(uint64_t serial, const std::string& movie, const std::string& asked)
+    {
+        if (g_Showing == nullptr || g_Showing->serial != serial)
+            return;
+        Showing& showing = *g_Showing;
+        showing.player.setDelegate(&showing);
+        if (!showing.player.loadVideo(movie))
+        {
+            ErrorString(("Full-screen movie: cannot play " + movie).c_str());
+            showing.ended = true;
+            return;
+        }
+        if (showing.ended)
+            return;
+        LogString(("[Movie] full-screen movie playing " + asked).c_str());
+        if (iphone::FullScreenMovieShowsControls(showing.controlMode))
+            LogString("[Movie] full-screen movie controls shown");
     }
 
     void Play(const char* path, const float color[4], int controlMode, int scalingMode)
     {
         if (path == nullptr || path[0] == '\0')
             return;
+        std::string movie;
+        if (const char* problem = iphone::ResolveFullScreenMoviePath(path, KolviDataBundleDir(), movie))
+        {
+            ErrorString(("Full-screen movie: cannot play " + std::string(path) + ": " + problem).c_str());
+            return;
+        }
         // A second movie ends the one that shows (the engine resumes, then pauses again).
         EndShowing();
-        std::string full = path;
-        if (!Video::IsURL(full))
-        {
-            // A file of the bundle: a path that begins with "/" is below the bundle's folder,
-            // any other is one of its streaming assets (Data/Raw). The path comes from a
-            // script or a stored string, so it never leads out of the bundle's folder.
-            const size_t start = full.find_first_not_of('/');
-            const std::string below =
-                full[0] == '/' ? full.substr(start == std::string::npos ? full.size() : start) : "Data/Raw/" + full;
-            core::string resolved;
-            if (const char* problem =
-                    ResolvePathBelowFolder(below.c_str(), core::string(KolviDataBundleDir()), resolved))
-            {
-                ErrorString(("Full-screen movie: cannot play " + full + ": " + problem).c_str());
-                return;
-            }
-            full = resolved.c_str();
-        }
-        auto showing = std::make_unique<Showing>();
-        showing->player.setDelegate(showing.get());
-        // The showing ends before it began (the player said why): the engine goes on.
-        if (!showing->player.loadVideo(full))
-        {
-            ErrorString(("Full-screen movie: cannot play " + full).c_str());
-            return;
-        }
-        if (showing->ended)
-            return;
-        g_Showing = showing.release();
+        g_Showing = new Showing();
+        g_Showing->serial = ++g_ShowingSerial;
         g_Showing->background = ColorRGBAf(color[0], color[1], color[2], color[3]);
         g_Showing->controlMode = controlMode;
         g_Showing->scalingMode = scalingMode >= 0 && scalingMode <= 3 ? scalingMode : 0;
-        LogString(("[Movie] full-screen movie playing " + std::string(path)).c_str());
-        if (iphone::FullScreenMovieShowsControls(g_Showing->controlMode))
-            LogString("[Movie] full-screen movie controls shown");
         KolviPause(1);
+        const uint64_t serial = g_Showing->serial;
+        const std::string asked = path;
+        if (hk::Application* app = hk::Application::Shared())
+            app->runLoop().post([serial, movie, asked] { StartShowing(serial, movie, asked); });
+        else
+            StartShowing(serial, movie, asked);
     }
 
     bool MovieShowing()
@@ -196,6 +203,24 @@ namespace
 
 namespace iphone
 {
+    const char* ResolveFullScreenMoviePath(const char* path, const char* bundleFolder, std::string& movie)
+    {
+        movie = path;
+        if (movie.find("://") != std::string::npos)
+            return nullptr;
+        // A file of the bundle: a path that begins with "/" is below the bundle's folder, any
+        // other is one of its streaming assets (Data/Raw). The path comes from a script or a
+        // stored string, so it never leads out of the bundle's folder.
+        const size_t start = movie.find_first_not_of('/');
+        const std::string below =
+            movie[0] == '/' ? movie.substr(start == std::string::npos ? movie.size() : start) : "Data/Raw/" + movie;
+        core::string resolved;
+        if (const char* problem = ResolvePathBelowFolder(below.c_str(), core::string(bundleFolder), resolved))
+            return problem;
+        movie = resolved.c_str();
+        return nullptr;
+    }
+
     bool FullScreenMovieShowsControls(int controlMode)
     {
         return controlMode == 0 || controlMode == 1;

@@ -8,8 +8,10 @@
 // each display-link frame while it shows, the shell draws its picture over the background colour, fitted by the scaling
 // mode (0 and 2 fill the screen, 1 fits inside it, 3 stretches; any other value is 0), instead of running an engine
 // frame. In mode 1 a movie of the screen's own aspect fills the screen (the player's aspect check). When the movie ends
-// or fails, or a touch cancels it (control mode 2), the showing ends and the engine resumes. A movie that cannot be
-// made logs an error and leaves the engine running. Logs "[Movie] full-screen movie playing PATH" and "[Movie]
+// or fails, or a touch cancels it (control mode 2), the showing ends and the engine resumes. The engine pauses and the
+// showing exists as soon as a movie is asked for; its player is made and loads on the run loop's next turn, outside the
+// caller's frame. A refused path logs an error and changes nothing; a movie that cannot be loaded logs an error and
+// ends its showing at the next frame. Logs "[Movie] full-screen movie playing PATH" (once it loads) and "[Movie]
 // full-screen movie ended".
 //
 // Control modes 0 and 1 show the playback controls: a bar along the bottom of the screen with
@@ -20,6 +22,7 @@
 //
 // Thread: main thread. At most one movie shows at a time.
 #include <cstdint>
+#include <string>
 
 // The shell's entry points: start a movie (the background colour's channels in 0..1; control
 // and scaling modes as above), ask whether one shows, and let a movie paused by the system
@@ -54,6 +57,11 @@ namespace iphone
         kDone = 2,
     };
     FullScreenMovieControl FullScreenMovieControlAt(float u, float v);
+    // The movie a path names: a path that contains "://" is a URL, taken as it is; one that
+    // begins with "/" names a file below the bundle's folder; any other a file of its
+    // streaming assets ("Data/Raw/"). Returns why a file path is refused (one that leads out
+    // of the folder), or null with `movie` set.
+    const char* ResolveFullScreenMoviePath(const char* path, const char* bundleFolder, std::string& movie);
     // Control modes 0 and 1 show the controls; 2 ends at the first touch; 3 neither.
     bool FullScreenMovieShowsControls(int controlMode);
 } // namespace iphone
