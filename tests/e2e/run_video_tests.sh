@@ -374,7 +374,8 @@ if run full-screen-movie 0 --bundle "$BUNDLES/MovieBundle.app" --home "$WORK/mov
     else
         fail "wav probe: $probe $direct"
     fi
-    expect_order "[Movie] full-screen movie playing colours.mp4" "[Movie] asked playing=True at=1" \
+    # The player is made on the run loop's turn after the script asked: it plays after the ask.
+    expect_order "[Movie] asked playing=True at=1" "[Movie] full-screen movie playing colours.mp4" \
         "[Movie] full-screen movie ended" "[Movie] engine resumed at=3"
     for i in "${!mframes[@]}"; do
         if [ "${mwant[$i]}" = grey ]; then
