@@ -504,13 +504,12 @@ struct ParticleSystemPipeline
         ParticleSystem& system = *entry.system;
         if (entry.parent != nullptr)
         {
+            // Readied as script emission readies a system: one that was not playing plays, its
+            // travel counting from where it stands now, and it joins the active list, so that
+            // it is updated every frame while it has particles.
+            system.PrepareForEmit();
             system.m_State->emissionStopped = true;
             system.m_State->stopTime = now;
-            if (!system.IsPlaying())
-                system.m_State->playState = ParticleSystemPlayState::Playing;
-            // Used as a sub-emitter, it is updated every frame while it has particles.
-            if (ParticleSystemManager* manager = GetParticleSystemManagerPtr())
-                manager->Add(system);
         }
         if (system.m_UpdatePending)
         {

@@ -329,6 +329,44 @@ namespace particle_system_tests
     // A birth sub-emitter emits over its parent's whole life, from the parent's birth within
     // a step on: a burst at the start of that life fires once for every parent, in the step
     // that made it, and a rate counts the parent's time since birth as well.
+    // A stopped sub-emitter that a parent feeds again plays from where it stands: its
+    // emitter's travel (and so the velocity its particles inherit) counts from there, not
+    // from where it was last updated before it was moved.
+    TEST_F(ParticleSystemFixture, AStoppedSubEmitterFedAgainTravelsFromWhereItStands)
+    {
+        ParticleSystem* sub = MakeSystem("TravelSub",
+                                         [](ParticleSystem& s)
+                                         {
+                                             NoBursts(s);
+                                             Rate(s, 1000.0f);
+                                             s.GetModules().shape.SetEnabled(false);
+                                         });
+        ParticleSystem* parent =
+            MakeSystem("TravelParent",
+                       [&](ParticleSystem& s)
+                       {
+                           NoBursts(s);
+                           Rate(s, 100.0f);
+                           s.GetModules().initial.startLifetime.Reset(MinMaxCurveMode::Constant, 10.0f);
+                           s.GetModules().shape.SetEnabled(false);
+                           AddSubEmitter(s, *sub, SubEmitterType::Birth);
+                       });
+        Frame();
+        Frame();
+        ASSERT_GT(parent->GetParticleCount(), 0u);
+        ASSERT_GT(sub->GetParticleCount(), 0u);
+        sub->Stop();
+        sub->Clear();
+        ASSERT_FALSE(sub->IsPlaying());
+        sub->GetGameObjectPtr()->QueryComponent<Transform>()->SetPosition(Vector3f(3.0f, 0.0f, 0.0f));
+        Frame();
+        ASSERT_TRUE(sub->IsPlaying());
+        Frame();
+        EXPECT_EQ(sub->GetState().emitterVelocity, Vector3f(0.0f, 0.0f, 0.0f));
+        GameObjectUtility::DestroyObjectHighLevel(parent->GetGameObjectPtr());
+        GameObjectUtility::DestroyObjectHighLevel(sub->GetGameObjectPtr());
+    }
+
     TEST_F(ParticleSystemFixture, BirthSubEmittersStartWithTheirParentsWithinTheStep)
     {
         constexpr float kStep = 0.025f;
