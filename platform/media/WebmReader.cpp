@@ -101,13 +101,17 @@ namespace media
                 else if (track.track_type.value() == webm::TrackType::kAudio)
                 {
                     const int index = m_AudioTracks++;
+                    if (m_Index.audio.size() >= kMaxAudioTracks)
+                        return Status(Status::kOkCompleted);
+                    // Every audio track is listed, so the ones after a track this reader
+                    // cannot decode keep their index.
+                    WebmIndex::AudioTrack& entry = m_Index.audio.emplace_back();
+                    entry.number = number;
                     if (codec.compare(0, 8, "A_VORBIS") != 0)
                     {
                         m_Index.unsupportedAudio.push_back({index, CodecName(codec, "A_")});
                         return Status(Status::kOkCompleted);
                     }
-                    if (m_Index.audioTrack != 0)
-                        return Status(Status::kOkCompleted);
                     const webm::Audio& a = track.audio.value();
                     const double rate = a.sampling_frequency.value();
                     const uint64_t channels = a.channels.value();
@@ -117,11 +121,11 @@ namespace media
                     if (!SplitVorbisHeaders(track.codec_private.value(), headers) ||
                         !(rate >= 1000 && rate <= 192000) || channels == 0 || channels > 8)
                         return Status(Status::kOkCompleted);
-                    m_Index.audioTrack = number;
-                    m_Index.audioRate = rate;
-                    m_Index.audioChannels = int(channels);
-                    m_Index.audioLanguage = track.language.is_present() ? track.language.value() : std::string();
-                    m_Index.vorbisPrivate = track.codec_private.value();
+                    entry.decodable = true;
+                    entry.rate = rate;
+                    entry.channels = int(channels);
+                    entry.language = track.language.is_present() ? track.language.value() : std::string();
+                    entry.vorbisPrivate = track.codec_private.value();
                 }
                 return Status(Status::kOkCompleted);
             }
@@ -178,8 +182,8 @@ namespace media
                 frame.size = metadata.size;
                 if (m_Track == m_Index.videoTrack && m_Index.videoTrack != 0)
                     m_Index.video.push_back(frame);
-                else if (m_Track == m_Index.audioTrack && m_Index.audioTrack != 0)
-                    m_Index.audio.push_back(frame);
+                else if (WebmIndex::AudioTrack* audio = DecodedAudio(m_Track))
+                    audio->frames.push_back(frame);
                 std::uint64_t skipped = 0;
                 const Status s = reader->Skip(*bytesRemaining, &skipped);
                 *bytesRemaining -= skipped;
@@ -218,6 +222,15 @@ namespace media
             static std::string CodecName(const std::string& codec, const char* prefix)
             {
                 return codec.size() > 2 && codec.compare(0, 2, prefix) == 0 ? codec.substr(2) : codec;
+            }
+
+            // The audio track a block of `number` belongs to when this reader decodes it.
+            WebmIndex::AudioTrack* DecodedAudio(uint64_t number)
+            {
+                for (WebmIndex::AudioTrack& track : m_Index.audio)
+                    if (track.number == number)
+                        return track.decodable ? &track : nullptr;
+                return nullptr;
             }
 
             Status Fail(const std::string& why)
@@ -360,6 +373,109 @@ namespace media
         return true;
     }
 
+    namespace webm_audio
+    {
+        // One Vorbis track's decoder and the sound it decoded that was not taken yet. It stays
+        // where it was made: the synthesis state points at the info beside it.
+        struct VorbisDecoder
+        {
+            vorbis_info vi{};
+            vorbis_comment vc{};
+            vorbis_dsp_state vd{};
+            vorbis_block vb{};
+            bool open = false;
+            size_t next = 0; // the next of the track's frames to decode
+            std::vector<float> queue;
+            double queueTime = -1.0;
+
+            VorbisDecoder() = default;
+            VorbisDecoder(const VorbisDecoder&) = delete;
+            VorbisDecoder& operator=(const VorbisDecoder&) = delete;
+            ~VorbisDecoder()
+            {
+                if (!open)
+                    return;
+                vorbis_block_clear(&vb);
+                vorbis_dsp_clear(&vd);
+                vorbis_comment_clear(&vc);
+                vorbis_info_clear(&vi);
+            }
+
+            bool Open(const std::vector<uint8_t>& codecPrivate)
+            {
+                std::vector<uint8_t> headers[3];
+                if (!SplitVorbisHeaders(codecPrivate, headers))
+                    return false;
+                vorbis_info_init(&vi);
+                vorbis_comment_init(&vc);
+                for (int i = 0; i < 3; ++i)
+                {
+                    ogg_packet p{};
+                    p.packet = headers[i].data();
+                    p.bytes = long(headers[i].size());
+                    p.b_o_s = i == 0;
+                    p.packetno = i;
+                    if (vorbis_synthesis_headerin(&vi, &vc, &p) != 0)
+                    {
+                        vorbis_comment_clear(&vc);
+                        vorbis_info_clear(&vi);
+                        return false;
+                    }
+                }
+                if (vorbis_synthesis_init(&vd, &vi) != 0)
+                {
+                    vorbis_comment_clear(&vc);
+                    vorbis_info_clear(&vi);
+                    return false;
+                }
+                vorbis_block_init(&vd, &vb);
+                open = true;
+                return true;
+            }
+
+            // Decodes the track's frames up to `untilNs`.
+            void DecodeUntil(std::vector<uint8_t>& bytes, const std::vector<WebmFrame>& frames, int64_t untilNs)
+            {
+                while (next < frames.size() && frames[next].timeNs <= untilNs)
+                {
+                    const WebmFrame& f = frames[next++];
+                    ogg_packet p{};
+                    p.packet = bytes.data() + f.offset;
+                    p.bytes = long(f.size);
+                    p.packetno = long(next + 3);
+                    if (queue.empty())
+                        queueTime = double(f.timeNs) / 1e9;
+                    if (vorbis_synthesis(&vb, &p) == 0)
+                        vorbis_synthesis_blockin(&vd, &vb);
+                    float** pcm = nullptr;
+                    int n;
+                    while ((n = vorbis_synthesis_pcmout(&vd, &pcm)) > 0)
+                    {
+                        const size_t at = queue.size();
+                        queue.resize(at + size_t(n) * size_t(vi.channels));
+                        for (int s = 0; s < n; ++s)
+                            for (int c = 0; c < vi.channels; ++c)
+                                queue[at + size_t(s) * size_t(vi.channels) + size_t(c)] = pcm[c][s];
+                        vorbis_synthesis_read(&vd, n);
+                    }
+                }
+            }
+
+            // From the first frame at or after `fromNs`, with nothing queued.
+            void Restart(const std::vector<WebmFrame>& frames, int64_t fromNs)
+            {
+                next = 0;
+                while (next < frames.size() && frames[next].timeNs < fromNs)
+                    ++next;
+                queue.clear();
+                queueTime = -1.0;
+                vorbis_synthesis_restart(&vd);
+            }
+        };
+    } // namespace webm_audio
+
+    using webm_audio::VorbisDecoder;
+
     struct WebmMovie::State
     {
         std::vector<uint8_t> bytes;
@@ -369,14 +485,8 @@ namespace media
         vpx_codec_ctx_t alpha{};
         bool videoOpen = false, alphaOpen = false;
         size_t next = 0; // the next video frame to decode
-        size_t nextAudio = 0;
-        bool vorbisOpen = false;
-        vorbis_info vi{};
-        vorbis_comment vc{};
-        vorbis_dsp_state vd{};
-        vorbis_block vb{};
-        std::vector<float> audioQueue;
-        double audioQueueTime = -1.0;
+        // One per entry of index.audio; null for a track that is not decoded.
+        std::vector<std::unique_ptr<VorbisDecoder>> audio;
 
         ~State()
         {
@@ -384,80 +494,13 @@ namespace media
                 vpx_codec_destroy(&video);
             if (alphaOpen)
                 vpx_codec_destroy(&alpha);
-            CloseVorbis();
         }
 
-        void CloseVorbis()
-        {
-            if (!vorbisOpen)
-                return;
-            vorbis_block_clear(&vb);
-            vorbis_dsp_clear(&vd);
-            vorbis_comment_clear(&vc);
-            vorbis_info_clear(&vi);
-            vorbisOpen = false;
-        }
-
-        bool OpenVorbis()
-        {
-            std::vector<uint8_t> headers[3];
-            if (!SplitVorbisHeaders(index.vorbisPrivate, headers))
-                return false;
-            vorbis_info_init(&vi);
-            vorbis_comment_init(&vc);
-            for (int i = 0; i < 3; ++i)
-            {
-                ogg_packet p{};
-                p.packet = headers[i].data();
-                p.bytes = long(headers[i].size());
-                p.b_o_s = i == 0;
-                p.packetno = i;
-                if (vorbis_synthesis_headerin(&vi, &vc, &p) != 0)
-                {
-                    vorbis_comment_clear(&vc);
-                    vorbis_info_clear(&vi);
-                    return false;
-                }
-            }
-            if (vorbis_synthesis_init(&vd, &vi) != 0)
-            {
-                vorbis_comment_clear(&vc);
-                vorbis_info_clear(&vi);
-                return false;
-            }
-            vorbis_block_init(&vd, &vb);
-            vorbisOpen = true;
-            return true;
-        }
-
-        // Decodes the audio frames up to (and a little past) `untilNs`.
         void DecodeAudioUntil(int64_t untilNs)
         {
-            if (!vorbisOpen)
-                return;
-            while (nextAudio < index.audio.size() && index.audio[nextAudio].timeNs <= untilNs)
-            {
-                const WebmFrame& f = index.audio[nextAudio++];
-                ogg_packet p{};
-                p.packet = bytes.data() + f.offset;
-                p.bytes = long(f.size);
-                p.packetno = long(nextAudio + 3);
-                if (audioQueue.empty())
-                    audioQueueTime = double(f.timeNs) / 1e9;
-                if (vorbis_synthesis(&vb, &p) == 0)
-                    vorbis_synthesis_blockin(&vd, &vb);
-                float** pcm = nullptr;
-                int n;
-                while ((n = vorbis_synthesis_pcmout(&vd, &pcm)) > 0)
-                {
-                    const size_t at = audioQueue.size();
-                    audioQueue.resize(at + size_t(n) * size_t(vi.channels));
-                    for (int s = 0; s < n; ++s)
-                        for (int c = 0; c < vi.channels; ++c)
-                            audioQueue[at + size_t(s) * size_t(vi.channels) + size_t(c)] = pcm[c][s];
-                    vorbis_synthesis_read(&vd, n);
-                }
-            }
+            for (size_t t = 0; t < audio.size(); ++t)
+                if (audio[t] != nullptr)
+                    audio[t]->DecodeUntil(bytes, index.audio[t].frames, untilNs);
         }
     };
 
@@ -516,13 +559,26 @@ namespace media
             info.skippedAudioTracks.push_back({skipped.index, skipped.codec});
         info.duration = s->index.durationSeconds > 0.0 ? s->index.durationSeconds
                                                        : double(s->index.video.size()) / s->index.frameRate;
-        if (s->index.audioTrack != 0 && s->OpenVorbis())
+        // Every audio track is counted; one this reader does not decode has 0 channels and
+        // rate 0 and never gives sound.
+        for (const WebmIndex::AudioTrack& entry : s->index.audio)
         {
             AudioTrackInfo track;
-            track.channels = s->vi.channels;
-            track.sampleRate = int(s->vi.rate);
-            track.language = s->index.audioLanguage;
+            std::unique_ptr<VorbisDecoder> decoder;
+            if (entry.decodable)
+            {
+                decoder = std::make_unique<VorbisDecoder>();
+                if (!decoder->Open(entry.vorbisPrivate))
+                    decoder.reset();
+            }
+            if (decoder != nullptr)
+            {
+                track.channels = decoder->vi.channels;
+                track.sampleRate = int(decoder->vi.rate);
+                track.language = entry.language;
+            }
             info.audioTracks.push_back(track);
+            s->audio.push_back(std::move(decoder));
         }
         return std::unique_ptr<WebmMovie>(new WebmMovie(std::move(s)));
     }
@@ -597,15 +653,16 @@ namespace media
     {
         State& s = *m_State;
         out.clear();
-        if (track >= s.info.audioTracks.size())
+        VorbisDecoder* decoder = track < s.audio.size() ? s.audio[track].get() : nullptr;
+        if (decoder == nullptr)
         {
             if (time != nullptr)
                 *time = -1.0;
             return;
         }
         if (time != nullptr)
-            *time = s.audioQueueTime;
-        out.swap(s.audioQueue);
+            *time = decoder->queueTime;
+        out.swap(decoder->queue);
     }
 
     bool WebmMovie::Seek(double seconds)
@@ -622,13 +679,9 @@ namespace media
         }
         s.next = key;
         const int64_t from = s.index.video.empty() ? 0 : s.index.video[key].timeNs;
-        s.nextAudio = 0;
-        while (s.nextAudio < s.index.audio.size() && s.index.audio[s.nextAudio].timeNs < from)
-            ++s.nextAudio;
-        s.audioQueue.clear();
-        s.audioQueueTime = -1.0;
-        if (s.vorbisOpen)
-            vorbis_synthesis_restart(&s.vd);
+        for (size_t t = 0; t < s.audio.size(); ++t)
+            if (s.audio[t] != nullptr)
+                s.audio[t]->Restart(s.index.audio[t].frames, from);
         return true;
     }
 } // namespace media

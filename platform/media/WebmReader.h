@@ -1,10 +1,10 @@
 #pragma once
 // WebM movies: the engine's own reader over the packaged callback parser of libwebm, with
 // libvpx for VP8 (a second decoder for the alpha pictures that block additions carry) and
-// libvorbis for the first Vorbis track.
+// libvorbis for each Vorbis track.
 //
 // WebmIndex::Build walks the file once: segment info (time scale, duration), tracks (the
-// first video track, which must be VP8, the first Vorbis audio track), every frame of the clusters (its
+// first video track, which must be VP8, and every audio track), every frame of the clusters (its
 // track, time, key flag, byte range and alpha addition) and the cues. Every size the file
 // states is checked against the bytes there are: frames, laces and additions outside the
 // file, a codec-private block whose three Vorbis header sizes do not fit (3 + a + b above
@@ -36,7 +36,7 @@ namespace media
     {
         uint64_t timecodeScale = 1000000; // nanoseconds per tick
         double durationSeconds = 0.0;     // 0 when the file does not say
-        uint64_t videoTrack = 0, audioTrack = 0;
+        uint64_t videoTrack = 0;
         // The first video track's codec when it is not VP8 ("VP9" for "V_VP9"); empty else.
         std::string otherVideoCodec;
         uint64_t defaultDurationNs = 0; // of the video track
@@ -44,10 +44,19 @@ namespace media
         int width = 0, height = 0;
         uint64_t displayWidth = 0, displayHeight = 0; // the picture size when the track states none
         bool alphaMode = false;
-        int audioChannels = 0;
-        double audioRate = 0.0;
-        std::string audioLanguage; // empty when the track states none
-        std::vector<uint8_t> vorbisPrivate;
+        // One entry per audio track in file order (the first kMaxAudioTracks), whether this
+        // reader decodes it or not, so that a track keeps its index whatever comes before it.
+        struct AudioTrack
+        {
+            uint64_t number = 0;
+            bool decodable = false; // a Vorbis track whose headers fit, its rate and channels in range
+            int channels = 0;
+            double rate = 0.0;
+            std::string language; // empty when the track states none
+            std::vector<uint8_t> vorbisPrivate;
+            std::vector<WebmFrame> frames; // in file order
+        };
+        std::vector<AudioTrack> audio;
         // Audio tracks of another codec than Vorbis: their index among the audio tracks and
         // their codec ("OPUS" for "A_OPUS").
         struct SkippedAudio
@@ -57,7 +66,6 @@ namespace media
         };
         std::vector<SkippedAudio> unsupportedAudio;
         std::vector<WebmFrame> video; // in file order
-        std::vector<WebmFrame> audio;
         std::vector<std::vector<uint8_t>> alphas;
         std::vector<int64_t> cueTimesNs;
         double frameRate = 30.0;
@@ -88,7 +96,7 @@ namespace media
 
         const MovieInfo& Info() const override;
         ReadResult ReadPicture(Picture& out) override;
-        // Track 0 only: the reader decodes the first Vorbis track.
+        // Nothing for a track the reader does not decode (0 channels in Info()).
         void TakeAudio(uint16_t track, std::vector<float>& out, double* time = nullptr) override;
         bool Seek(double seconds) override;
         const WebmIndex& Index() const;

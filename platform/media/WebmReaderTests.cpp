@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -412,7 +414,14 @@ TEST(WebmReader, PassesOverAudioTracksItCannotDecodeAndNamesTheirCodecs)
     std::string error;
     auto movie = WebmMovie::Open(MemoryBytes(Build(m)), error);
     ASSERT_TRUE(movie) << error;
-    EXPECT_TRUE(movie->Info().audioTracks.empty());
+    // Each is counted, with no channels, rate or language.
+    ASSERT_EQ(movie->Info().audioTracks.size(), 3u);
+    for (const AudioTrackInfo& track : movie->Info().audioTracks)
+    {
+        EXPECT_EQ(track.channels, 0);
+        EXPECT_EQ(track.sampleRate, 0);
+        EXPECT_EQ(track.language, "");
+    }
     const auto& skipped = movie->Info().skippedAudioTracks;
     ASSERT_EQ(skipped.size(), 2u);
     EXPECT_EQ(skipped[0].index, 0);
@@ -422,4 +431,66 @@ TEST(WebmReader, PassesOverAudioTracksItCannotDecodeAndNamesTheirCodecs)
     std::vector<float> samples{1.0f};
     movie->TakeAudio(0, samples);
     EXPECT_TRUE(samples.empty());
+}
+
+TEST(WebmReader, ATrackItCannotDecodeKeepsItsPlaceAndEachVorbisTrackGivesItsOwnSound)
+{
+    const std::vector<Bytes> vp8 = EncodeVp8(3);
+    const VorbisStream quiet = EncodeVorbis(1, 8000, 0.2, 440.0, 0.1f);
+    const VorbisStream loud = EncodeVorbis(2, 16000, 0.2, 440.0, 0.5f);
+    ASSERT_FALSE(quiet.packets.empty());
+    ASSERT_FALSE(loud.packets.empty());
+    Movie m;
+    // An Opus track first, then two Vorbis tracks.
+    m.tracksAfter =
+        Cat({Track(2, 2, "A_OPUS", "fin"), VorbisTrack(3, quiet, 1, 8000, "swe"), VorbisTrack(4, loud, 2, 16000)});
+    for (int i = 0; i < 3; ++i)
+        m.clusterBody = Cat({m.clusterBody, Simple(int16_t(33 * i), vp8[size_t(i)])});
+    for (const auto& p : quiet.packets)
+        m.clusterBody = Cat({m.clusterBody, Simple(p.timeMs, p.bytes, 3)});
+    for (const auto& p : loud.packets)
+        m.clusterBody = Cat({m.clusterBody, Simple(p.timeMs, p.bytes, 4)});
+    std::string error;
+    auto movie = WebmMovie::Open(MemoryBytes(Build(m)), error);
+    ASSERT_TRUE(movie) << error;
+    const auto& tracks = movie->Info().audioTracks;
+    ASSERT_EQ(tracks.size(), 3u);
+    EXPECT_EQ(tracks[0].channels, 0);
+    EXPECT_EQ(tracks[0].sampleRate, 0);
+    EXPECT_EQ(tracks[0].language, "");
+    EXPECT_EQ(tracks[1].channels, 1);
+    EXPECT_EQ(tracks[1].sampleRate, 8000);
+    EXPECT_EQ(tracks[1].language, "swe");
+    EXPECT_EQ(tracks[2].channels, 2);
+    EXPECT_EQ(tracks[2].sampleRate, 16000);
+    ASSERT_EQ(movie->Info().skippedAudioTracks.size(), 1u);
+    EXPECT_EQ(movie->Info().skippedAudioTracks[0].index, 0);
+
+    Picture p;
+    while (movie->ReadPicture(p) == ReadResult::kPicture)
+    {
+    }
+    auto peak = [](const std::vector<float>& samples)
+    {
+        float most = 0.0f;
+        for (float v : samples)
+            most = std::max(most, std::fabs(v));
+        return most;
+    };
+    std::vector<float> none{1.0f}, first, second;
+    movie->TakeAudio(0, none);
+    EXPECT_TRUE(none.empty());
+    movie->TakeAudio(1, first);
+    movie->TakeAudio(2, second);
+    // About 0.2 s of each (the encoder's first block gives no sound), the tracks not mixed.
+    EXPECT_GT(first.size(), 1000u);
+    EXPECT_GT(second.size(), 2u * 2000u);
+    EXPECT_EQ(second.size() % 2, 0u);
+    EXPECT_NEAR(peak(first), 0.1f, 0.04f);
+    EXPECT_NEAR(peak(second), 0.5f, 0.1f);
+    // A seek starts every decoded track again.
+    ASSERT_TRUE(movie->Seek(0.0));
+    ASSERT_EQ(movie->ReadPicture(p), ReadResult::kPicture);
+    movie->TakeAudio(2, second);
+    EXPECT_FALSE(second.empty());
 }

@@ -1,10 +1,13 @@
 #pragma once
 // Hand-built WebM files for tests and benchmarks: EBML elements with 8-byte sizes, the
-// blocks' own headers, VP8 pictures from libvpx's encoder, and a one-track movie around a
-// cluster body.
+// blocks' own headers, VP8 pictures from libvpx's encoder, Vorbis tracks from libvorbis's, and
+// a one-track movie around a cluster body.
+#include <vorbis/vorbisenc.h>
 #include <vpx/vp8cx.h>
 #include <vpx/vpx_encoder.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <initializer_list>
@@ -120,6 +123,95 @@ namespace testsupport::webm
         return Element(0xAE, entry);
     }
 
+    // A Vorbis track's codec-private block (its three headers, Xiph-laced) and its packets, each
+    // with the time in milliseconds of its first sample.
+    struct VorbisStream
+    {
+        Bytes codecPrivate;
+        struct Packet
+        {
+            int16_t timeMs = 0;
+            Bytes bytes;
+        };
+        std::vector<Packet> packets;
+    };
+
+    // `seconds` of a `hz` sine of `amplitude` on every channel.
+    inline VorbisStream EncodeVorbis(int channels, long rate, double seconds, double hz, float amplitude)
+    {
+        VorbisStream out;
+        vorbis_info vi;
+        vorbis_info_init(&vi);
+        if (vorbis_encode_init_vbr(&vi, channels, rate, 0.4f) != 0)
+        {
+            vorbis_info_clear(&vi);
+            return out;
+        }
+        vorbis_comment vc;
+        vorbis_comment_init(&vc);
+        vorbis_dsp_state vd;
+        vorbis_block vb;
+        vorbis_analysis_init(&vd, &vi);
+        vorbis_block_init(&vd, &vb);
+        ogg_packet headers[3];
+        vorbis_analysis_headerout(&vd, &vc, &headers[0], &headers[1], &headers[2]);
+        out.codecPrivate.push_back(2);
+        for (int i = 0; i < 2; ++i)
+        {
+            long size = headers[i].bytes;
+            for (; size >= 255; size -= 255)
+                out.codecPrivate.push_back(255);
+            out.codecPrivate.push_back(uint8_t(size));
+        }
+        for (const ogg_packet& h : headers)
+            out.codecPrivate.insert(out.codecPrivate.end(), h.packet, h.packet + h.bytes);
+        const long total = long(seconds * double(rate));
+        int64_t start = 0;
+        auto drain = [&]
+        {
+            while (vorbis_analysis_blockout(&vd, &vb) == 1)
+            {
+                vorbis_analysis(&vb, nullptr);
+                vorbis_bitrate_addblock(&vb);
+                ogg_packet p;
+                while (vorbis_bitrate_flushpacket(&vd, &p) == 1)
+                {
+                    out.packets.push_back({int16_t(start * 1000 / rate), Bytes(p.packet, p.packet + p.bytes)});
+                    start = std::max<int64_t>(start, p.granulepos);
+                }
+            }
+        };
+        for (long at = 0; at < total; at += 1024)
+        {
+            const int n = int(std::min<long>(1024, total - at));
+            float** buffer = vorbis_analysis_buffer(&vd, n);
+            for (int c = 0; c < channels; ++c)
+                for (int k = 0; k < n; ++k)
+                    buffer[c][k] = amplitude * float(std::sin(2.0 * M_PI * hz * double(at + k) / double(rate)));
+            vorbis_analysis_wrote(&vd, n);
+            drain();
+        }
+        vorbis_analysis_wrote(&vd, 0);
+        drain();
+        vorbis_block_clear(&vb);
+        vorbis_dsp_clear(&vd);
+        vorbis_comment_clear(&vc);
+        vorbis_info_clear(&vi);
+        return out;
+    }
+
+    // A Vorbis track entry numbered `number` over `stream`'s headers.
+    inline Bytes VorbisTrack(uint64_t number, const VorbisStream& stream, int channels, double rate,
+                             const std::string& language = "")
+    {
+        Bytes entry = Cat({Uint(0xD7, number), Uint(0x73C5, number), Uint(0x83, 2), Text(0x86, "A_VORBIS"),
+                           Element(0x63A2, stream.codecPrivate),
+                           Element(0xE1, Cat({Float(0xB5, rate), Uint(0x9F, uint64_t(channels))}))});
+        if (!language.empty())
+            entry = Cat({entry, Text(0x22B59C, language)});
+        return Element(0xAE, entry);
+    }
+
     inline Bytes Build(const Movie& m)
     {
         const Bytes header = Element(0x1A45DFA3, Cat({Text(0x4282, "webm"), Uint(0x4287, 2), Uint(0x4285, 2)}));
@@ -140,8 +232,8 @@ namespace testsupport::webm
         return Cat({header, Element(0x18538067, Cat({info, tracks, cluster}))});
     }
 
-    inline Bytes Simple(int16_t time, const Bytes& frame)
+    inline Bytes Simple(int16_t time, const Bytes& frame, uint8_t track = 1)
     {
-        return Element(0xA3, Cat({BlockHeader(1, time, 0x80), frame}));
+        return Element(0xA3, Cat({BlockHeader(track, time, 0x80), frame}));
     }
 } // namespace testsupport::webm

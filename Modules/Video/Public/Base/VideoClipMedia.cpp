@@ -132,6 +132,7 @@ namespace Video
         m_AudioQueues.assign(info.audioTracks.size(), {});
         m_Source = std::move(source);
         m_CurrentTime = 0.0;
+        m_LastTime = 0.0;
         return true;
     }
 
@@ -197,8 +198,27 @@ namespace Video
             m_DecodeTime.Add(float(Now() - start));
         }
         const double rate = m_Info.frameRate;
+        m_LastTime = out.time;
         m_CurrentTime = out.time + (rate > 0.0 ? 1.0 / rate : 0.0);
         return media::ReadResult::kPicture;
+    }
+
+    bool VideoClipMedia::ReadFrameInto(MediaFrameInfo* info)
+    {
+        const media::ReadResult r = ReadNext(m_Scratch);
+        if (r != media::ReadResult::kEnd)
+            return r == media::ReadResult::kPicture;
+        // The end tells the count: one past the last frame read, which the caller is told of.
+        const uint64_t last = TimeToFrame(m_LastTime);
+        m_Attributes->SetFrameCount(last + 1);
+        if (info != nullptr)
+        {
+            info->frameIndex = last;
+            info->timestamp = int64_t(std::llround(m_LastTime * double(kNanoseconds)));
+            info->timeBase.denominator = kNanoseconds;
+            info->timeBase.numerator = 1;
+        }
+        return false;
     }
 
     void VideoClipMedia::SplitPicture(media::Picture& p) const
@@ -237,7 +257,7 @@ namespace Video
 
     bool VideoClipMedia::ReadFrameRGBA(MediaImage& image, MediaFrameInfo* info)
     {
-        if (ReadNext(m_Scratch) != media::ReadResult::kPicture)
+        if (!ReadFrameInto(info))
             return false;
         const media::Picture& p = m_Scratch;
         YUV420Planes planes;
@@ -264,7 +284,7 @@ namespace Video
 
     bool VideoClipMedia::ReadFrameYUV(MediaImage& y, MediaImage& u, MediaImage& v, MediaFrameInfo* info)
     {
-        if (ReadNext(m_Scratch) != media::ReadResult::kPicture)
+        if (!ReadFrameInto(info))
             return false;
         const media::Picture& p = m_Scratch;
         const int w = p.width, h = p.height, cw = (w + 1) / 2, ch = (h + 1) / 2;
@@ -424,7 +444,8 @@ namespace Video
 
     bool VideoClipMedia::TakeAudioSamples(uint16_t track, std::vector<float>& buffer)
     {
-        if (m_Source == nullptr || track >= m_AudioQueues.size())
+        // A track the decoder does not read is counted with 0 channels and has no sound.
+        if (m_Source == nullptr || track >= m_AudioQueues.size() || m_Info.audioTracks[track].channels <= 0)
             return false;
         std::vector<float> decoded;
         TakeAudio(track, decoded);

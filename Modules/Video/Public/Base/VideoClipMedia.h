@@ -189,6 +189,9 @@ namespace Video
 
       private:
         media::ReadResult ReadNext(media::Picture& out);
+        // The next picture into m_Scratch; false at the end (the count corrected, `info` given
+        // the last frame read) and on a damaged stream.
+        bool ReadFrameInto(MediaFrameInfo* info);
         void SplitPicture(media::Picture& picture) const;
         void FillInfo(const media::Picture& picture, MediaFrameInfo* info) const;
         void DropAudio();
@@ -206,6 +209,7 @@ namespace Video
         media::Picture m_Pending;
         bool m_HasPending = false;
         double m_CurrentTime = -1.0; // of the next frame to hand out
+        double m_LastTime = 0.0;     // of the last picture read
         media::Picture m_Scratch;
         MediaMovingAverage m_DecodeTime;
         MediaMovingAverage m_SeekTime;

@@ -15,14 +15,16 @@ namespace
     class FakeSource final : public media::MovieSource
     {
       public:
-        explicit FakeSource(double rate, bool secondTrack = false)
+        // With `undecodedFirst` the first track is one the decoder does not read (0 channels).
+        explicit FakeSource(double rate, bool secondTrack = false, bool undecodedFirst = false)
         {
             m_Info.width = 4;
             m_Info.height = 2;
             m_Info.frameRate = rate;
             m_Info.frameCount = 20;
             m_Info.duration = 2.0;
-            m_Info.audioTracks.push_back({1, 100, "fi"});
+            m_Info.audioTracks.push_back(undecodedFirst ? media::AudioTrackInfo{}
+                                                        : media::AudioTrackInfo{1, 100, "fi"});
             if (secondTrack)
                 m_Info.audioTracks.push_back({1, 100, "sv"});
         }
@@ -71,9 +73,9 @@ namespace
     class FakeMedia final : public Video::VideoClipMedia
     {
       public:
-        explicit FakeMedia(double rate = 10.0, bool secondTrack = false)
+        explicit FakeMedia(double rate = 10.0, bool secondTrack = false, bool undecodedFirst = false)
             : Video::VideoClipMedia(std::make_unique<Video::SimpleMediaAttributes>()), m_Rate(rate),
-              m_SecondTrack(secondTrack)
+              m_SecondTrack(secondTrack), m_UndecodedFirst(undecodedFirst)
         {
         }
         bool OpenFake(bool split)
@@ -85,7 +87,7 @@ namespace
       protected:
         std::unique_ptr<media::MovieSource> OpenSource(std::unique_ptr<media::ByteSource>, std::string&) override
         {
-            return std::make_unique<FakeSource>(m_Rate, m_SecondTrack);
+            return std::make_unique<FakeSource>(m_Rate, m_SecondTrack, m_UndecodedFirst);
         }
         bool SourceHasAlpha(const media::MovieSource&) const override { return false; }
         std::unique_ptr<Video::SimpleMediaAttributes> FreshAttributes() const override
@@ -96,6 +98,7 @@ namespace
       private:
         double m_Rate;
         bool m_SecondTrack;
+        bool m_UndecodedFirst;
     };
 } // namespace
 
@@ -233,6 +236,41 @@ TEST(VideoClipMedia, EachAudioTrackKeepsItsOwnSoundAndIsTurnedOffAlone)
     ASSERT_TRUE(media.TakeAudioSamples(0, first));
     EXPECT_EQ(first, std::vector<float>(10, 2.0f));
     EXPECT_FALSE(media.TakeAudioSamples(2, second));
+}
+
+TEST(VideoClipMedia, ATrackTheDecoderDoesNotReadIsCountedWithoutSoundAndTheNextKeepsItsIndex)
+{
+    FakeMedia media(10.0, true, true);
+    ASSERT_TRUE(media.OpenFake(false));
+    const Video::MediaAttributes& a = media.GetAttributes();
+    ASSERT_EQ(a.GetAudioTrackCount(), 2u);
+    EXPECT_EQ(a.GetTrackChannelCount(0), 0u);
+    EXPECT_EQ(a.GetTrackSampleRate(0), 0u);
+    EXPECT_EQ(a.GetTrackLanguage(0), "");
+    EXPECT_EQ(a.GetTrackChannelCount(1), 1u);
+    EXPECT_EQ(a.GetTrackLanguage(1), "sv");
+    Video::MediaImage y, u, v;
+    ASSERT_TRUE(media.ReadFrameYUV(y, u, v, nullptr));
+    std::vector<float> samples;
+    EXPECT_FALSE(media.TakeAudioSamples(0, samples));
+    ASSERT_TRUE(media.TakeAudioSamples(1, samples));
+    EXPECT_EQ(samples, std::vector<float>(10, -0.0f));
+}
+
+TEST(VideoClipMedia, ReadingPastTheLastFrameTellsItAndCountsOnePastIt)
+{
+    FakeMedia media;
+    ASSERT_TRUE(media.OpenFake(false));
+    Video::MediaImage image;
+    Video::MediaFrameInfo info;
+    for (int i = 0; i < 20; ++i)
+        ASSERT_TRUE(media.ReadFrameRGBA(image, &info)) << i;
+    info = Video::MediaFrameInfo();
+    EXPECT_FALSE(media.ReadFrameRGBA(image, &info));
+    EXPECT_EQ(info.frameIndex, 19u);
+    EXPECT_EQ(info.timestamp, 1900000000);
+    EXPECT_EQ(info.timeBase.denominator, 1000000000u);
+    EXPECT_EQ(media.GetFrameCount(), 20u);
 }
 
 TEST(VideoClipMedia, OpensForReadingOnlyAndCloseForgetsTheStream)
