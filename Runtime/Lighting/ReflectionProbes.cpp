@@ -228,20 +228,23 @@ void ReflectionProbes::AddProbe(ReflectionProbe& probe)
     if (IsEnabled(probe))
         return;
     m_Probes.push_back(&probe);
+    // A handler hears of the probe once it is listed, before its first refresh is queued.
+    SendProbeEvent(probe, kReflectionProbeAdded);
     if (probe.GetMode() == kReflectionProbeRealtime && probe.GetRefreshMode() == kReflectionProbeRefreshEveryFrame)
         ScheduleFullRefresh(probe);
     RebuildCullingData();
-    // Last, so that a handler sees (and may change) a consistent manager.
-    SendProbeEvent(probe, kReflectionProbeAdded);
 }
 
 void ReflectionProbes::RemoveProbe(ReflectionProbe& probe)
 {
+    // A handler hears of the probe while it is still listed, with its queued work and its
+    // render record; whatever it queues for it goes with the rest below.
+    if (IsEnabled(probe))
+        SendProbeEvent(probe, kReflectionProbeRemoved);
     probe.cullingIndex = -1;
     probe.refreshPending = false;
     auto it = std::find(m_Probes.begin(), m_Probes.end(), &probe);
-    const bool wasEnabled = it != m_Probes.end();
-    if (wasEnabled)
+    if (it != m_Probes.end())
     {
         // The last entry takes its place.
         *it = m_Probes.back();
@@ -256,8 +259,6 @@ void ReflectionProbes::RemoveProbe(ReflectionProbe& probe)
         probe.inFlight->available = true;
     probe.inFlight = nullptr;
     RebuildCullingData();
-    if (wasEnabled)
-        SendProbeEvent(probe, kReflectionProbeRemoved);
 }
 
 void ReflectionProbes::ScheduleOperation(ReflectionProbe& probe, ReflectionProbeOperationKind kind, int faceMask)
