@@ -75,12 +75,6 @@ namespace
         return Code(Self<KolviWebRequest>(self).GetError());
     }
 
-    ScriptingStringPtr KolviWebRequest_GetErrorMessage(ScriptingObjectPtr self)
-    {
-        const std::string text = Self<KolviWebRequest>(self).GetErrorMessage();
-        return text.empty() ? nullptr : NewString(text);
-    }
-
     ScriptingStringPtr KolviWebRequest_GetUrl(ScriptingObjectPtr self)
     {
         return NewString(Self<KolviWebRequest>(self).GetUrl());
@@ -220,7 +214,6 @@ void RegisterKolviWebRequestBindings()
     RegisterInternalCall("KolviEngine.Networking.KolviWebRequest::SetCustomMethod", &KolviWebRequest_SetCustomMethod);
     RegisterInternalCall("KolviEngine.Networking.KolviWebRequest::GetError", &KolviWebRequest_GetError);
     RegisterInternalCall("KolviEngine.Networking.KolviWebRequest::GetUrl", &KolviWebRequest_GetUrl);
-    RegisterInternalCall("KolviEngine.Networking.KolviWebRequest::GetErrorMessage", &KolviWebRequest_GetErrorMessage);
     RegisterInternalCall("KolviEngine.Networking.KolviWebRequest::SetUrl", &KolviWebRequest_SetUrl);
     RegisterInternalCall("KolviEngine.Networking.KolviWebRequest::get_responseCode", &KolviWebRequest_get_responseCode);
     RegisterInternalCall("KolviEngine.Networking.KolviWebRequest::get_isModifiable", &KolviWebRequest_get_isModifiable);

@@ -74,9 +74,10 @@ if SSL_CERT_FILE=$WORK/ca.pem run test-ca 0 --bundle "$APP" --home "$WORK/home" 
     # A file URL's escapes are decoded into the path the file transport opens.
     local_sum=$(cksum <"$WORK/root/my file.txt" | awk '{ print $1 }')
     expect_line "error=none bytes=$(wc -c <"$WORK/root/my file.txt") cksum=$local_sum url=file://$WORK/root/my file.txt"
-    # Responses that break the protocol say how.
-    expect_line "[Web] garbled code=0 error=Failed to receive data: malformed status line"
-    expect_line "[Web] oversized code=0 error=Failed to receive data: response head too large"
+    # Responses that break the protocol are a failed receive (the transport's own words for
+    # it go to the native request, not to the script's error text).
+    expect_line "[Web] garbled code=0 error=Failed to receive data bytes="
+    expect_line "[Web] oversized code=0 error=Failed to receive data bytes="
 fi
 
 # Each TLS handshake is held back 2 s on the web client's threads (as under a sanitizer on a

@@ -70,7 +70,6 @@ XK_INTERNAL_CALLS()
     XK_INTERNAL_CALL(SetCustomMethod, "KolviEngine.Networking.KolviWebRequest::SetCustomMethod(System.String)", int32_t(Ref<Self>, Ref<System::String>))
     XK_INTERNAL_CALL(GetError, "KolviEngine.Networking.KolviWebRequest::GetError()", int32_t(Ref<Self>))
     XK_INTERNAL_CALL(GetUrl, "KolviEngine.Networking.KolviWebRequest::GetUrl()", Ref<System::String>(Ref<Self>))
-    XK_INTERNAL_CALL(GetErrorMessage, "KolviEngine.Networking.KolviWebRequest::GetErrorMessage()", Ref<System::String>(Ref<Self>))
     XK_INTERNAL_CALL(SetUrl, "KolviEngine.Networking.KolviWebRequest::SetUrl(System.String)", int32_t(Ref<Self>, Ref<System::String>))
     XK_INTERNAL_CALL(get_responseCode, "KolviEngine.Networking.KolviWebRequest::get_responseCode()", int64_t(Ref<Self>))
     XK_INTERNAL_CALL(get_isModifiable, "KolviEngine.Networking.KolviWebRequest::get_isModifiable()", int32_t(Ref<Self>))
@@ -259,8 +258,6 @@ XK_END_CLASS()
             return System::String::Concat(u"HTTP/1.1 "_s, xk::NewStringUtf8(std::to_string(code).c_str()),
                                           System::String::Concat(u" "_s, XK_CALL(GetHTTPStatusString)(code)));
         }
-        // The error's text with the transport's words for it ("Failed to receive data: malformed
-        // status line"): a protocol fault read as an unknown error otherwise.
-        return XK_CALL(GetErrorMessage)(this);
+        return XK_CALL(GetWebErrorString)(XK_CALL(GetError)(this));
     }
 } // namespace KolviEngine::Networking
