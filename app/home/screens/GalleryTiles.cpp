@@ -37,6 +37,7 @@ XK_BEGIN_CLASS(studio::TilePreview, "Assembly-CSharp.dll", "", "TilePreview", xk
     XK_FIELD(previewInterval, xk::FA_Public)
     XK_FIELD(shownFrame, xk::FA_Private | xk::FA_NotSerialized)
     XK_FIELD(previewRunning, xk::FA_Private | xk::FA_NotSerialized)
+    XK_FIELD(previewRoutine, xk::FA_Private | xk::FA_NotSerialized)
     XK_FIELD(pictureLoad, xk::FA_Private | xk::FA_NotSerialized)
     XK_CTOR()
     XK_METHOD(PreviewSequence, xk::MA_Private)
@@ -267,12 +268,14 @@ namespace studio
         if (previewFrames->get_Count() == 0 || previewRunning || !get_isActiveAndEnabled())
             return;
         previewRunning = true;
-        StartCoroutine(PreviewSequence());
+        previewRoutine = StartCoroutine(PreviewSequence());
     }
 
     void TilePreview::StopPreview()
     {
-        StopAllCoroutines();
+        if (previewRoutine && previewRunning)
+            StopCoroutine(previewRoutine);
+        previewRoutine = nullptr;
         previewRunning = false;
     }
 
@@ -295,6 +298,7 @@ namespace studio
             co_yield xk::New<KolviEngine::WaitForSeconds>(previewInterval);
         }
         previewRunning = false;
+        previewRoutine = nullptr;
     }
 
     // ---- built-in samples

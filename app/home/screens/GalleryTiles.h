@@ -49,6 +49,9 @@ namespace studio
         float previewInterval = 0.168f;
         int32_t shownFrame = -1;
         bool previewRunning = false;
+        // The running preview loop: stopping the preview stops only it, never the tile's
+        // other sequences (a refresh stops the preview and goes on to load the new pictures).
+        Ref<KolviEngine::Coroutine> previewRoutine;
         // The ticket of the pictures being read for this tile; 0 for none.
         int32_t pictureLoad = 0;
 
