@@ -407,9 +407,6 @@ namespace AudioPlugins
             made->state.spatializerData = &SharedAmbisonicData();
         if (spatializerData != nullptr)
             *spatializerData = made->state.spatializerData;
-        for (uint32_t p = 0; p < d.parameterCount; ++p)
-            if (d.setFloatParameter != nullptr)
-                d.setFloatParameter(&made->state, int(p), effect.holder->parameters[p].defaultValue);
         return dsp;
     }
 

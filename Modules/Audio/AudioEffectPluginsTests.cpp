@@ -22,8 +22,9 @@ namespace
 
     struct BridgeCalls
     {
-        int creates = 0, releases = 0, resets = 0, positions = 0;
+        int creates = 0, releases = 0, resets = 0, positions = 0, parameterSets = 0;
         unsigned int lastPosition = 0;
+        float lastValue = 0.0f;
         bool failCreate = false;
         void* createdWith = nullptr;
         void* seenSpatializer = nullptr;
@@ -57,6 +58,12 @@ namespace
         BridgeTestCalls().lastPosition = position;
         return 0;
     }
+    int BridgeTestSetFloat(AudioPluginEffectState*, int, float value)
+    {
+        ++BridgeTestCalls().parameterSets;
+        BridgeTestCalls().lastValue = value;
+        return 0;
+    }
     int BridgeTestProcess(AudioPluginEffectState*, float* in, float* out, unsigned int length, int inChannels, int)
     {
         std::memcpy(out, in, sizeof(float) * length * unsigned(inChannels));
@@ -79,7 +86,17 @@ namespace
         return d;
     }
 
-    AudioPluginEffectDefinition g_BridgePlain = BridgeTestDefinition("Bridge Plain", 0);
+    AudioPluginParameterDefinition g_BridgeLevel[1] = {
+        {"Level", "x", "A level the plug-in starts at itself", 0.0f, 2.0f, 1.5f, 1.0f, 1.0f, {}},
+    };
+    AudioPluginEffectDefinition g_BridgePlain = []
+    {
+        AudioPluginEffectDefinition d = BridgeTestDefinition("Bridge Plain", 0);
+        d.parameterCount = 1;
+        d.parameters = g_BridgeLevel;
+        d.setFloatParameter = &BridgeTestSetFloat;
+        return d;
+    }();
     AudioPluginEffectDefinition g_BridgeSpatializer =
         BridgeTestDefinition("Bridge Spatializer", kAudioPluginSpatializer);
     AudioPluginEffectDefinition g_BridgeDecoder = BridgeTestDefinition("Bridge Decoder", kAudioPluginAmbisonicDecoder);
@@ -126,6 +143,11 @@ namespace
         EXPECT_EQ(spatializer, nullptr) << "a plain effect has no spatializer data";
         EXPECT_EQ(AudioPlugins::StateOf(dsp)->effectData, &effectData);
         EXPECT_EQ(AudioPlugins::StateOf(dsp)->dsp, dsp);
+        // The plug-in's create sets its parameters up itself: the host sets none of them.
+        EXPECT_EQ(BridgeTestCalls().parameterSets, 0);
+        ASSERT_EQ(dsp->setParameter(0, 0.25f), ak::kOK);
+        EXPECT_EQ(BridgeTestCalls().parameterSets, 1);
+        EXPECT_EQ(BridgeTestCalls().lastValue, 0.25f);
 
         ASSERT_EQ(dsp->reset(), ak::kOK);
         EXPECT_EQ(BridgeTestCalls().resets, 1);
