@@ -385,10 +385,11 @@ namespace Zavazozizu
         RebuildIfDirty();
     }
 
-    void GLR_SceneText::RebuildNow(bool ignoreActiveState)
+    // Either form of the flag rebuilds an inactive component once.
+    void GLR_SceneText::RebuildNow(bool)
     {
         m_propertiesChanged = true;
-        m_rebuildWhenInactive = ignoreActiveState;
+        m_rebuildWhenInactive = true;
         RebuildIfDirty();
     }
 
@@ -558,12 +559,7 @@ namespace Zavazozizu
         GLR_MeshInfo& first = (*m_textInfo->meshInfo)[0];
         if (!first.mesh)
             first.mesh = get_mesh();
-        m_textInfo->ClearMeshInfo();
-        if (!upload)
-            return;
-        for (int32_t i = 0; i < m_textInfo->meshInfo->get_Length(); ++i)
-            if (Ref<KolviEngine::Mesh> mesh = TargetMesh(i))
-                mesh->Clear();
+        m_textInfo->ClearMeshInfo(upload);
     }
 
     void GLR_SceneText::ClearMeshesForOverflow(TextOverflowModes mode)

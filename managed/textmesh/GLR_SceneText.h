@@ -89,6 +89,7 @@ namespace Zavazozizu
 
         void RebuildIfDirty();
         void RebuildNow() override;
+        // Rebuilds now, also while the component is inactive, whatever the argument.
         void RebuildNow(bool ignoreActiveState);
         void ForceMeshUpdate() override { RebuildNow(true); }
         // Lays `text` out into the text info without touching the meshes.

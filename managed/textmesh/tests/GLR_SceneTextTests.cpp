@@ -563,3 +563,75 @@ namespace textmesh_tests
             });
     }
 } // namespace textmesh_tests
+
+namespace textmesh_tests
+{
+    // Laying out another string fills the text info only: the meshes keep the drawn text, the
+    // build mode is back at 255, and the next rebuild lays out the component's own text again.
+    TEST_F(SceneTextTest, LayingOutOnlyLeavesTheMeshesAndTheNextRebuildShowsTheOwnText)
+    {
+        Run(
+            [&]
+            {
+                Ref<GLR_SceneText> t = MakeSceneText("abcd");
+                t->ForceMeshUpdate();
+                ASSERT_EQ(t->get_mesh()->get_vertexCount(), 16);
+                Ref<GLR_TextInfo> info = t->LayoutOnlyTextInfo(Str("xy"));
+                ASSERT_TRUE(info.raw());
+                EXPECT_EQ(info->characterCount, 2);
+                EXPECT_EQ(t->get_mesh()->get_vertexCount(), 16);
+                EXPECT_EQ(t->m_buildMode, 255);
+                t->RebuildNow();
+                EXPECT_EQ(t->get_textInfo()->characterCount, 4);
+                EXPECT_EQ(Utf8(t->get_text()), "abcd");
+            });
+    }
+
+    // Emptying the meshes clears the buffers; with the upload the cleared buffers go to the mesh
+    // (every vertex at the origin), without it the mesh keeps what it drew.
+    TEST_F(SceneTextTest, EmptyingTheMeshesUploadsTheClearedBuffersOnlyWhenAsked)
+    {
+        for (bool upload : {false, true})
+        {
+            SCOPED_TRACE(upload ? "upload" : "buffers only");
+            Run(
+                [&]
+                {
+                    Ref<GLR_SceneText> t = MakeSceneText("ab");
+                    t->ForceMeshUpdate();
+                    ASSERT_EQ(t->get_mesh()->get_vertexCount(), 8);
+                    const Vector3 drawn = (*t->get_mesh()->get_vertices())[2];
+                    ASSERT_NE(drawn, Vector3(0, 0, 0));
+                    t->EmptyMeshes(upload);
+                    const GLR_MeshInfo& buffers = (*t->get_textInfo()->meshInfo)[0];
+                    EXPECT_EQ(buffers.vertexCount, 0);
+                    EXPECT_TRUE(xk::ReferenceEquals(buffers.mesh, t->get_mesh()));
+                    Ref<xk::Array<Vector3>> vertices = t->get_mesh()->get_vertices();
+                    ASSERT_EQ(vertices->get_Length(), 8) << "the mesh keeps its vertex count";
+                    EXPECT_EQ((*vertices)[2], upload ? Vector3(0, 0, 0) : drawn);
+                    KolviEngine::Object::DestroyImmediate(t->get_gameObject());
+                });
+        }
+    }
+
+    // Either form of the rebuild-now call rebuilds a disabled component.
+    TEST_F(SceneTextTest, RebuildingNowLaysOutADisabledComponentWhateverTheFlag)
+    {
+        for (bool flag : {false, true})
+        {
+            SCOPED_TRACE(flag ? "true" : "false");
+            Run(
+                [&]
+                {
+                    Ref<GLR_SceneText> t = MakeSceneText("ab");
+                    t->ForceMeshUpdate();
+                    t->set_enabled(false);
+                    t->set_text(Str("abc"));
+                    t->RebuildNow(flag);
+                    EXPECT_EQ(t->get_textInfo()->characterCount, 3);
+                    EXPECT_FALSE(t->m_rebuildWhenInactive);
+                    KolviEngine::Object::DestroyImmediate(t->get_gameObject());
+                });
+        }
+    }
+} // namespace textmesh_tests
