@@ -21,14 +21,16 @@ namespace KolviEngine::InputSystem::Utilities
             : m_Code(int32_t((uint32_t(c1) << 24) | (uint32_t(c2) << 16) | (uint32_t(c3) << 8) | uint32_t(c4)))
         {
         }
-        // One to four characters; missing ones are spaces. ArgumentException otherwise.
+        // One to four characters of a UTF-8 text (16-bit characters, so a letter past U+FFFF
+        // counts two); missing ones are spaces. ArgumentException otherwise.
         static FourCC FromText(std::string_view text);
 
         static constexpr FourCC FromInt32(int32_t code) { return FourCC(code); }
         constexpr int32_t ToInt32() const { return m_Code; }
         constexpr operator int32_t() const { return m_Code; }
 
-        // Four characters from the top byte down, spaces included.
+        // Four characters from the top byte down, spaces included, each byte the character of
+        // that code (0-255) in UTF-8.
         std::string ToString() const;
 
         friend constexpr bool operator==(FourCC a, FourCC b) { return a.m_Code == b.m_Code; }

@@ -50,6 +50,45 @@ namespace input_utilities_tests
         EXPECT_THROW(FourCC::FromText("ABCDE"), KolviEngine::InputSystem::ArgumentException);
     }
 
+    // Texts are UTF-8 here while a code's characters are 16-bit: the length counts characters,
+    // not bytes, and the text form writes bytes of 0x80 and above as the characters they are,
+    // so that a layout's JSON stays valid and reads back as the same code.
+    TEST(FourCC, TextsCountCharactersAndTheTextFormIsUtf8)
+    {
+        struct Case
+        {
+            const char* text;
+            uint32_t code;
+        };
+        const Case cases[] = {
+            {"\xC3\xA9", 0xE9202020u},                         // one letter of two bytes
+            {"\xC3\x89TAT", 0xC9544154u},                      // four letters in five bytes
+            {"\xC3\xBF\xC3\xBF\xC3\xBF\xC3\xBF", 0xFFFFFFFFu}, // eight bytes
+            {"\xE9", 0xE9202020u},                             // a stray byte stands for itself
+            {"\xF0\x9F\x98\x80"
+             "AB",
+             uint32_t(FourCC(u'\xD83D', u'\xDE00', u'A', u'B').ToInt32())},
+        };
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.text);
+            EXPECT_EQ(uint32_t(FourCC::FromText(c.text).ToInt32()), c.code);
+        }
+        EXPECT_THROW(FourCC::FromText("ABCD\xC3\xA9"), KolviEngine::InputSystem::ArgumentException);
+        EXPECT_THROW(FourCC::FromText("\xF0\x9F\x98\x80\xF0\x9F\x98\x80"
+                                      "A"),
+                     KolviEngine::InputSystem::ArgumentException)
+            << "a letter past U+FFFF is two characters";
+
+        EXPECT_EQ(FourCC(int32_t(0xE9544154u)).ToString(), "\xC3\xA9TAT");
+        for (uint32_t byte = 0; byte < 256; ++byte)
+            for (int shift = 0; shift < 32; shift += 8)
+            {
+                const FourCC code(int32_t((0x41414141u & ~(0xFFu << shift)) | (byte << shift)));
+                ASSERT_EQ(FourCC::FromText(code.ToString()), code) << "byte " << byte << " at " << shift;
+            }
+    }
+
     TEST(FourCC, IsStoredLittleEndianSoTheTextReadsBackwardsInMemory)
     {
         const FourCC stat('S', 'T', 'A', 'T');
