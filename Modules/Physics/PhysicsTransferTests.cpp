@@ -6,6 +6,7 @@
 #include "Modules/Physics/Public/PhysicsScene.h"
 #include "Runtime/Graphics/Mesh/Mesh.h"
 #include "Runtime/SceneManager/KolviScene.h"
+#include "platform/physics3d/Actor.h"
 #include "platform/physics3d/Scene.h"
 
 #include <gtest/gtest.h>
@@ -279,9 +280,12 @@ namespace physics_module_tests
         std::vector<std::pair<const char*, bool>> bools;
         std::vector<std::pair<const char*, int>> ints;
         std::vector<std::pair<const char*, Vector3f>> vectors;
+        std::vector<std::pair<const char*, float>> floats;
         template <class TransferFunction> void Transfer(TransferFunction& transfer)
         {
             transfer.SetVersion(version);
+            for (auto& [name, value] : floats)
+                transfer.Transfer(value, name);
             for (auto& [name, value] : bools)
                 transfer.Transfer(value, name);
             for (auto& [name, value] : ints)
@@ -371,6 +375,48 @@ namespace physics_module_tests
         ASSERT_NE(nullptr, box->GetShape());
         EXPECT_TRUE(box->GetShape()->isTrigger());
         EXPECT_NEAR(0.0f, body->GetCenterOfMass().x, 1e-4f) << "a trigger does not weigh";
+        EXPECT_TRUE(LoggedErrors().empty());
+    }
+
+    // Values written over a live body (an animated property, a copy of another body's data)
+    // take effect at its awake as if each were set: a heavier body turns as heavily, a body
+    // made kinematic leaves its pose to its transform and sweeps as a kinematic one can.
+    TEST_F(PhysicsModuleTest, ValuesWrittenOverALiveBodyTakeEffectAtItsAwake)
+    {
+        physics_test_warnings::ScopedCapture warnings;
+        Transform* t = Box("Body", Vector3f(0, 5, 0), Vector3f(1, 1, 1), 0, true);
+        Rigidbody* body = BodyOf(t);
+        PhysicsManager::SyncTransforms();
+        const Vector3f inertia = body->GetInertiaTensor();
+        ASSERT_GT(inertia.x, 0.0f);
+        const auto awakeWith = [&](StoredBody stored)
+        {
+            ReadThroughTypeTree(stored, "Rigidbody",
+                                [&](SafeBinaryRead& reader) { body->VirtualRedirectTransfer(reader); });
+            body->AwakeFromLoad(kAnimationAwakeFromLoad);
+        };
+        StoredBody heavier{{2, {}, {}, {}, {{"m_Mass", 4.0f}}}};
+        awakeWith(heavier);
+        EXPECT_FLOAT_EQ(4.0f, body->GetActor()->mass());
+        EXPECT_NEAR(4.0f * inertia.x, body->GetInertiaTensor().x, 1e-5f) << "the inertia follows the mass";
+
+        StoredBody kinematic{{2, {{"m_IsKinematic", true}}, {{"m_CollisionDetection", 2}}, {}}};
+        awakeWith(kinematic);
+        EXPECT_EQ(p3::ActorKind::Kinematic, body->GetActor()->kind());
+        EXPECT_TRUE(body->IsPoseFromTransform());
+        using Flag = p3::Actor::RigidBodyFlag;
+        EXPECT_EQ(uint8_t(Flag::EnableSpeculativeCCD), body->GetActor()->getRigidBodyFlags());
+        EXPECT_EQ(3, body->GetCollisionDetectionMode());
+        // Once as it turns kinematic in a sweeping mode, once as the mode is set again.
+        const std::vector<std::string> twice(2,
+                                             "Kinematic body only supports Speculative Continuous collision detection");
+        EXPECT_EQ(twice, LoggedWarnings());
+
+        StoredBody dynamic{{2, {{"m_IsKinematic", false}}, {{"m_CollisionDetection", 1}}, {}}};
+        awakeWith(dynamic);
+        EXPECT_EQ(p3::ActorKind::Dynamic, body->GetActor()->kind());
+        EXPECT_FALSE(body->IsPoseFromTransform());
+        EXPECT_EQ(uint8_t(Flag::EnableCCD), body->GetActor()->getRigidBodyFlags());
         EXPECT_TRUE(LoggedErrors().empty());
     }
 } // namespace physics_module_tests

@@ -188,16 +188,46 @@ void Rigidbody::AwakeFromLoad(AwakeFromLoadMode mode)
         return;
     const bool first = m_Actor == nullptr;
     Create();
-    if (m_Actor)
-    {
-        m_Actor->setMass(m_Mass);
-        m_Actor->setLinearDamping(m_Drag);
-        m_Actor->setAngularDamping(m_AngularDrag);
-        m_Actor->setGravityEnabled(m_UseGravity);
-        m_Actor->setKind(m_IsKinematic ? p3::ActorKind::Kinematic : p3::ActorKind::Dynamic);
-    }
     if (first)
+    {
+        // A new actor took the stored values and the transform's pose already.
         RecreateColliders(false);
+        return;
+    }
+    if (!m_Actor)
+        return;
+    // Values written into a live body (an animated property) take effect as if set one by
+    // one: a kind change moves its triangle meshes and sweeps, a mass its inertia.
+    if ((mode & kDidLoadFromDisk) == 0)
+    {
+        SetIsKinematic(m_IsKinematic);
+        SetMass(m_Mass);
+        SetDrag(m_Drag);
+        SetAngularDrag(m_AngularDrag);
+        SetUseGravity(m_UseGravity);
+        SetCollisionDetectionMode(m_CollisionDetection);
+        SetDetectCollisions(m_DetectCollisions);
+        ApplyConstraints();
+    }
+    TakePoseOfTransform();
+}
+
+void Rigidbody::TakePoseOfTransform()
+{
+    Transform* transform = GetGameObject().QueryComponent<Transform>();
+    Vector3f position;
+    Quaternionf rotation;
+    if (transform == nullptr)
+        return;
+    transform->GetPositionAndRotation(position, rotation);
+    if (!RigidbodyFinite(position) || !RigidbodyFiniteUnit(rotation))
+        return;
+    const p3::Pose pose{RigidbodyToKit(position), RigidbodyToKit(rotation)};
+    m_PoseFromTransform = m_IsKinematic;
+    if (m_IsKinematic)
+        SetKinematicTarget(pose);
+    m_TargetSinceStep = false;
+    m_Actor->setGlobalPose(pose);
 }
 
 void Rigidbody::Deactivate(DeactivateOperation operation)
@@ -965,8 +995,12 @@ void Rigidbody::SetUseGravity(bool use)
 
 void Rigidbody::SetIsKinematic(bool kinematic)
 {
-    if (m_IsKinematic == kinematic)
+    // A live actor is the judge: the stored value may have been written over it.
+    if (m_Actor ? (m_Actor->kind() == p3::ActorKind::Kinematic) == kinematic : m_IsKinematic == kinematic)
+    {
+        m_IsKinematic = kinematic;
         return;
+    }
     m_IsKinematic = kinematic;
     m_PoseFromTransform = kinematic;
     if (!m_Actor)

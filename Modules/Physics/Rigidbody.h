@@ -232,6 +232,8 @@ class Rigidbody : public Kolvi::Component
     bool SetKinematicTargetRotation(const Quaternionf& rotation);
     // What the set values make of a new actor: counts, mass frame, sweeps, locks.
     void ApplyTuningToActor();
+    // The transform's world pose given to the live actor (the target too, when kinematic).
+    void TakePoseOfTransform();
 
     std::unique_ptr<p3::Actor> m_Actor;
     PhysicsScene* m_Scene = nullptr;

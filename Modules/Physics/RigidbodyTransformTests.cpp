@@ -323,6 +323,8 @@ namespace physics_module_tests
             WriteThenMove,
             MoveThenWrite,
             WriteBackThenMove,
+            // A move's target left from the step before does not pull the body back.
+            MoveStepThenWrite,
         };
         struct Case
         {
@@ -334,6 +336,7 @@ namespace physics_module_tests
         for (Case c : {Case{"kinematic, write then move", true, Order::WriteThenMove, 2.0f},
                        Case{"kinematic, move then write", true, Order::MoveThenWrite, 3.0f},
                        Case{"kinematic, the tween's hand-over", true, Order::WriteBackThenMove, 2.0f},
+                       Case{"kinematic, move, step, then write", true, Order::MoveStepThenWrite, 3.0f},
                        Case{"dynamic, write then move", false, Order::WriteThenMove, 2.0f},
                        Case{"dynamic, move then write", false, Order::MoveThenWrite, 3.0f}})
         {
@@ -355,6 +358,12 @@ namespace physics_module_tests
                 t->SetPosition(Vector3f(2, 10, 0));
                 t->SetPosition(Vector3f(0, 10, 0));
                 EXPECT_TRUE(body->MovePosition(Vector3f(2, 10, 0)));
+                break;
+            case Order::MoveStepThenWrite:
+                EXPECT_TRUE(body->MovePosition(Vector3f(2, 10, 0)));
+                Step();
+                t->SetPosition(Vector3f(3, 10, 0));
+                Step();
                 break;
             }
             Step();
