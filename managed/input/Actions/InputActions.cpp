@@ -462,26 +462,14 @@ namespace KolviEngine::InputSystem
 
     std::vector<InputBinding> InputActionMap::GetBindingsForAction(const InputAction& action) const
     {
-        std::vector<InputBinding> result;
         if (m_StandaloneAction == &action)
             return m_Bindings;
-        bool inComposite = false;
+        // Each binding goes by its own action text, as the resolver reads it (a name in any
+        // case, an id, an id in braces), composite parts too; in the map's order.
+        std::vector<InputBinding> result;
         for (const InputBinding& binding : m_Bindings)
-        {
-            if (binding.isPartOfComposite() && !binding.isComposite())
-            {
-                if (inComposite)
-                    result.push_back(binding);
-                continue;
-            }
-            inComposite = false;
-            if (EqualsIgnoringCase(binding.action, action.m_Name) ||
-                (!action.m_Id.empty() && binding.action == action.m_Id))
-            {
+            if (FindAction(binding.action) == &action)
                 result.push_back(binding);
-                inComposite = binding.isComposite();
-            }
-        }
         return result;
     }
 

@@ -139,6 +139,21 @@ namespace KolviEngine::InputSystem
                     return;
                 }
         }
+        // The same, the last entry moving into the freed place (the order of the rest is not
+        // kept); during a walk as Remove, so that no entry still due is passed over.
+        void RemoveMovingLast(int32_t id)
+        {
+            if (id == kRemoved || m_Walks > 0)
+                return Remove(id);
+            for (size_t i = 0; i < m_Entries.size(); ++i)
+                if (m_Entries[i].first == id)
+                {
+                    --m_LiveCount;
+                    m_Entries[i] = std::move(m_Entries.back());
+                    m_Entries.pop_back();
+                    return;
+                }
+        }
         bool empty() const { return m_LiveCount == 0; }
         void Clear()
         {
@@ -322,7 +337,8 @@ namespace KolviEngine::InputSystem
         void SetDevices(std::optional<std::vector<InputDevice*>> devices);
 
         int32_t AddActionTriggered(Callback callback) { return m_ActionTriggeredCallbacks.Add(std::move(callback)); }
-        void RemoveActionTriggered(int32_t id) { m_ActionTriggeredCallbacks.Remove(id); }
+        // The last callback added moves into the place of the one removed.
+        void RemoveActionTriggered(int32_t id) { m_ActionTriggeredCallbacks.RemoveMovingLast(id); }
         // For what may outlive the map (a trace subscribed to it): reads null once the map is gone.
         std::weak_ptr<InputActionMap* const> weakReference();
 

@@ -426,6 +426,33 @@ namespace input_action_tests
         EXPECT_TRUE(action.triggered());
     }
 
+    // A map's actionTriggered hears every callback of its actions; removing one moves the
+    // last added into its place, so the order of those left changes with it.
+    TEST_F(ActionsTest, AMapsTriggeredCallbacksTakeTheLastIntoARemovedOnesPlace)
+    {
+        InputActionMap map("play");
+        map.AddAction("fire", InputActionType::Button, "<Gamepad>/buttonSouth");
+        std::vector<std::string> heard;
+        std::vector<int32_t> ids;
+        for (const char* name : {"a", "b", "c"})
+            ids.push_back(map.AddActionTriggered(
+                [&heard, name](const CallbackContext& context)
+                {
+                    if (context.phase() == InputActionPhase::Started)
+                        heard.push_back(name);
+                }));
+        map.Enable();
+        Press(*gamepad, *gamepad->buttonSouth, true, 1.0);
+        Press(*gamepad, *gamepad->buttonSouth, false, 2.0);
+        EXPECT_EQ(heard, (std::vector<std::string>{"a", "b", "c"}));
+        heard.clear();
+        map.RemoveActionTriggered(ids[0]);
+        map.RemoveActionTriggered(ids[0]);
+        Press(*gamepad, *gamepad->buttonSouth, true, 3.0);
+        EXPECT_EQ(heard, (std::vector<std::string>{"c", "b"})) << "removing one that is gone does nothing";
+        EXPECT_TRUE(errors.empty());
+    }
+
     struct CompositeRow
     {
         const char* composite;
@@ -1555,6 +1582,8 @@ namespace input_action_tests
         map.AddBinding(InputBinding("<Keyboard>/space", "jump"));
         map.AddBinding(InputBinding("<Gamepad>/rightTrigger", "fire"));
         map.AddBinding(InputBinding("<Keyboard>/w", "jump"));
+        // An action named by its id in braces, as the resolver reads it.
+        map.AddBinding(InputBinding("<Keyboard>/f", "{" + fire.id() + "}"));
         map.Enable();
         auto paths = [](InputAction& action)
         {
@@ -1564,12 +1593,14 @@ namespace input_action_tests
             return out;
         };
         EXPECT_EQ(paths(jump), (std::vector<std::string>{"<Gamepad>/buttonSouth", "<Keyboard>/space", "<Keyboard>/w"}));
-        EXPECT_EQ(paths(fire), (std::vector<std::string>{"<Gamepad>/buttonWest", "<Gamepad>/rightTrigger"}));
+        EXPECT_EQ(paths(fire),
+                  (std::vector<std::string>{"<Gamepad>/buttonWest", "<Gamepad>/rightTrigger", "<Keyboard>/f"}));
         EXPECT_EQ(jump.controls(),
                   (std::vector<InputControl*>{gamepad->buttonSouth, &keyboard->GetChildControl("space"),
                                               &keyboard->GetChildControl("w")}));
-        EXPECT_EQ(fire.controls(), (std::vector<InputControl*>{gamepad->buttonWest, gamepad->rightTrigger}));
-        EXPECT_EQ(map.bindings().size(), 5u) << "the map keeps its own order";
+        EXPECT_EQ(fire.controls(), (std::vector<InputControl*>{gamepad->buttonWest, gamepad->rightTrigger,
+                                                               &keyboard->GetChildControl("f")}));
+        EXPECT_EQ(map.bindings().size(), 6u) << "the map keeps its own order";
         EXPECT_EQ(map.bindings()[1].path, "<Gamepad>/buttonWest");
     }
 
