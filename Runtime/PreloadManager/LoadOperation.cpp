@@ -244,8 +244,6 @@ void LoadOperation::IntegrateOnMainThread()
 LoadResourceOperation* CreateLoadResourceOperation(const char* path)
 {
     LoadResourceOperation* operation = KOLVI_NEW(LoadResourceOperation, kMemFile)(kMemFile);
-    if (path != nullptr)
-        operation->SetDebugName(path);
     if (ResourceManager* resources = GetResourceManagerPtr())
     {
         std::vector<int32_t> ids;

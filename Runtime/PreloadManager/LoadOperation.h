@@ -107,12 +107,10 @@ class LoadOperation : public PreloadManagerOperation
     void Perform() override;
     bool IntegrateInSlices(int budgetMs) override;
     void IntegrateOnMainThread() override;
-    core::string GetDebugName() override { return m_DebugName; }
 
     dynamic_array<int32_t>& GetInstanceIDs() { return m_InstanceIDs; }
     bool GetKeepOrder() const { return m_KeepOrder; }
     void SetKeepOrder(bool keep) { m_KeepOrder = keep; }
-    void SetDebugName(const core::string& name) { m_DebugName = name; }
 
   protected:
     // A progress record that advances this operation's progress (scale 0.9) and queues
@@ -124,6 +122,8 @@ class LoadOperation : public PreloadManagerOperation
     dynamic_array<int32_t> m_InstanceIDs;
     bool m_KeepOrder = true;
     TimeSliceAwakeFromLoadQueue m_TimeSlice;
+    // Kept with the operation's state; no load here is given a name, and every operation
+    // answers an empty debug name.
     core::string m_DebugName;
 };
 

@@ -318,6 +318,12 @@ namespace
             // The list is the operation's memory, under the file label.
             EXPECT_EQ(ids.get_memory_label(), kMemFile);
             EXPECT_FALSE(op->GetKeepOrder());
+            // The shared answers of a load: no debug name (whatever path it loads), scene
+            // activation allowed, no promise to end within the next frame.
+            EXPECT_EQ(op->GetDebugName(), core::string());
+            EXPECT_TRUE(op->GetAllowSceneActivation());
+            EXPECT_FALSE(op->CompletesWithinNextFrame());
+            EXPECT_TRUE(op->CanPerformWhileIntegrating());
             GetPreloadManager().Stop();
             EXPECT_EQ(op->GetRefCount(), 1);
             op->Release();
