@@ -304,9 +304,9 @@ GfxDeviceClient::GfxDeviceClient(MemLabelId label, uint32_t clientFlags, size_t 
     InitClientSurface(*m_ClientBackBufferDepth, false, true);
     m_BackBufferColor = m_ClientBackBufferColor;
     m_BackBufferDepth = m_ClientBackBufferDepth;
-    // Threaded, chunks of dynamic geometry cross the stream into the real device's buffer.
-    if (m_Threaded)
-        m_DynamicVBO = KOLVI_NEW(ThreadedDynamicVBO, label)(*this);
+    // Chunks of dynamic geometry cross the stream into the real device's buffer while the
+    // client writes commands (a display list records them too), and go straight to it otherwise.
+    m_DynamicVBO = KOLVI_NEW(ThreadedDynamicVBO, label)(*this);
 }
 
 GfxDeviceClient::~GfxDeviceClient()
