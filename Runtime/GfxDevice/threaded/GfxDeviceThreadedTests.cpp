@@ -570,10 +570,11 @@ namespace
             if (list != nullptr)
                 list->Release();
         }
+        // Without ranges the render thread leaves the device alone.
         const std::vector<std::string> played = Replayed();
         EXPECT_EQ(std::count_if(played.begin(), played.end(),
                                 [](const std::string& line) { return line.rfind("UpdateBufferRanges(", 0) == 0; }),
-                  2);
+                  1);
         client.DeleteBuffer(buffer);
     }
 
@@ -2548,6 +2549,69 @@ namespace
             EXPECT_EQ(real->drawsOutside, c.pools ? 0 : 3) << c.name;
             DestroyGfxDevice();
         }
+    }
+
+    // The render thread refreshes the statistics the client reads from the real device's own,
+    // without asking the device; the client reads what the previous refresh found.
+    TEST_F(GfxThreadedClientTest, SyncingStatisticsReadsTheRealDevicesWithoutCallingIt)
+    {
+        GfxDeviceClient& client = StartThreaded();
+        client.DrawNullGeometry(kPrimitiveTriangles, 3, 1);
+        client.SyncStats();
+        const std::vector<std::string> replayed = Replayed();
+        EXPECT_EQ(std::count(replayed.begin(), replayed.end(), std::string("SyncStats()")), 0);
+        client.SyncStats();
+        EXPECT_EQ(client.GetFrameStats().counters.drawCalls, m_Real->GetFrameStats().counters.drawCalls);
+        DestroyGfxDevice();
+    }
+
+    // A recorder that keeps the first byte of the first vertex of every draw.
+    class FirstByteRecorder : public GfxDeviceRecorder
+    {
+      public:
+        void DrawBuffers(GfxBuffer* indexBuffer, uint32_t indexStride, GfxBuffer* const* vertexBuffers,
+                         const uint32_t* vertexStrides, int streamCount, const DrawBuffersRange* ranges, int rangeCount,
+                         VertexDeclaration* vertexDecl) override
+        {
+            GfxDeviceRecorder::DrawBuffers(indexBuffer, indexStride, vertexBuffers, vertexStrides, streamCount, ranges,
+                                           rangeCount, vertexDecl);
+            const size_t offset = size_t(ranges[0].baseVertex + ranges[0].firstVertex) * vertexStrides[0];
+            const uint8_t* bytes = static_cast<const uint8_t*>(BeginBufferWrite(vertexBuffers[0], offset, 1));
+            firstBytes.push_back(bytes != nullptr ? bytes[0] : 0);
+        }
+        std::vector<int> firstBytes;
+    };
+
+    // Unthreaded, a display list still carries the dynamic geometry it recorded: called after the
+    // frame's chunk memory was handed out again, it draws its own vertices, not the new ones.
+    TEST_F(GfxThreadedClientTest, AnUnthreadedDisplayListCarriesItsDynamicGeometry)
+    {
+        const ScopedGfxDeviceServices savedServices;
+        InstallDynamicVBOService();
+        auto sendChunk = [](DynamicVBO& vbo, uint8_t value)
+        {
+            void* vertices = nullptr;
+            void* indices = nullptr;
+            ASSERT_TRUE(vbo.GetChunkIndex16(12, 4, 0, kPrimitiveTriangles, &vertices, &indices));
+            std::memset(vertices, value, 48);
+            vbo.ReleaseChunk(4, 0);
+            vbo.DrawChunk(nullptr);
+        };
+        FirstByteRecorder* real = KOLVI_NEW(FirstByteRecorder, kMemGfxDevice)();
+        GfxDeviceClient& client = StartClient(kGfxThreadingModeUnthreadedClient, real);
+        ASSERT_TRUE(client.BeginRecording());
+        sendChunk(*client.GetDynamicVBO(), 3);
+        GfxDisplayList* list = nullptr;
+        ASSERT_TRUE(client.EndRecording(&list, nullptr));
+        ASSERT_NE(list, nullptr);
+        // The frame ends: the chunk memory is handed out again and filled with other vertices.
+        client.GetDynamicVBO()->ReleaseTransientBuffers();
+        real->GetDynamicVBO()->ReleaseTransientBuffers();
+        sendChunk(*client.GetDynamicVBO(), 7);
+        list->Call(nullptr);
+        list->Release();
+        EXPECT_EQ(real->firstBytes, (std::vector<int>{3, 7, 3}));
+        DestroyGfxDevice();
     }
 
     // A device grows a default vertex stream by deleting the one in its slot. A client that

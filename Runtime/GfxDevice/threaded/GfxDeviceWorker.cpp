@@ -485,9 +485,9 @@ void GfxDeviceWorker::ReplayUpdateBufferRanges(GfxDeviceWorker& worker, Threaded
     const uint32_t end = stream.ReadValueType<uint32_t>();
     const uint32_t count = stream.ReadValueType<uint32_t>();
     dynamic_array<GfxBufferUpdateRange> ranges(kMemTempAlloc);
+    // No ranges, nothing to update: the device is not called.
     if (count == 0)
     {
-        worker.GetRealDevice().UpdateBufferRanges(buffer, ranges.data(), 0, first, end);
         stream.ReadSubmitData();
         return;
     }
@@ -808,8 +808,8 @@ void GfxDeviceWorker::ReplayEndFrameStats(GfxDeviceWorker& worker, ThreadedStrea
 
 void GfxDeviceWorker::ReplaySyncStats(GfxDeviceWorker& worker, ThreadedStreamBuffer& stream)
 {
+    // The real device's statistics as they stand: nothing is asked of the device itself.
     GfxDevice& real = worker.GetRealDevice();
-    real.SyncStats();
     worker.m_StatsMutex.Lock();
     worker.m_LastFrameStats = real.GetFrameStats();
     worker.m_StatsMutex.Unlock();
