@@ -3,6 +3,7 @@
 // and booleans written through them, and a playable that writes its behaviour's fields at
 // its time before its frame callback.
 #include "Modules/Animation/AnimatedPropertyEvaluator.h"
+#include "Runtime/Allocator/MemoryManager.h"
 #include "Modules/Animation/AnimationClip.h"
 #include "Modules/Animation/AnimationModule.h"
 #include "Modules/Animation/ManagedFieldPath.h"
@@ -213,8 +214,11 @@ namespace animated_property_tests
                                       {"nothing", {{0, 1}}}});
         ASSERT_FALSE(IAnimation::IsNull());
         IAnimation* animation = &IAnimation::Get();
+        // Made and freed under the animation label.
+        const int64_t blocks = MemoryManager::GetAllocationCount(kMemAnimation);
         IAnimatedPropertyEvaluator* evaluator = animation->CreateAnimatedPropertyEvaluator(clip, object);
         ASSERT_NE(evaluator, nullptr);
+        EXPECT_GE(MemoryManager::GetAllocationCount(kMemAnimation), blocks + 1);
         EXPECT_EQ(static_cast<AnimatedPropertyEvaluator*>(evaluator)->GetItemCount(), 4u)
             << "the int field and the missing one bind nothing";
         Animated& a = Fields();
@@ -240,6 +244,7 @@ namespace animated_property_tests
         evaluator->Evaluate(nullptr, 1.0f);
         animation->DestroyAnimatedPropertyEvaluator(&evaluator);
         EXPECT_EQ(evaluator, nullptr);
+        EXPECT_EQ(MemoryManager::GetAllocationCount(kMemAnimation), blocks);
         animation->DestroyAnimatedPropertyEvaluator(&evaluator);
 
         EXPECT_EQ(animation->CreateAnimatedPropertyEvaluator(nullptr, object), nullptr);

@@ -2,6 +2,7 @@
 // objects, targets followed through hierarchy edits, rebinding after a source subtree, a clip or a
 // domain reload changes, published bindings, material values, and constant curves cut or kept.
 
+#include "Runtime/Graphics/Mesh/SkinnedMeshRenderer.h"
 #include "Modules/Animation/AnimatorBindings.h"
 #include "Modules/Animation/AnimatorTestFixture.h"
 #include "Modules/Animation/Bindings/CameraAnimationBinding.h"
@@ -346,7 +347,8 @@ namespace animator_tests
     }
 
     // Publishing the interface registers every owner's binding with the cache under its
-    // number; a second publish makes nothing new.
+    // number and installs the skin-matrix calculation; a second publish makes nothing new,
+    // and withdrawing takes the calculation away.
     TEST_F(AnimatorFixture, PublishingRegistersTheOwnersBindings)
     {
         UI::RegisterRectTransformAnimationBinding();
@@ -360,8 +362,10 @@ namespace animator_tests
         RavelonAnimation::Withdraw();
         EXPECT_TRUE(IAnimation::IsNull());
         EXPECT_EQ(GenericAnimationBindingCache::Get(), nullptr);
+        EXPECT_EQ(GetSkinMatricesHook(), nullptr);
         RavelonAnimation::Publish();
         ASSERT_FALSE(IAnimation::IsNull());
+        EXPECT_EQ(GetSkinMatricesHook(), &CalculateAnimatorSkinMatrices);
         IAnimation* published = &IAnimation::Get();
         RavelonAnimation::Publish();
         EXPECT_EQ(&IAnimation::Get(), published);

@@ -363,19 +363,21 @@ namespace animator_tests
         job.poseSpace = false;
         job.transformAccess = flat->GetTransformAccess();
         job.output = out;
-        ravelon.CalculateSkinMatrices(job);
+        // What the module's start installs in the renderers' hook.
+        const SkinMatricesHook calculate = &CalculateAnimatorSkinMatrices;
+        calculate(job);
         expectMatrix(out[0], Quaternionf(0, 0, 0, 1), Vector3f(0, 0, 0), "the root, animator turned");
         expectMatrix(out[1], Quaternionf(0, 0, 0, 1), Vector3f(2, 0, 0), "the hand, animator turned");
         // In pose space the matrices are the bones' world matrices.
         job.poseSpace = true;
-        ravelon.CalculateSkinMatrices(job);
+        calculate(job);
         expectMatrix(out[0], aboutY * quarter, Vector3f(0, 5, -1), "the arm in pose space");
 
         // Not an animator: identities and the error, every call.
         job.animator = flat;
         CapturedLog().clear();
-        ravelon.CalculateSkinMatrices(job);
-        ravelon.CalculateSkinMatrices(job);
+        calculate(job);
+        calculate(job);
         expectMatrix(out[1], Quaternionf(0, 0, 0, 1), Vector3f(0, 0, 0), "no pose");
         ASSERT_EQ(CapturedLog().size(), 2u);
         EXPECT_NE(CapturedLog()[0].find("no animated pose. thread failure."), std::string::npos) << CapturedLog()[0];

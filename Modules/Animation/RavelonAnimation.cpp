@@ -5,6 +5,7 @@
 #include "Modules/Animation/Animator.h"
 #include "Modules/Animation/Avatar.h"
 #include "Modules/Animation/GenericAnimationBindingCache.h"
+#include "Modules/Animation/StateMachineBehaviourPlayer.h"
 #include "Runtime/Allocator/MemoryMacros.h"
 #include "Runtime/Graphics/Mesh/SharedMeshData.h"
 #include "Runtime/Graphics/Mesh/SkinnedMeshRenderer.h"
@@ -103,9 +104,11 @@ void RavelonAnimation::Publish()
 {
     if (g_Animation != nullptr)
         return;
+    SetSkinMatricesHook(&CalculateAnimatorSkinMatrices);
     GenericAnimationBindingCache::Create();
     g_Animation = KOLVI_NEW(RavelonAnimation, kMemAnimation)();
     IAnimation::Set(g_Animation);
+    AddStateMachineBehaviourCacheFlags();
     // A copy: a registrar may add another.
     const std::vector<AnimationBindingRegistrar> registrars = Registrars();
     for (AnimationBindingRegistrar registrar : registrars)
@@ -116,6 +119,8 @@ void RavelonAnimation::Withdraw()
 {
     if (g_Animation == nullptr)
         return;
+    RemoveStateMachineBehaviourCacheFlags();
+    SetSkinMatricesHook(nullptr);
     IAnimation::Set(nullptr);
     KOLVI_DELETE(g_Animation, kMemAnimation);
     GenericAnimationBindingCache::Destroy();
@@ -126,7 +131,7 @@ IAnimatedPropertyEvaluator* RavelonAnimation::CreateAnimatedPropertyEvaluator(Ob
     AnimationClip* animation = dynamic_kolvi_object_cast<AnimationClip>(clip);
     if (animation == nullptr)
         return nullptr;
-    AnimatedPropertyEvaluator* evaluator = new AnimatedPropertyEvaluator();
+    AnimatedPropertyEvaluator* evaluator = KOLVI_NEW(AnimatedPropertyEvaluator, kMemAnimation)();
     evaluator->AddCurves(&animation->GetFloatCurves(), target);
     return evaluator;
 }
@@ -135,8 +140,7 @@ void RavelonAnimation::DestroyAnimatedPropertyEvaluator(IAnimatedPropertyEvaluat
 {
     if (slot == nullptr || *slot == nullptr)
         return;
-    delete *slot;
-    *slot = nullptr;
+    KOLVI_DELETE(*slot, kMemAnimation);
 }
 
 const Kolvi::Type* RavelonAnimation::AnimatorType()
@@ -164,7 +168,7 @@ bool RavelonAnimation::MapBones(Object& animator, const uint32_t* hashes, size_t
     return true;
 }
 
-void RavelonAnimation::CalculateSkinMatrices(const SkinMatricesJob& job)
+void CalculateAnimatorSkinMatrices(const SkinMatricesJob& job)
 {
     static const char kSource[] = "Modules/Animation/CalculateAnimatorSkinMatrices";
     Animator* a = job.animator != nullptr ? SkinningAnimator(*job.animator) : nullptr;

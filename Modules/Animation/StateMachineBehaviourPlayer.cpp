@@ -247,5 +247,14 @@ void RegisterStateMachineBehaviourMessages()
                                            kBehaviourMessageNames[5]);
     MonoScriptCache::RegisterScriptMessage(kOnStateMachineExitSlot, &ResolveBehaviourMessage<kOnStateMachineExitSlot>,
                                            kBehaviourMessageNames[6]);
+}
+
+void AddStateMachineBehaviourCacheFlags()
+{
     MonoScriptCache::AddCreatedCallback(&FlagBehaviourClass, nullptr);
+}
+
+void RemoveStateMachineBehaviourCacheFlags()
+{
+    MonoScriptCache::RemoveCreatedCallback(&FlagBehaviourClass, nullptr);
 }

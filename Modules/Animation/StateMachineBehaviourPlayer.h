@@ -73,6 +73,10 @@ struct StateMachineBehaviourPlayer
 
 // Names the seven messages in the script cache (before any script record is built).
 void RegisterStateMachineBehaviourMessages();
+// While added, every script cache made records whether its class is a state-machine
+// behaviour and whether it is shared between animators (the module's start and stop).
+void AddStateMachineBehaviourCacheFlags();
+void RemoveStateMachineBehaviourCacheFlags();
 
 // The method a behaviour class has for the message of `slot`, searched in the class and its
 // bases below StateMachineBehaviour (whose empty bodies are never called). A state message

@@ -2,6 +2,9 @@
 // the state and state-machine messages, other types refused, other counts taken as they are,
 // methods found in base classes below StateMachineBehaviour and never in it.
 #include "Modules/Animation/StateMachineBehaviourPlayer.h"
+#include "Modules/Animation/RavelonAnimation.h"
+#include "Runtime/Core/Services/IAnimation.h"
+#include "Runtime/Mono/MonoScriptCache.h"
 #include "Modules/Animation/AnimationScriptingClasses.h"
 #include "Modules/Animation/Director/AnimationPlayable.h"
 #include "Modules/Animation/Director/AnimatorControllerPlayable.h"
@@ -92,6 +95,19 @@ namespace BehaviourMessageTest
             TestScriptEvents().push_back("five");
         }
     };
+    // Classes whose script caches are first made while the module runs, and after it stopped.
+    class MadeWhileRunning : public KolviEngine::StateMachineBehaviour
+    {
+        XK_CLASS(MadeWhileRunning, KolviEngine::StateMachineBehaviour)
+      public:
+        void ctor() { StateMachineBehaviour::ctor(); }
+    };
+    class MadeWhileStopped : public KolviEngine::StateMachineBehaviour
+    {
+        XK_CLASS(MadeWhileStopped, KolviEngine::StateMachineBehaviour)
+      public:
+        void ctor() { StateMachineBehaviour::ctor(); }
+    };
     // Not a behaviour: its method of the same name answers nothing.
     class Bystander : public System::Object
     {
@@ -134,6 +150,12 @@ XK_END_CLASS()
 XK_BEGIN_CLASS(BehaviourMessageTest::FiveEnter, "KolviTestScripts.dll", "KolviTests", "BehaviourFiveEnter", xk::TA_Public)
     XK_CTOR()
     XK_METHOD_SIG(OnStateEnter, void(Ref<KolviEngine::Animator>, KolviEngine::AnimatorStateInfo, int32_t, KolviEngine::Animations::AnimatorControllerPlayable, int32_t), xk::MA_Public)
+XK_END_CLASS()
+XK_BEGIN_CLASS(BehaviourMessageTest::MadeWhileRunning, "KolviTestScripts.dll", "KolviTests", "BehaviourMadeWhileRunning", xk::TA_Public)
+    XK_CTOR()
+XK_END_CLASS()
+XK_BEGIN_CLASS(BehaviourMessageTest::MadeWhileStopped, "KolviTestScripts.dll", "KolviTests", "BehaviourMadeWhileStopped", xk::TA_Public)
+    XK_CTOR()
 XK_END_CLASS()
 XK_BEGIN_CLASS(BehaviourMessageTest::Bystander, "KolviTestScripts.dll", "KolviTests", "BehaviourBystander", xk::TA_Public)
     XK_CTOR()
@@ -202,6 +224,26 @@ namespace behaviour_message_tests
         dynamic_array<int32_t> instances{kMemTempAlloc};
         StateMachineBehaviourVectorDescription table;
     };
+
+    // The module's start has every script cache made from then on tell whether its class is a
+    // state-machine behaviour (which the behaviour's messages and lifetime follow); its stop
+    // takes that away again.
+    TEST_F(BehaviourMessageTest, ScriptCachesKnowStateMachineBehavioursWhileTheModuleRuns)
+    {
+        const bool wasRunning = !IAnimation::IsNull();
+        RavelonAnimation::Publish();
+        MonoScriptCache* running = MonoScriptCache::GetOrCreate(TestClass("BehaviourMadeWhileRunning"), nullptr, 0);
+        ASSERT_NE(running, nullptr);
+        EXPECT_TRUE(running->IsStateMachineBehaviour());
+        RavelonAnimation::Withdraw();
+        MonoScriptCache* stopped = MonoScriptCache::GetOrCreate(TestClass("BehaviourMadeWhileStopped"), nullptr, 0);
+        ASSERT_NE(stopped, nullptr);
+        EXPECT_FALSE(stopped->IsStateMachineBehaviour());
+        running->Release();
+        stopped->Release();
+        if (wasRunning)
+            RavelonAnimation::Publish();
+    }
 
     // Each behaviour of a state's run is called when it is one of the instances, has the
     // message's method and takes no more than the message has; an unknown message calls none.

@@ -11,7 +11,8 @@
 // AddAnimationBindingRegistrar (Modules/Animation/Public/AnimationInterface.h), which runs
 // them whenever the module installs its implementation.
 //
-// Main thread, except CalculateSkinMatrices (skin jobs, any thread).
+// Main thread. The skin matrices are not asked of it: the module installs its calculation in
+// the skinned mesh renderer's hook (SetSkinMatricesHook) while it runs.
 
 #include "Runtime/Core/Services/Service.h"
 
@@ -27,7 +28,6 @@ class IAnimatedPropertyEvaluator;
 class IAnimationBinding;
 class JobFence;
 class Object;
-struct SkinMatricesJob;
 
 class IAnimation
 {
@@ -59,8 +59,6 @@ class IAnimation
     virtual bool MapRootBone(Object& animator, uint32_t hash, uint16_t& index) = 0;
     // One skeleton index per hash; false when one is missing.
     virtual bool MapBones(Object& animator, const uint32_t* hashes, size_t count, uint16_t* out) = 0;
-    // Writes the record's output matrices (any thread: skin jobs run it).
-    virtual void CalculateSkinMatrices(const SkinMatricesJob& job) = 0;
 };
 
 class NullAnimation : public IAnimation
@@ -74,5 +72,4 @@ class NullAnimation : public IAnimation
     const Kolvi::Type* AnimatorType() override { return nullptr; }
     bool MapRootBone(Object&, uint32_t, uint16_t&) override { return false; }
     bool MapBones(Object&, const uint32_t*, size_t, uint16_t*) override { return false; }
-    void CalculateSkinMatrices(const SkinMatricesJob&) override {}
 };

@@ -1,6 +1,8 @@
 #include "Runtime/Director/Core/Playable.h"
 
 #include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/Allocator/MemoryMacros.h"
+#include "Runtime/Core/Services/IAnimation.h"
 #include "Runtime/GameCode/Behaviour.h"
 #include "Runtime/Director/Core/DirectorManager.h"
 #include "Runtime/Director/Core/PlayableGraph.h"
@@ -43,10 +45,13 @@ namespace
 {
     void DestroyPlayableEvaluator(IAnimatedPropertyEvaluator*& evaluator)
     {
-        // The animation module made it with plain new; its virtual destructor frees it
-        // whether or not the module still runs.
-        delete evaluator;
-        evaluator = nullptr;
+        if (evaluator == nullptr)
+            return;
+        IAnimation::Get().DestroyAnimatedPropertyEvaluator(&evaluator);
+        // A module stopped since it made it frees it no more: the block is freed under the
+        // label the module made it with (its destructor is virtual).
+        if (evaluator != nullptr)
+            KOLVI_DELETE(evaluator, kMemAnimation);
     }
 } // namespace
 

@@ -25,6 +25,7 @@
 #include "Runtime/Utilities/CRC32.h"
 #include "Runtime/Utilities/Word.h"
 
+#include <atomic>
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -421,6 +422,21 @@ const dynamic_array<uint16_t>& SkinnedMeshRenderer::CompleteSkinJobAndGetIndices
     return m_SkeletonIndices;
 }
 
+namespace
+{
+    std::atomic<SkinMatricesHook> g_SkinMatricesHook{nullptr};
+} // namespace
+
+void SetSkinMatricesHook(SkinMatricesHook hook)
+{
+    g_SkinMatricesHook.store(hook, std::memory_order_release);
+}
+
+SkinMatricesHook GetSkinMatricesHook()
+{
+    return g_SkinMatricesHook.load(std::memory_order_acquire);
+}
+
 SkinMatricesJob* SkinnedMeshRenderer::CreateSkinMatricesJobData(Matrix4x4f* outputMatrices, int matrixCount,
                                                                 bool withBindPoses, bool poseSpace)
 {
@@ -429,7 +445,7 @@ SkinMatricesJob* SkinnedMeshRenderer::CreateSkinMatricesJobData(Matrix4x4f* outp
     if (m_BoundAnimator == nullptr)
         CreateCachedAnimatorBinding();
     // Without the animation module nothing would compute the matrices.
-    if (m_SkeletonIndices.empty() || IAnimation::IsNull())
+    if (m_SkeletonIndices.empty() || GetSkinMatricesHook() == nullptr)
     {
         KOLVI_FREE(kMemTempJobAlloc, job);
         return nullptr;
@@ -454,7 +470,8 @@ void SkinnedMeshRenderer::RunSkinMatricesJob(SkinMatricesJob* job)
 {
     if (job == nullptr)
         return;
-    IAnimation::Get().CalculateSkinMatrices(*job);
+    if (const SkinMatricesHook hook = GetSkinMatricesHook())
+        hook(*job);
     if (!job->releaseWhenDone)
         return;
     // Other skinning users may hold the same shared data: Release counts down atomically.

@@ -51,6 +51,13 @@ struct SkinMatricesJob
     Matrix4x4f* output;
 };
 
+// The animation module's calculation of a record's output matrices: installed while the module
+// runs, null otherwise (no skin matrices are computed then). Set on the main thread while no
+// skin job runs; read by the skin jobs.
+using SkinMatricesHook = void (*)(const SkinMatricesJob& job);
+void SetSkinMatricesHook(SkinMatricesHook hook);
+SkinMatricesHook GetSkinMatricesHook();
+
 // The event an animator sends when its skeleton goes away.
 constexpr int kAnimatorEventSkeletonChanged = 3;
 

@@ -59,7 +59,11 @@ namespace
     class FakeSkeleton : public NullAnimation
     {
       public:
-        explicit FakeSkeleton(const Kolvi::Type* animatorType) : m_AnimatorType(animatorType) {}
+        explicit FakeSkeleton(const Kolvi::Type* animatorType) : m_AnimatorType(animatorType)
+        {
+            SetSkinMatricesHook(&CalculateSkinMatrices);
+        }
+        ~FakeSkeleton() override { SetSkinMatricesHook(nullptr); }
         const Kolvi::Type* AnimatorType() override { return m_AnimatorType; }
         bool MapRootBone(Object&, uint32_t hash, uint16_t& index) override
         {
@@ -73,7 +77,7 @@ namespace
                 out[i] = uint16_t(hashes[i] & 0xFF);
             return true;
         }
-        void CalculateSkinMatrices(const SkinMatricesJob& job) override
+        static void CalculateSkinMatrices(const SkinMatricesJob& job)
         {
             for (int32_t i = 0; i < job.boneCount; ++i)
                 job.output[i] = SkinTranslation(float(job.boneIndices[i]), 0, 0);
