@@ -845,15 +845,21 @@ namespace Video
             {
                 if (t != nullptr)
                     Object::DestroyAndFree(t);
+                static const char* const kPlaneNames[3] = {"VideoMediaMemoryOutput_YTex", "VideoMediaMemoryOutput_UTex",
+                                                           "VideoMediaMemoryOutput_VTex"};
                 t = Object::Produce<Texture2D>();
                 t->SetHideFlags(kHideAndDontSave);
+                t->SetName(kPlaneNames[i]);
                 if (!t->InitTexture(sizes[i][0], sizes[i][1], kTexFormatR8, 0, 1, 1))
                 {
                     Object::DestroyAndFree(t);
                     m_Planes[i] = 0;
                     return false;
                 }
+                // Point sampling: the luma picture and the alpha picture beside it never blend
+                // into each other at their shared edge.
                 GLTextureSettings& s = t->GetSettings();
+                s.m_FilterMode = kTexFilterNearest;
                 s.m_WrapU = s.m_WrapV = s.m_WrapW = kTexWrapClamp;
                 t->ApplySettings();
                 m_Planes[i] = t->GetInstanceID();
@@ -917,9 +923,9 @@ namespace Video
                 return false;
             }
         }
-        m_LeadScale = 1.0;
         if (found.frame == nullptr)
             return false;
+        m_LeadScale = 1.0;
         VideoClipImage* frame = found.frame;
         if (frame == m_Shown && frame->frameIndex == m_ShownIndex)
         {
