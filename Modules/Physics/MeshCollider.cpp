@@ -281,13 +281,8 @@ MeshCollider::Acquired MeshCollider::ScaledGeometry(Mesh& mesh, p3::Geometry& ge
 std::shared_ptr<const p3::Mesh> MeshCollider::CookedMesh(Mesh& mesh, bool convex, const Matrix4x4f& matrix,
                                                          uint8_t transformFlags)
 {
+    // A failed cook leaves the collider without a shape and says nothing, as the mesh's
+    // shared cooks do; the next transform change tries again.
     std::string error;
-    std::shared_ptr<const p3::Mesh> cooked =
-        MeshCooking::CreateMesh(mesh, convex, m_CookingOptions, matrix, transformFlags, error);
-    if (cooked == nullptr && !error.empty())
-        ErrorStringObject(("The mesh '" + std::string(mesh.GetName()) + "' gives no " +
-                           (convex ? "convex hull: " : "collision mesh: ") + error)
-                              .c_str(),
-                          GetInstanceID());
-    return cooked;
+    return MeshCooking::CreateMesh(mesh, convex, m_CookingOptions, matrix, transformFlags, error);
 }

@@ -72,7 +72,7 @@ class MeshCollider : public Collider
     // mesh scaled along the shape's axes, or, for a mirror, a shear or other cooking options,
     // a mesh of the collider's own with the whole matrix baked in at scale 1.
     Acquired ScaledGeometry(Mesh& mesh, p3::Geometry& geometry);
-    // One of the collider's own cooks; null (logged) when the mesh gives none.
+    // One of the collider's own cooks; null (silently) when the mesh gives none.
     std::shared_ptr<const p3::Mesh> CookedMesh(Mesh& mesh, bool convex, const Matrix4x4f& matrix,
                                                uint8_t transformFlags);
 

@@ -856,6 +856,22 @@ namespace physics_module_tests
         const uint8_t junk[] = {1, 2, 3, 4, 5, 6, 7, 8};
         EXPECT_TRUE(MeshCooking::CreateMeshFromCookedData(junk, sizeof(junk)) == nullptr);
         EXPECT_EQ(LoggedErrors().size(), before + 3);
+        // A live cook that fails gives no mesh and no word, the shared one and a collider's own
+        // alike; only the bytes path above explains a hull it cannot make.
+        {
+            CountedCooking cooking;
+            ScopedService<PhysicsService> scoped(&cooking);
+            EXPECT_TRUE(flat->GetCollisionMeshData().GetConvexMesh(*flat) == nullptr);
+            EXPECT_TRUE(flat->GetCollisionMeshData().GetConvexMesh(*flat) == nullptr);
+            EXPECT_EQ(2, cooking.cooks) << "a failed cook is not cached";
+            MeshCollider* own = AddConvexHull(flat);
+            // A mirror bakes a mesh of the collider's own.
+            own->GetGameObject().GetComponent<Transform>().SetLocalScale(Vector3f(-1, 1, 1));
+            PhysicsManager::SyncTransforms();
+            EXPECT_TRUE(own->GetShape() == nullptr);
+            EXPECT_EQ(LoggedErrors().size(), before + 3);
+            GameObjectUtility::DestroyObjectHighLevel(&own->GetGameObject());
+        }
 
         // A ball of more corners than a hull keeps still gives a convex mesh, without a word.
         std::vector<Vector3f> round;

@@ -2,7 +2,6 @@
 
 #include "Runtime/Core/Services/PhysicsService.h"
 #include "Runtime/Graphics/Mesh/Mesh.h"
-#include "Runtime/Logging/LogAssert.h"
 
 #include <string>
 
@@ -27,14 +26,10 @@ std::shared_ptr<const p3::Mesh> CollisionMeshData::Get(const Mesh& mesh, bool co
     std::shared_ptr<const p3::Mesh>& cached = convex ? m_ConvexMesh : m_TriangleMesh;
     if (cached != nullptr)
         return cached;
+    // A failed cook is not cached (the next request tries again) and says nothing: only the
+    // cooked-bytes path explains a hull it cannot make.
     std::string error;
     cached = PhysicsService::Get().CookCollisionMesh(mesh, convex, error);
-    // An empty reason: the mesh's data is not readable, which the cook logged already.
-    if (cached == nullptr && !error.empty())
-        ErrorStringObject(("The mesh '" + std::string(mesh.GetName()) + "' gives no " +
-                           (convex ? "convex hull: " : "collision mesh: ") + error)
-                              .c_str(),
-                          mesh.GetInstanceID());
     return cached;
 }
 

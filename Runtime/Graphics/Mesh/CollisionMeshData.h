@@ -33,8 +33,8 @@ class CollisionMeshData
     bool HasConvexMesh() const { return m_ConvexMesh != nullptr; }
     bool HasTriangleMesh() const { return m_TriangleMesh != nullptr; }
 
-    // The cached mesh, cooked now when missing or dirty (null, logged against the mesh, when
-    // it cannot be; a later call tries again).
+    // The cached mesh, cooked now when missing or dirty (null, without a word, when it cannot
+    // be; a later call tries again).
     std::shared_ptr<const p3::Mesh> GetConvexMesh(const Mesh& mesh);
     std::shared_ptr<const p3::Mesh> GetTriangleMesh(const Mesh& mesh);
     // Cooks what `requestBits` asks for and is not cached yet.
