@@ -1,20 +1,28 @@
-// A project tile on real game objects: its refresh shows the loading indicator, stops the
-// preview loop, loads the project's pictures again and hides the indicator; the preview's stop
-// must leave the refresh itself running. A project gone meanwhile takes its tile away.
+// The home screen's behaviours on the engine. A project tile on real game objects: its refresh
+// shows the loading indicator, stops the preview loop, loads the project's pictures again and
+// hides the indicator; the preview's stop must leave the refresh itself running. A project gone
+// meanwhile takes its tile away. The support mail's escaping.
 #include "app/home/HomeNames.h"
+#include "app/home/screens/AppState.h"
+#include "app/home/screens/GalleryRegistry.h"
 #include "app/home/screens/GalleryTiles.h"
+#include "app/home/screens/HomeScreen.h"
+#include "app/home/screens/HomeMail.h"
 #include "app/project/ProjectFile.h"
 
 #include "KolviEngine/GameObject.h"
 #include "KolviEngine/Transform.h"
 #include "Runtime/Core/Services/ScopedService.h"
 #include "Runtime/Core/Services/ShellServices.h"
+#include "Runtime/Export/ExportBindings.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/Misc/PlayerPrefs.h"
 #include "Runtime/ScriptingBackend/ScriptingTypes.h"
 #include "managed/ui/tests/WidgetTestFixture.h"
 #include "tests/support/PngEncode.h"
 #include "tests/support/TemporaryFolder.h"
 #include "xk/string.h"
+#include "xk/test/collect.h"
 
 #include <gtest/gtest.h>
 
@@ -54,10 +62,14 @@ namespace gallery_tile_tests
             std::memcpy(m_FormatUsage, GetGraphicsCaps().formatUsage, sizeof m_FormatUsage);
             for (uint32_t& usage : GetGraphicsCaps().formatUsage)
                 usage |= 1u << kUsageSample;
+            // The home screen's counters live in the preferences (the memory store here).
+            RegisterPlayerPrefsBindings();
+            PlayerPrefsDeleteAll();
         }
         void TearDown() override
         {
             WidgetTest::TearDown();
+            PlayerPrefsDeleteAll();
             std::memcpy(GetGraphicsCaps().formatUsage, m_FormatUsage, sizeof m_FormatUsage);
             m_ScopedShell.reset();
         }
@@ -72,6 +84,14 @@ namespace gallery_tile_tests
             ASSERT_TRUE(studio::WriteProjectFile(project, file, 1));
             std::ofstream(ProjectPath(), std::ios::binary)
                 .write(reinterpret_cast<const char*>(file.data()), std::streamsize(file.size()));
+        }
+
+        // A script of the studio's image on `go` (its wake waits while `go` is inactive).
+        template <class T> Ref<T> AddStudioScript(Ref<KolviEngine::GameObject> go, const char* name)
+        {
+            ScriptingAssemblyPtr assembly = ScriptingRuntime::OpenAssembly("Assembly-CSharp.dll");
+            return Ref<T>::FromRaw(
+                AddScriptOfClass(go, ScriptingClassFromName(ScriptingRuntime::AssemblyGetImage(assembly), "", name)));
         }
 
         // The tile "Project1" with a loading indicator, started with its first frame.
@@ -143,6 +163,78 @@ namespace gallery_tile_tests
             });
     }
 
+    // Back from the studio the picture flies into the opened tile; once it has landed the
+    // picture is hidden and the home screen's scroll state stands at its end.
+    TEST_F(GalleryTileTest, TheReturnFlightLandsOnItsTargetAndPutsTheScrollStateAtItsEnd)
+    {
+        Run(
+            [&]
+            {
+                Ref<KolviEngine::GameObject> homeObject = MakePlain("Home");
+                homeObject->SetActive(false);
+                Ref<studio::HomeScreen> home = AddStudioScript<studio::HomeScreen>(homeObject, "HomeScreen");
+                Ref<KolviEngine::GameObject> stateObject = MakePlain("State");
+                stateObject->SetActive(false);
+                Ref<studio::AppState> state = AddStudioScript<studio::AppState>(stateObject, "AppState");
+                ASSERT_TRUE(home && state);
+                studio::HomeScreen::instance = home;
+                studio::AppState::instance = state;
+                Ref<KolviEngine::GameObject> canvas = MakeCanvas();
+                Ref<KolviEngine::GameObject> bar = MakeUI("Scroll", canvas);
+                home->scrollState = Add<KolviEngine::UI::Scrollbar>(bar, "Scrollbar");
+                home->scrollState->set_value(0.25f);
+                Ref<KolviEngine::GameObject> picture = MakeUI("Transition", canvas);
+                Ref<KolviEngine::UI::RawImage> image = Add<KolviEngine::UI::RawImage>(picture, "RawImage");
+                picture->SetActive(false);
+                state->returningFromStudio = true;
+                state->targetPosition = KolviEngine::Vector3(30, 40, 0);
+
+                Ref<studio::GalleryTransitions> transitions =
+                    AddStudioScript<studio::GalleryTransitions>(MakePlain("Transitions"), "GalleryTransitions");
+                ASSERT_TRUE(transitions);
+                transitions->transitionImage = image;
+                transitions->PlayReturn();
+                EXPECT_FALSE(state->returningFromStudio);
+                EXPECT_TRUE(picture->get_activeSelf());
+                ASSERT_TRUE(FramesUntilLogged("[Home] return done"));
+                EXPECT_FALSE(picture->get_activeSelf());
+                const KolviEngine::Vector3 landed = picture->get_transform()->get_position();
+                EXPECT_NEAR(landed.x, 30, 1e-3);
+                EXPECT_NEAR(landed.y, 40, 1e-3);
+                EXPECT_NEAR(picture->get_transform()->get_localScale().x, 0.5f, 1e-4);
+                EXPECT_FLOAT_EQ(home->scrollState->get_value(), 1.0f);
+                studio::HomeScreen::instance = nullptr;
+                studio::AppState::instance = nullptr;
+            });
+    }
+
+    // Rebuilding the gallery waits a second, builds it again and hides the home screen's cover.
+    TEST_F(GalleryTileTest, ARebuiltGalleryHidesTheCoverAfterASecond)
+    {
+        Run(
+            [&]
+            {
+                Ref<KolviEngine::GameObject> homeObject = MakePlain("Home");
+                homeObject->SetActive(false);
+                Ref<studio::HomeScreen> home = AddStudioScript<studio::HomeScreen>(homeObject, "HomeScreen");
+                ASSERT_TRUE(home);
+                studio::HomeScreen::instance = home;
+                Ref<KolviEngine::GameObject> cover = MakePlain("Cover");
+                Ref<studio::GalleryRegistry> registry =
+                    AddStudioScript<studio::GalleryRegistry>(MakePlain("Registry"), "GalleryRegistry");
+                ASSERT_TRUE(registry);
+                registry->rebuildCover = cover;
+                registry->RebuildGallery();
+                for (int i = 0; i < 9; ++i)
+                    Frame(0.1);
+                EXPECT_TRUE(cover->get_activeSelf()) << "still waiting";
+                ASSERT_TRUE(FramesUntilLogged("[Home] rebuilt: project count"));
+                EXPECT_EQ(LogsContaining("[Home] items before rebuild 0").size(), 1u);
+                EXPECT_FALSE(cover->get_activeSelf());
+                studio::HomeScreen::instance = nullptr;
+            });
+    }
+
     TEST_F(GalleryTileTest, ARefreshOfAProjectGoneMeanwhileTakesTheTileAway)
     {
         Run(
@@ -161,3 +253,27 @@ namespace gallery_tile_tests
             });
     }
 } // namespace gallery_tile_tests
+
+namespace support_mail_tests
+{
+    // The support mail's texts go through the engine's URL escaping (UTF-8, lower-case hex)
+    // with its "+" for a space made "%20", which a mail link reads as a space.
+    TEST(SupportMail, EscapesAsTheEngineDoesWithSpacesAsPercentTwenty)
+    {
+        xk::test::EnsureRuntime();
+        struct Case
+        {
+            const char* text;
+            const char* escaped;
+        } const cases[] = {
+            {"Studio support", "Studio%20support"},
+            {"a+b c", "a%2bb%20c"},
+            {"\n\nDevice: iPad8,1\n", "%0a%0aDevice%3a%20iPad8%2c1%0a"},
+            {"\xC3\xBC", "%c3%bc"},
+            {"", ""},
+        };
+        for (const Case& c : cases)
+            EXPECT_EQ(xk::Utf8Of(studio::SupportMail::EscapeForUrl(xk::NewStringUtf8(c.text))), c.escaped) << c.text;
+        EXPECT_FALSE(studio::SupportMail::EscapeForUrl(nullptr).raw());
+    }
+} // namespace support_mail_tests

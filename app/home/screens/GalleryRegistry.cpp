@@ -21,6 +21,7 @@ XK_BEGIN_CLASS(studio::GalleryRegistry, "Assembly-CSharp.dll", "", "GalleryRegis
     XK_FIELD(settingImage, xk::FA_Public)
     XK_FIELD(settingOnSprite, xk::FA_Public)
     XK_FIELD(settingOffSprite, xk::FA_Public)
+    XK_FIELD(rebuildCover, xk::FA_Public)
     XK_CTOR()
     XK_METHOD(Awake, xk::MA_Private)
     XK_METHOD(OnDestroy, xk::MA_Private)
@@ -123,6 +124,8 @@ namespace studio
         home->BuildGallery();
         HomeLog("[Home] rebuilt: project count " + std::to_string(Preferences().GetInt(home::kProjectCountKey, 0)) +
                 ", items " + std::to_string(home->items->get_Count()) + ", tiles " + std::to_string(tileCount));
+        if (rebuildCover)
+            rebuildCover->SetActive(false);
     }
 
     // ---- transitions
@@ -200,6 +203,9 @@ namespace studio
         transitionImage->get_gameObject()->SetActive(false);
         transitionImage->set_texture(nullptr);
         state->ReleasePictures();
+        // The flight has landed: the home screen's scroll state stands at its end.
+        if (Ref<HomeScreen> home = HomeScreen::instance)
+            home->SetScrollValue(1);
         HomeLog("[Home] return done");
     }
 

@@ -32,6 +32,9 @@ namespace studio
         bool isOnline = false;
         Ref<KolviEngine::UI::Image> settingImage;
         Ref<KolviEngine::Sprite> settingOnSprite, settingOffSprite;
+        // An object of the home screen hidden once a rebuilt gallery stands (none in a scene
+        // that has nothing to hide).
+        Ref<KolviEngine::GameObject> rebuildCover;
 
         void ctor();
         void Awake();

@@ -4,6 +4,7 @@
 #include "HomeShared.h"
 #include "KolviEngine/Application.h"
 #include "KolviEngine/SystemInfo.h"
+#include "KolviEngine/WWW.h"
 #include "ProjectStore.h"
 #include "StudioContext.h"
 #include "platform/kits/MailComposer.h"
@@ -14,6 +15,7 @@ XK_BEGIN_CLASS(studio::SupportMail, "Assembly-CSharp.dll", "", "SupportMail", xk
     XK_FIELD(supportAddress, xk::FA_Public)
     XK_CTOR()
     XK_METHOD(OpenSupportMail, xk::MA_Public)
+    XK_STATIC_METHOD_SIG(EscapeForUrl, Ref<System::String>(Ref<System::String>), xk::MA_Public)
 XK_END_CLASS()
 
 XK_BEGIN_CLASS(studio::FeedbackComposer, "Assembly-CSharp.dll", "", "FeedbackComposer", xk::TA_Public)
@@ -45,26 +47,6 @@ namespace studio
         constexpr const char* kSupportSubject = "Studio support";
         constexpr const char* kFeedbackSubject = "Studio feedback";
 
-        // Percent-encoding of every byte but the unreserved ones (RFC 3986), so a space is %20.
-        std::string Escape(const std::string& text)
-        {
-            static const char hex[] = "0123456789ABCDEF";
-            std::string out;
-            for (unsigned char c : text)
-            {
-                if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' ||
-                    c == '_' || c == '.' || c == '~')
-                    out += char(c);
-                else
-                {
-                    out += '%';
-                    out += hex[c >> 4];
-                    out += hex[c & 15];
-                }
-            }
-            return out;
-        }
-
         std::string DeviceModel()
         {
             return Utf8(KolviEngine::SystemInfo::get_deviceModel());
@@ -83,14 +65,17 @@ namespace studio
 
     Ref<System::String> SupportMail::EscapeForUrl(Ref<System::String> text)
     {
-        return Str(Escape(Utf8(text)));
+        // The engine's escaping writes a space as "+", which a mail link reads as a plus.
+        Ref<System::String> escaped = KolviEngine::WWW::EscapeURL(text);
+        return escaped.raw() ? escaped->Replace(Str("+"), Str("%20")) : escaped;
     }
 
     void SupportMail::OpenSupportMail()
     {
         const std::string body = "\n\n\nDevice: " + DeviceModel() + "\nSystem: " + OperatingSystem() + "\n";
-        const std::string link =
-            "mailto:" + Utf8(supportAddress) + "?subject=" + Escape(kSupportSubject) + "&body=" + Escape(body);
+        const std::string link = "mailto:" + Utf8(supportAddress) +
+                                 "?subject=" + Utf8(EscapeForUrl(Str(kSupportSubject))) +
+                                 "&body=" + Utf8(EscapeForUrl(Str(body)));
         HomeLog("[Home] support mail");
         KolviEngine::Application::OpenURL(Str(link));
     }
