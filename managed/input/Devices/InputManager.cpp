@@ -487,13 +487,15 @@ namespace KolviEngine::InputSystem
     }
 
     InputDevice& InputManager::AddDevice(std::string_view layoutName, const InputDeviceDescription& description,
-                                         int32_t deviceId, std::string_view variants)
+                                         int32_t deviceId, std::string_view variants, std::string_view name)
     {
         if (layoutName.empty())
             throw ArgumentNullException("layout");
         std::unique_ptr<InputDevice> device =
             InputDevice::BuildDevice<InputDevice>(m_Layouts, layoutName, variants, description);
         InputDevice& added = *device;
+        if (!name.empty())
+            added.Rename(std::string(name));
         if (!description.product.empty())
             added.SetRuntimeDisplayName(description.product);
         added.m_DeviceId = deviceId != 0 ? deviceId : AllocateDeviceId();
@@ -509,10 +511,7 @@ namespace KolviEngine::InputSystem
         InternedString layout = m_Layouts.FindLayoutForClass(deviceClass);
         if (layout.isEmpty())
             layout = InternedString(Layouts::TypeHelpers::SimpleClassName(deviceClass));
-        InputDevice& device = AddDevice(layout.ToString());
-        if (!name.empty())
-            RenameDevice(device, std::string(name));
-        return device;
+        return AddDevice(layout.ToString(), {}, 0, {}, name);
     }
 
     void InputManager::AddRemovedDevice(InputDevice& device)

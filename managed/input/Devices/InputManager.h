@@ -186,9 +186,10 @@ namespace KolviEngine::InputSystem
         InputUpdateType defaultUpdateType() const;
         // LayoutNotFoundException, InvalidOperationException from the builder;
         // InvalidOperationException for an id another added device has. `variants` picks the
-        // layout's controls of those variants (none: the default ones).
+        // layout's controls of those variants (none: the default ones). A name given replaces
+        // the layout's before the device joins, so that those told of it hear it by that name.
         InputDevice& AddDevice(std::string_view layoutName, const InputDeviceDescription& description = {},
-                               int32_t deviceId = 0, std::string_view variants = {});
+                               int32_t deviceId = 0, std::string_view variants = {}, std::string_view name = {});
         // A device built outside (InputDevice::BuildDevice) joins the manager, which owns it from
         // then on; one without an id gets a local one. ArgumentNullException for none;
         // InvalidOperationException for one a manager already holds or whose id another added

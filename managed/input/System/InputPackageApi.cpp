@@ -181,10 +181,7 @@ namespace KolviEngine::InputSystem::InputPackage
     {
         if (layout.empty())
             throw ArgumentNullException("layout");
-        InputDevice& device = manager().AddDevice(layout, {}, 0, variants);
-        if (!name.empty())
-            manager().RenameDevice(device, std::string(name));
-        return device;
+        return manager().AddDevice(layout, {}, 0, variants, name);
     }
 
     InputDevice& AddDevice(std::unique_ptr<InputDevice> device)

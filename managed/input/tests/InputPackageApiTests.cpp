@@ -512,8 +512,20 @@ namespace input_package_api_tests
         InputPackage::RegisterLayout(R"({"name":"Sided","controls":[
             {"name":"left","layout":"Button","variants":"Left"},{"name":"right","layout":"Button","variants":"Right"},
             {"name":"both","layout":"Button"}]})");
+        // Those told of a new device hear it by the name it was given, made unique.
+        std::vector<std::string> heard;
+        InputPackage::AddDeviceChangeListener(
+            [&heard](InputDevice& device, InputDeviceChange change)
+            {
+                if (change == InputDeviceChange::Added)
+                    heard.push_back(device.name());
+            });
         InputDevice& lefty = InputPackage::AddDevice("Sided", "Lefty", "Left");
         EXPECT_EQ(lefty.name(), "Lefty");
+        InputDevice& second = InputPackage::AddDevice("Sided", "Lefty");
+        EXPECT_EQ(heard, (std::vector<std::string>{"Lefty", second.name()}));
+        EXPECT_NE(second.name(), "Lefty");
+        InputPackage::RemoveDevice(second);
         EXPECT_NE(lefty.TryGetChildControl("left"), nullptr);
         EXPECT_EQ(lefty.TryGetChildControl("right"), nullptr) << "another variant's control";
         EXPECT_NE(lefty.TryGetChildControl("both"), nullptr);
