@@ -19,7 +19,9 @@ CPUStorageTexture::CPUStorageTexture(MemLabelId label, ObjectCreationMode mode) 
 
 CPUStorageTexture::~CPUStorageTexture()
 {
+    // Destroyed without its cleanup (tests, shutdown), the device would keep the texture.
     FreeData();
+    DeleteGfxTexture();
 }
 
 void CPUStorageTexture::FreeData()

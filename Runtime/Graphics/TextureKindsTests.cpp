@@ -117,6 +117,32 @@ namespace
         EXPECT_EQ(0, std::memcmp(volume->GetData(), copy->GetData(), size_t(copy->GetDataSize())));
     }
 
+    // A volume or an array destroyed without its cleanup (a test's or the shutdown's path) still
+    // deletes its device texture; after a cleanup the destructor has nothing left to delete.
+    TEST_F(TextureKindsTest, VolumesAndArraysDestroyedWithoutTheirCleanupDeleteTheirDeviceTexture)
+    {
+        for (bool cleanedUp : {false, true})
+        {
+            SCOPED_TRACE(cleanedUp);
+            Texture3D* volume = Object::Produce<Texture3D>();
+            ASSERT_TRUE(volume->InitTexture(4, 4, 4, kFormatRGBA8_UNorm, 0, 1));
+            Texture2DArray* array = Object::Produce<Texture2DArray>();
+            ASSERT_TRUE(array->InitTexture(4, 4, 2, kFormatRGBA8_UNorm, 0, 1));
+            for (CPUStorageTexture* texture :
+                 {static_cast<CPUStorageTexture*>(volume), static_cast<CPUStorageTexture*>(array)})
+            {
+                texture->Apply(false);
+                const TextureID id = texture->GetTextureID();
+                if (cleanedUp)
+                    texture->MainThreadCleanup();
+                device->ClearLog();
+                Object::DeleteObjectNoCleanup(texture);
+                EXPECT_EQ(cleanedUp ? 0 : 1, CountRecorded("DeleteTexture(texture=tex" + std::to_string(id.m_ID)));
+                Texture::RemoveTextureIDMapping(id);
+            }
+        }
+    }
+
     // A volume or an array is read back in its own format: a volume's depth shrinks with the
     // mip, an array's layer count does not.
     TEST_F(TextureKindsTest, VolumesAndArraysReadBackInTheirOwnFormat)
