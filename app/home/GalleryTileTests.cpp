@@ -18,6 +18,7 @@
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Misc/PlayerPrefs.h"
 #include "Runtime/ScriptingBackend/ScriptingTypes.h"
+#include "Runtime/ScriptingBackend/Xenkap/ScriptingApi_Xenkap.h"
 #include "managed/ui/tests/WidgetTestFixture.h"
 #include "tests/support/PngEncode.h"
 #include "tests/support/TemporaryFolder.h"
