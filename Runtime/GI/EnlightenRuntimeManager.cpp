@@ -1005,6 +1005,22 @@ bool EnlightenRuntimeManager::RenderSystemAlbedo(const Hash128& systemId, const 
     return InitialiseAlbedoBuffers(*data, width, height);
 }
 
+bool EnlightenRuntimeManager::ProcessAlbedoRendersSync(const EnlightenSceneMapping& mapping, int32_t budget,
+                                                       const std::function<int64_t()>& elapsed)
+{
+    while (!m_PendingAlbedoRenders.empty())
+    {
+        const Hash128 id = *m_PendingAlbedoRenders.begin();
+        if (RenderSystemAlbedo(id, mapping))
+            m_PendingAlbedoApplies.insert(id);
+        // A render that failed is dropped: a later request renders the system again.
+        m_PendingAlbedoRenders.erase(m_PendingAlbedoRenders.begin());
+        if (elapsed() >= budget)
+            return false;
+    }
+    return true;
+}
+
 bool EnlightenRuntimeManager::ProcessAlbedoRendersAsync(const EnlightenSceneMapping& mapping, int32_t budget,
                                                         const std::function<int64_t()>& elapsed)
 {
@@ -1173,17 +1189,10 @@ void EnlightenRuntimeManager::Update()
     m_Ready = AreOutputsReady();
     if (m_Suspended.load())
         return;
+    // The frame waits for the worker; what it finished reaches the textures once it can take
+    // the next pass.
     if (m_UpdateManager->IsWorkerBusy() && !m_SynchronousUpdate)
-    {
-        // What the worker finished meanwhile still reaches the textures.
-        if (m_TrackOutputUploads)
-        {
-            if (UploadOutputs())
-                ++m_OutputTextureVersion;
-            UpdateProbeOutputs();
-        }
         return;
-    }
     const EnlightenSceneMapping& mapping = settings->GetEnlightenSceneMapping();
     const auto start = std::chrono::steady_clock::now();
     const int32_t budget = settings->GetGISettings().m_RealtimeGIParameter;
@@ -1192,22 +1201,11 @@ void EnlightenRuntimeManager::Update()
     const size_t pending = m_PendingAlbedoRenders.size();
     const size_t previous = m_PreviousPendingRenders;
     m_PreviousPendingRenders = pending;
-    // Read-backs that do not stall the frame where the device has them; the synchronous mode
-    // renders at once, so that its frame solves with the new albedo.
-    bool rendered = true;
-    if (!m_SynchronousUpdate && m_AllowAsyncAlbedo && GetGraphicsCaps().supportsAsyncGPUReadback)
-        rendered = ProcessAlbedoRendersAsync(mapping, budget, elapsed);
-    else
-        while (!m_PendingAlbedoRenders.empty())
-        {
-            const Hash128 id = *m_PendingAlbedoRenders.begin();
-            if (RenderSystemAlbedo(id, mapping))
-                m_PendingAlbedoApplies.insert(id);
-            m_PendingAlbedoRenders.erase(m_PendingAlbedoRenders.begin());
-            if (elapsed() >= budget)
-                break;
-        }
-    if (!rendered || (!m_PendingAlbedoRenders.empty() && m_AlbedoReadbacks.empty()))
+    // Read-backs that do not stall the frame where the device has them, in either update mode.
+    const bool rendered = m_AllowAsyncAlbedo && GetGraphicsCaps().supportsAsyncGPUReadback
+                              ? ProcessAlbedoRendersAsync(mapping, budget, elapsed)
+                              : ProcessAlbedoRendersSync(mapping, budget, elapsed);
+    if (!rendered)
     {
         // While renders are unfinished the rest waits, unless the queue stopped shrinking for
         // four frames (then it goes on with what it has).

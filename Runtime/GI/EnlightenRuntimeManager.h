@@ -148,6 +148,9 @@ class EnlightenRuntimeManager : public IEnlighten
     RadiosityData* AlbedoRenderData(const Hash128& systemId, const EnlightenSceneMapping& mapping,
                                     std::vector<AlbedoRenderEntry>& entries, int32_t& width, int32_t& height);
     bool InitialiseAlbedoBuffers(RadiosityData& data, int32_t width, int32_t height);
+    // Renders the pending systems at once until the budget runs out (then false).
+    bool ProcessAlbedoRendersSync(const EnlightenSceneMapping& mapping, int32_t budget,
+                                  const std::function<int64_t()>& elapsed);
     // One pass over the pending renders: starts read-backs and completes finished ones; false
     // when the budget ran out (or the last one just completed).
     bool ProcessAlbedoRendersAsync(const EnlightenSceneMapping& mapping, int32_t budget,

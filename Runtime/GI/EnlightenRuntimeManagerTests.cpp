@@ -35,7 +35,9 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -871,7 +873,7 @@ namespace
 
     // Where the device reads back asynchronously, a render that cannot start keeps its system
     // queued for the next pass; a synchronous render that fails drops it (a later request renders
-    // it again). The synchronous mode always renders at once.
+    // it again). The synchronous update mode reads back asynchronously too.
     TEST_F(RuntimeManagerFixture, AnAsynchronousRenderThatCannotStartStaysQueued)
     {
         GraphicsCaps& caps = GetGraphicsCaps();
@@ -888,6 +890,8 @@ namespace
             EXPECT_EQ(2u, log.Count("Global Illumination requires a graphics device to render albedo"));
             EXPECT_FALSE(manager.IsConverged());
         }
+        // A frame that finds the worker busy renders nothing: the two passes go first.
+        manager.GetUpdateManager()->Flush();
         manager.SetAsyncAlbedoAllowed(false);
         manager.Update();
         EXPECT_EQ(0u, manager.GetPendingAlbedoUpdateCount());
@@ -895,9 +899,76 @@ namespace
         manager.SetAsyncAlbedoAllowed(true);
         manager.RequestAllAlbedoUpdates();
         manager.SetSynchronousUpdate(true);
-        manager.Update();
-        EXPECT_EQ(0u, manager.GetPendingAlbedoUpdateCount());
+        {
+            LightingTest::LogCapture log;
+            manager.Update();
+            EXPECT_EQ(1u, log.Count("Global Illumination requires a graphics device to render albedo"));
+        }
+        EXPECT_EQ(1u, manager.GetPendingAlbedoUpdateCount());
         caps.supportsAsyncGPUReadback = savedAsync;
+    }
+
+    // While the worker has as many passes in flight as it takes, the frame waits: nothing is
+    // queued and nothing the worker wrote meanwhile is uploaded until a later frame. The test
+    // holds the probe set's lock, so the kit's pass stops in its probe write after writing the
+    // system's output, and queues a second pass behind it.
+    TEST_F(RuntimeManagerFixture, ABusyWorkerLeavesTheFrameBeforeItsUploads)
+    {
+        const Hash128 set(0x71, 1);
+        Write(set, "rpc.neo", Enlighten::EncodeRadProbeSetCore(1));
+        std::vector<uint8_t> positions(4 + 16, 0);
+        positions[0] = 1;
+        Write(set, "pos", positions);
+        m_Settings->GetEnlightenSceneMapping().GetProbesets().push_back(set);
+        LightProbes* probes = Object::Produce<LightProbes>();
+        probes->Reset();
+        dynamic_array<Vector3f> points(1, Vector3f(0, 0, 0), kMemTempAlloc);
+        dynamic_array<SphericalHarmonicsL2> baked(1, SphericalHarmonicsL2(), kMemTempAlloc);
+        ASSERT_TRUE(probes->SetData(points, points, baked, dynamic_array<Tetrahedron>(kMemTempAlloc)));
+        dynamic_array<LightProbeSetEntry> listed(kMemTempAlloc);
+        listed.push_back({set, 0, 1});
+        ASSERT_TRUE(probes->SetProbeSets(listed));
+        m_Settings->SetLightProbes(probes);
+        EnlightenRuntimeManager& manager = LoadedManager();
+        manager.SetAsyncAlbedoAllowed(false);
+        Enlighten::MultithreadCpuUpdateManager& kit = *manager.GetUpdateManager();
+        // Two frames with the worker idle between them: the probes' output is handed over and
+        // the second pass changes nothing.
+        for (int frame = 0; frame < 2; ++frame)
+        {
+            kit.Flush();
+            manager.Update();
+        }
+        kit.Flush();
+        Enlighten::BaseProbeSet* probeSet = kit.GetProbeSet(Geo::GeoGuid{set.u64[0], set.u64[1]});
+        Enlighten::BaseSystem* system = kit.GetSystem(Geo::GeoGuid{m_SystemId.u64[0], m_SystemId.u64[1]});
+        ASSERT_NE(probeSet, nullptr);
+        ASSERT_NE(system, nullptr);
+        Enlighten::CpuSystemSolutionSpace* space = system->GetSolutionSpace();
+        ASSERT_NE(space, nullptr);
+        const int32_t uploads = manager.GetOutputTextureVersion();
+        const uint64_t passes = manager.GetUpdateCount();
+        {
+            std::unique_lock<std::mutex> hold(probeSet->outputLock);
+            space->outputWaiting.store(false);
+            system->UpdateCounter().store(1);
+            const uint64_t completed = kit.GetCompletedPasses();
+            kit.Update();
+            while (!space->outputWaiting.load() && kit.GetCompletedPasses() == completed)
+                std::this_thread::yield();
+            ASSERT_EQ(completed, kit.GetCompletedPasses()) << "the pass did not reach the probes";
+            kit.Update();
+            ASSERT_TRUE(kit.IsWorkerBusy());
+            manager.Update();
+            EXPECT_EQ(passes, manager.GetUpdateCount());
+            EXPECT_EQ(uploads, manager.GetOutputTextureVersion()) << "uploaded while the worker was busy";
+        }
+        kit.Flush();
+        manager.Update();
+        EXPECT_GT(manager.GetOutputTextureVersion(), uploads);
+        m_Manager.reset();
+        m_Settings->SetLightProbes(nullptr);
+        Object::DestroyAndFree(probes);
     }
 
     // The version counters move with the frames that sent albedo and that uploaded output.

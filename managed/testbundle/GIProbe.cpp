@@ -27,8 +27,9 @@ namespace TestBundle
             frames = 1;
             while (!DynamicGI::get_isConverged())
             {
-                // The synchronous rounds converge within a frame or two; the asynchronous
-                // one waits for the worker thread, however many frames that takes.
+                // The synchronous rounds converge once the albedo's read-back is in, within a
+                // few frames; the asynchronous one waits for the worker thread, however many
+                // frames that takes.
                 if (++frames > 120 && round < 2)
                 {
                     LogLine("[GIProbe] did not converge").Post();
