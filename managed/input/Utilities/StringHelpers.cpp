@@ -1,6 +1,7 @@
 #include "input/Utilities/StringHelpers.h"
 
 #include "input/Utilities/InputErrors.h"
+#include "input/Utilities/InternedString.h"
 
 #include <locale.h>
 #include <wctype.h>
@@ -17,12 +18,11 @@ namespace KolviEngine::InputSystem::Utilities::StringHelpers
 {
     namespace
     {
+        // Device names may be any script's: letters compare by their lower case, whatever the
+        // process's locale.
         std::string Lowered(std::string_view text)
         {
-            std::string lowered(text);
-            for (char& c : lowered)
-                c = char(std::tolower(static_cast<unsigned char>(c)));
-            return lowered;
+            return InternedString::ToLowerInvariant(text);
         }
 
         // Case mappings independent of the process's locale: the UTF-8 C locale's, which are

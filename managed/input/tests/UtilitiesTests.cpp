@@ -209,6 +209,9 @@ namespace input_utilities_tests
             {"Pad99999999999", {"pad99999999999"}, "Pad999999999991"},
             {"Pad2147483648", {"Pad2147483648"}, "Pad21474836481"},
             {"Pad2147483647", {"Pad2147483647"}, "Pad2147483648"},
+            // Letters of every script compare by their lower case.
+            {"\xC3\x84rm", {"\xC3\xA4RM"}, "\xC3\x84rm1"},
+            {"\xCE\xA3tick", {"\xCF\x83TICK", "\xCE\xA3tick1"}, "\xCE\xA3tick2"},
         };
         for (const Row& row : rows)
         {
