@@ -53,7 +53,8 @@ struct ParticleSystemEmissionState
 {
     float spacing = 0.0f;
     float accumulator = 0.0f;
-    uint32_t random[4] = {0, 0, 0, 0};
+    // As seeded with 0: a generator of four zero words would draw nothing but 0.
+    uint32_t random[4] = {0u, 1u, 0x6C078966u, 0x714ACB3Fu};
 
     // x = seed and three steps of v * 1812433253 + 1; spacing and accumulator 0.
     void Seed(uint32_t seed);

@@ -204,6 +204,7 @@ template <class TransferFunction> void ParticleSystemReadOnlyState::Transfer(Tra
     }
     else
         Transfer_NonNegative(startDelay, "startDelay", transfer);
+    transfer.Align();
 
     if (transfer.IsSafeBinaryRead() && transfer.StoredVersionAtMost(4))
     {
@@ -219,6 +220,7 @@ template <class TransferFunction> void ParticleSystemReadOnlyState::Transfer(Tra
     {
         transfer.Transfer(moveWithTransform, "moveWithTransform");
         moveWithTransform = std::clamp(moveWithTransform, 0, 2);
+        transfer.Align();
     }
     transfer.Transfer(moveWithCustomTransform, "moveWithCustomTransform");
     transfer.Transfer(scalingMode, "scalingMode");

@@ -229,8 +229,9 @@ struct ParticleSystemState
     double culledTime = 0.0;
     // The largest size given to particles from outside (scripted emission).
     float maxExternalSize = 0.0f;
-    // The settings make the particles' motion a closed form of their start (CanUseProceduralMode).
-    bool proceduralAllowed = false;
+    // The settings make the particles' motion a closed form of their start (CanUseProceduralMode);
+    // taken so until the settings are first looked at.
+    bool proceduralAllowed = true;
     // The emissions of a procedural catch-up, oldest first.
     std::vector<ProceduralEmission> pendingEmissions;
     ParticleBoundsRendererInfo renderer;

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -267,6 +269,27 @@ TEST(ParticleSimulationTest, ParticlesMoveByTheirVelocityAndAnyAnimatedVelocity)
             EXPECT_FLOAT_EQ(p.positionZ[i], (3.0f + c.animated) * scale) << i;
         }
     }
+}
+
+// A new run-time state starts at rest with identity matrices and unit scales, taken as
+// procedural until the settings are looked at, and its emission generator as seeded with 0.
+TEST(ParticleSimulationTest, ANewStateStartsWithItsGeneratorSeededWith0)
+{
+    const ParticleSystemState state;
+    EXPECT_EQ(std::vector<uint32_t>(std::begin(state.emission.random), std::end(state.emission.random)),
+              (std::vector<uint32_t>{0u, 1u, 0x6C078966u, 0x714ACB3Fu}));
+    ParticleSystemEmissionState seeded;
+    seeded.Seed(0);
+    EXPECT_TRUE(std::equal(std::begin(seeded.random), std::end(seeded.random), std::begin(state.emission.random)));
+    EXPECT_EQ(state.emission.spacing, 0.0f);
+    EXPECT_EQ(state.emission.accumulator, 0.0f);
+    EXPECT_TRUE(state.proceduralAllowed);
+    EXPECT_EQ(state.cycleTime, 0.0f);
+    EXPECT_EQ(state.completedLoops, 0);
+    EXPECT_EQ(state.emitterVelocity, Vector3f(0.0f, 0.0f, 0.0f));
+    EXPECT_EQ(state.shapeScale, Vector3f(1.0f, 1.0f, 1.0f));
+    EXPECT_EQ(state.particleScale, Vector3f(1.0f, 1.0f, 1.0f));
+    EXPECT_EQ(std::memcmp(&state.simulationMatrix, &Matrix4x4f::identity, sizeof(Matrix4x4f)), 0);
 }
 
 // The playback clock wraps a looping cycle, counting the loops, and stops a single one at

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <limits>
@@ -529,5 +530,31 @@ namespace particle_system_tests
         }
         EXPECT_TRUE(found);
         EXPECT_EQ(1, marked);
+    }
+
+    // Of the main settings, the stored layout aligns after the six bools, after the start
+    // delay and after the simulation space, and after nothing else.
+    TEST_F(ParticleSystemFixture, TheMainSettingsAlignAfterTheBoolsTheDelayAndTheSpace)
+    {
+        ParticleSystem* system = MakeSystem("Aligned");
+        TypeTree tree;
+        {
+            TypeTreeBuilder builder(tree, 0);
+            builder.BeginTransfer("Base", ParticleSystem::GetTypeString(), nullptr, kNoTransferFlags);
+            system->Transfer(builder);
+            builder.EndTransfer();
+        }
+        const std::vector<std::string> settings = {"lengthInSec",     "simulationSpeed",   "stopAction",
+                                                   "cullingMode",     "ringBufferMode",    "ringBufferLoopRange",
+                                                   "looping",         "prewarm",           "playOnAwake",
+                                                   "useUnscaledTime", "autoRandomSeed",    "useRigidbodyForVelocity",
+                                                   "startDelay",      "moveWithTransform", "moveWithCustomTransform",
+                                                   "scalingMode",     "randomSeed"};
+        std::vector<std::string> aligned;
+        for (TypeTreeIterator it = tree.Root().Children(); !it.IsNull(); it = it.Next())
+            if (std::find(settings.begin(), settings.end(), it.Name()) != settings.end() &&
+                (it.GetNode().m_MetaFlag & kAlignBytesFlag) != 0)
+                aligned.push_back(it.Name());
+        EXPECT_EQ(aligned, (std::vector<std::string>{"useRigidbodyForVelocity", "startDelay", "moveWithTransform"}));
     }
 } // namespace particle_system_tests
