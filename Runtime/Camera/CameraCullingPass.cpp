@@ -108,8 +108,7 @@ namespace
             return;
         results.reflectionProbeData = *source;
         const CullingParameters& parameters = results.parameters;
-        CollectReflectionProbeCandidates(*source, parameters.cullingMask, parameters.sceneCullingMask,
-                                         results.reflectionProbeCandidates);
+        CollectReflectionProbeCandidates(*source, parameters.sceneCullingMask, results.reflectionProbeCandidates);
         if (results.reflectionProbeCandidates.empty())
             return;
         ScheduleReflectionProbeCulling(parameters.cullingPlanes, parameters.cullingPlaneCount, *source,

@@ -81,31 +81,28 @@ namespace
         EXPECT_EQ(expected, visible);
     }
 
-    // The probes the probe manager publishes are culled with the camera: those whose layer or
-    // scene the camera does not see are no candidates; every candidate is listed with its
-    // visibility, in manager order.
-    TEST_F(CameraCullingPassTest, PublishedReflectionProbesAreCulledByLayerSceneAndFrustum)
+    // The probes the probe manager publishes are culled with the camera: those whose scene the
+    // camera does not see are no candidates (its layer mask plays no part); every candidate is
+    // listed with its visibility, in manager order.
+    TEST_F(CameraCullingPassTest, PublishedReflectionProbesAreCulledBySceneAndFrustum)
     {
         enum
         {
             kAhead,
             kBehind,
-            kHiddenLayer,
             kOtherScene,
             kAlsoAhead,
             kProbeCount
         };
         AABB boxes[kProbeCount] = {
             AABB(Vector3f(0, 0, 10), Vector3f(1, 1, 1)), AABB(Vector3f(0, 0, -10), Vector3f(1, 1, 1)),
-            AABB(Vector3f(0, 0, 12), Vector3f(1, 1, 1)), AABB(Vector3f(0, 0, 14), Vector3f(1, 1, 1)),
-            AABB(Vector3f(1, 0, 16), Vector3f(1, 1, 1))};
+            AABB(Vector3f(0, 0, 14), Vector3f(1, 1, 1)), AABB(Vector3f(1, 0, 16), Vector3f(1, 1, 1))};
         ReflectionProbeCullingRecord records[kProbeCount];
         for (int i = 0; i < kProbeCount; ++i)
         {
             records[i].position = boxes[i].GetCenter();
             records[i].sceneCullingMask = kDefaultSceneCullingMask;
         }
-        records[kHiddenLayer].layer = 9;
         records[kOtherScene].sceneCullingMask = 1ull << 3;
         const ReflectionProbeCullingData published{boxes, records, kProbeCount, nullptr};
         m_Camera->SetCullingMask(~(1u << 9));

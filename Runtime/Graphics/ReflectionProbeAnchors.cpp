@@ -302,19 +302,16 @@ const ReflectionProbeCullingData* GetReflectionProbeCullingSource()
     return s_ReflectionProbeCullingSource;
 }
 
-void CollectReflectionProbeCandidates(const ReflectionProbeCullingData& data, uint32_t cullingMask,
-                                      uint64_t sceneCullingMask, dynamic_array<int64_t>& out)
+void CollectReflectionProbeCandidates(const ReflectionProbeCullingData& data, uint64_t sceneCullingMask,
+                                      dynamic_array<int64_t>& out)
 {
     out.clear();
     if (data.records == nullptr || data.boxes == nullptr)
         return;
+    // A probe's own layer plays no part: it lights what the camera draws, not what it is.
     for (size_t i = 0; i < data.probeCount; ++i)
-    {
-        const ReflectionProbeCullingRecord& record = data.records[i];
-        const bool layerSeen = record.layer >= 0 && record.layer < 32 && (cullingMask & (1u << record.layer)) != 0;
-        if (layerSeen && (record.sceneCullingMask & sceneCullingMask) != 0)
+        if ((data.records[i].sceneCullingMask & sceneCullingMask) != 0)
             out.push_back(int64_t(i));
-    }
 }
 
 void ScheduleReflectionProbeCulling(const Plane* planes, int planeCount, const ReflectionProbeCullingData& data,

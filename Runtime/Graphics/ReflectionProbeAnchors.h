@@ -82,8 +82,6 @@ struct ReflectionProbeCullingRecord
     Vector3f rotationRows[3]{Vector3f(1, 0, 0), Vector3f(0, 1, 0), Vector3f(0, 0, 1)};
     Vector3f position;
     uint64_t sceneCullingMask = ~uint64_t(0);
-    // The probe's game object layer (0-31); a camera whose culling mask lacks it skips it.
-    int32_t layer = 0;
 };
 
 struct ReflectionProbeCullingData
@@ -116,10 +114,10 @@ struct ReflectionProbeCullingOutput
 void SetReflectionProbeCullingSource(const ReflectionProbeCullingData* data);
 const ReflectionProbeCullingData* GetReflectionProbeCullingSource();
 
-// The candidates of a pass: the probes (in manager order) whose layer is in the culling mask
-// and whose scene culling mask shares a bit with the pass's. Appends to `out` (cleared first).
-void CollectReflectionProbeCandidates(const ReflectionProbeCullingData& data, uint32_t cullingMask,
-                                      uint64_t sceneCullingMask, dynamic_array<int64_t>& out);
+// The candidates of a pass: the probes (in manager order) whose scene culling mask shares a
+// bit with the pass's. Appends to `out` (cleared first).
+void CollectReflectionProbeCandidates(const ReflectionProbeCullingData& data, uint64_t sceneCullingMask,
+                                      dynamic_array<int64_t>& out);
 
 // Nothing is scheduled without candidates. planes: normals inward. The data, candidates and
 // output must live until the fence completes.

@@ -8,6 +8,8 @@
 #include "Runtime/Threads/Mutex.h"
 #include "Runtime/Transform/TransformChangeDispatch.h"
 
+#include <vector>
+
 namespace
 {
     class ReflectionProbeAnchorTest : public LightingTest::Fixture
@@ -118,6 +120,21 @@ namespace
         parent->SetLocalPosition(Vector3f(20, 0, 0));
         anchors->UpdateAnchors();
         EXPECT_EQ(anchors->GetAnchorPosition(id), Vector3f(11, 0, 0));
+    }
+
+    TEST(ReflectionProbeCulling, CandidatesAreTheProbesSharingAScene)
+    {
+        AABB boxes[3];
+        ReflectionProbeCullingRecord records[3];
+        records[0].sceneCullingMask = 0x1;
+        records[1].sceneCullingMask = 0x6;
+        records[2].sceneCullingMask = 0x8;
+        ReflectionProbeCullingData data{boxes, records, 3, nullptr};
+        dynamic_array<int64_t> candidates(kMemTempAlloc);
+        CollectReflectionProbeCandidates(data, 0x3, candidates);
+        EXPECT_EQ(std::vector<int64_t>(candidates.begin(), candidates.end()), (std::vector<int64_t>{0, 1}));
+        CollectReflectionProbeCandidates(data, 0x10, candidates);
+        EXPECT_TRUE(candidates.empty());
     }
 
     TEST(ReflectionProbeCulling, EveryCandidateIsListedWithItsVisibility)

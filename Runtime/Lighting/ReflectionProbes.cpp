@@ -620,8 +620,6 @@ void ReflectionProbes::RebuildCullingData()
         m_Boxes.push_back(box);
         ReflectionProbeCullingRecord record;
         record.position = probe->GetWorldCenter();
-        const GameObject* owner = probe->GetGameObjectPtr();
-        record.layer = owner != nullptr ? int32_t(owner->GetLayer()) : 0;
         m_Records.push_back(record);
         ReflectionProbeRecord sampling;
         sampling.box = box;
