@@ -116,8 +116,9 @@ namespace native_input_system_tests
         EXPECT_EQ(record.eventBuffer, events);
         EXPECT_EQ(record.capacityInBytes, 8192);
 
-        // No record and no callback: nothing to drop, nothing raised.
-        EXPECT_NO_THROW(NativeInputSystem::NotifyUpdate(NativeInputUpdateType::Dynamic, nullptr));
+        // No record and no callback: dropping the events reaches through a null pointer.
+        EXPECT_THROW(NativeInputSystem::NotifyUpdate(NativeInputUpdateType::Dynamic, nullptr),
+                     xk::Thrown<System::NullReferenceException>);
         EXPECT_NO_THROW(NativeInputSystem::NotifyBeforeUpdate(NativeInputUpdateType::Fixed));
         EXPECT_NO_THROW(NativeInputSystem::NotifyDeviceDiscovered(1, xk::NewStringUtf8("{}")));
     }

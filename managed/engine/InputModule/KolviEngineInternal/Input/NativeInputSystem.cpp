@@ -97,10 +97,9 @@ XK_END_CLASS()
             callback->Invoke(updateType, eventBuffer);
             return;
         }
-        // Nobody takes the events: they are dropped. Without a record there is nothing to
-        // drop, and no reason to raise.
+        // Nobody takes the events: they are dropped, from a record the back end must pass.
         if (eventBuffer == nullptr)
-            return;
+            xk::ThrowNullReference();
         const int32_t zero = 0;
         std::memcpy(static_cast<char*>(eventBuffer) + kEventCountOffset, &zero, sizeof(zero));
         std::memcpy(static_cast<char*>(eventBuffer) + kSizeInBytesOffset, &zero, sizeof(zero));
