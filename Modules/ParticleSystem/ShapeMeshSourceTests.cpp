@@ -450,6 +450,17 @@ namespace shape_mesh_source_tests
             EXPECT_EQ(EmitXs(shape, 5), c.first);
             EXPECT_EQ(EmitXs(shape, 2), c.second);
         }
+        // A placement this build does not know places nothing, and still counts the particles
+        // its emissions walked past.
+        ShapeModule shape;
+        WalkVertices(shape, ParticleShapeType::Mesh);
+        shape.mesh = mesh;
+        shape.AcquireSources(nullptr);
+        shape.placementMode = 7;
+        EXPECT_EQ(EmitXs(shape, 2), (std::vector<float>{0, 0}));
+        EXPECT_EQ(2u, shape.meshVertexCounter);
+        shape.placementMode = int32_t(MeshPlacementMode::Vertex);
+        EXPECT_EQ(EmitXs(shape, 2), (std::vector<float>{2, 0}));
         EXPECT_TRUE(ShapeWarnings().empty());
     }
 

@@ -1183,8 +1183,13 @@ void ShapeModule::EmitFromMesh(ParticleSystemParticles& p, size_t first, size_t 
     const float spread = meshSpawn.spread;
     const uint32_t vertexCount = uint32_t(source.positions.size());
     const MeshPlacementMode placement = MeshPlacementMode(placementMode);
-    if (placementMode < 0 || placementMode > 2)
+    // A placement this build does not know leaves the particles as they were made; the walk
+    // over the vertices still counts them.
+    if (placementMode < 0 || placementMode > 2 || (placement == MeshPlacementMode::Vertex && vertexCount == 0))
+    {
+        meshVertexCounter += uint32_t(count);
         return;
+    }
     const ShapeTextureSampler texture = InitTextureSampler();
     const auto snap = [spread](float v) { return spread > 0.0f ? spread * std::floor(v / spread) : v; };
     LaneDraws draws{random, {}, {}};
