@@ -35,7 +35,9 @@ namespace UI
     {
         const char* const kClipKeyword = "KOLVI_UI_CLIP_RECT";
 
-        VertexChannelsInfo CanvasChannels(uint32_t flags)
+        // The canvas vertex's layout (its channel flags fix the offsets) declared for the channels
+        // the pass's program reads.
+        VertexChannelsInfo CanvasChannels(uint32_t flags, uint32_t passChannels)
         {
             VertexChannelsInfo info;
             uint8_t offset = 0;
@@ -61,6 +63,9 @@ namespace UI
                     info.channels[kShaderChannelTexCoord0 + c] = ChannelInfo{0, offset, 0, 2};
                     offset += 8;
                 }
+            for (int c = 0; c < kShaderChannelCount; ++c)
+                if ((passChannels & (1u << c)) == 0)
+                    info.channels[c] = ChannelInfo{};
             return info;
         }
 
@@ -71,13 +76,13 @@ namespace UI
         };
 
         // With a marker, each sub-batch draws inside it and the device's profile event of it.
-        void DrawSubBatches(CanvasBuffers& buffers, uint32_t channelFlags, const SubBatchDraw* draws, size_t count,
-                            const ProfilerMarker* eachSubBatch = nullptr)
+        void DrawSubBatches(CanvasBuffers& buffers, uint32_t channelFlags, uint32_t passChannels,
+                            const SubBatchDraw* draws, size_t count, const ProfilerMarker* eachSubBatch = nullptr)
         {
             if (!HasGfxDevice() || buffers.vertexBuffer == nullptr || buffers.indexBuffer == nullptr)
                 return;
             GfxDevice& device = GetGfxDevice();
-            VertexDeclaration* declaration = device.GetVertexDeclaration(CanvasChannels(channelFlags));
+            VertexDeclaration* declaration = device.GetVertexDeclaration(CanvasChannels(channelFlags, passChannels));
             const uint32_t stride = buffers.stride;
             for (size_t i = 0; i < count; ++i)
             {
@@ -108,12 +113,12 @@ namespace UI
             return live;
         }
 
-        void DrawCanvasNode(const RenderNode& node, int, uint32_t)
+        void DrawCanvasNode(const RenderNode& node, int, uint32_t passChannels)
         {
             const CanvasNodePayload* payload = static_cast<const CanvasNodePayload*>(node.rendererTypeData);
             if (payload != nullptr && payload->buffers != nullptr)
-                DrawSubBatches(*payload->buffers, payload->channelFlags, payload->draws, size_t(payload->count),
-                               &g_CanvasRenderSubBatchMarker);
+                DrawSubBatches(*payload->buffers, payload->channelFlags, passChannels, payload->draws,
+                               size_t(payload->count), &g_CanvasRenderSubBatchMarker);
         }
 
         void CleanupCanvasNode(RenderNodeQueue& queue, uint32_t nodeIndex)
@@ -310,9 +315,10 @@ namespace UI
         ShaderPassContext& context = GetDefaultPassContext();
         for (int p = 0; p < sub.GetPassCount(); ++p)
         {
-            if (data->ApplyPassWithKeywords(context, shader, *sub.GetPass(p), nullptr) < 0)
+            const int passChannels = data->ApplyPassWithKeywords(context, shader, *sub.GetPass(p), nullptr);
+            if (passChannels < 0)
                 continue;
-            DrawSubBatches(*output.buffers, output.channelFlags, draws.data(), draws.size());
+            DrawSubBatches(*output.buffers, output.channelFlags, uint32_t(passChannels), draws.data(), draws.size());
         }
         if (clip != enabled)
             enabled ? material.EnableKeyword(kClipKeyword) : material.DisableKeyword(kClipKeyword);

@@ -750,6 +750,17 @@ namespace
         EXPECT_EQ(CountOps("DrawBuffers("), 2u);
     }
 
+    // A vertex layout as the recording device writes it.
+    std::string HexOf(const VertexChannelsInfo& channels)
+    {
+        static const char kHex[] = "0123456789abcdef";
+        std::string out;
+        const uint8_t* bytes = reinterpret_cast<const uint8_t*>(&channels);
+        for (size_t i = 0; i < sizeof(channels); ++i)
+            out += std::string{kHex[bytes[i] >> 4], kHex[bytes[i] & 15]};
+        return out;
+    }
+
     TEST_F(CanvasTest, ACameraDrawsEachSubBatchInsideItsMarker)
     {
         Material* material = ContentMaterial("UIDefault");
@@ -796,6 +807,26 @@ namespace
         const std::vector<std::string> expectedShape = {"BeginProfileEvent", "DrawBuffers(", "EndProfileEvent",
                                                         "BeginProfileEvent", "DrawBuffers(", "EndProfileEvent"};
         EXPECT_EQ(shape, expectedShape);
+
+        // The declaration names the canvas vertex's channels that the pass's program reads, at
+        // their places in the vertex (colour after the position, then the texture coordinate).
+        for (const uint32_t pass : {(1u << kShaderChannelVertex) | (1u << kShaderChannelTexCoord0),
+                                    (1u << kShaderChannelVertex) | (1u << kShaderChannelColor) |
+                                        (1u << kShaderChannelTexCoord0) | (1u << kShaderChannelNormal)})
+        {
+            VertexChannelsInfo expected{};
+            expected.channels[kShaderChannelVertex] = ChannelInfo{0, 0, 0, 3};
+            if (pass & (1u << kShaderChannelColor))
+                expected.channels[kShaderChannelColor] = ChannelInfo{0, 12, 2, 4};
+            expected.channels[kShaderChannelTexCoord0] = ChannelInfo{0, 16, 0, 2};
+            device->ClearLog();
+            node.drawCallback(node, 0, pass);
+            std::string declared = "none";
+            for (const std::string& op : device->GetOperations())
+                if (op.rfind("GetVertexDeclaration(", 0) == 0)
+                    declared = op;
+            EXPECT_EQ(declared, "GetVertexDeclaration(channels=" + HexOf(expected) + ")") << pass;
+        }
         queue.Clear(false);
         list.Clear();
     }
