@@ -195,12 +195,7 @@ void MonoManager::AwakeFromLoad(AwakeFromLoadMode mode)
 
 bool MonoManager::HasAssembly(const char* assemblyName) const
 {
-    if (std::strcmp(assemblyName, "mscorlib.dll") == 0 || m_AssemblyIndex.count(assemblyName) != 0)
-        return true;
-    ScriptingAssemblyPtr forwarded = ScriptingRuntime::OpenAssembly(assemblyName);
-    ScriptingImagePtr image = forwarded != nullptr ? ScriptingRuntime::AssemblyGetImage(forwarded) : nullptr;
-    return image != nullptr &&
-           std::find(m_AssemblyImages.begin(), m_AssemblyImages.end(), image) != m_AssemblyImages.end();
+    return std::strcmp(assemblyName, "mscorlib.dll") == 0 || m_AssemblyIndex.count(assemblyName) != 0;
 }
 
 MonoScriptCache* MonoManager::FindScriptCache(ScriptingClassPtr klass) const
@@ -234,19 +229,11 @@ ScriptingClassPtr MonoManager::FindClassInAssembly(const char* assemblyName, con
 {
     if (std::strcmp(assemblyName, "mscorlib.dll") == 0)
         return ScriptingClassFromName(ScriptingGetCorlib(), ns, name);
+    // Only listed assemblies answer: the engine's own names ("KolviEngine.dll") are listed by
+    // the bake, so a name the runtime would open but the list leaves out finds nothing.
     auto it = m_AssemblyIndex.find(assemblyName);
     if (it == m_AssemblyIndex.end())
-    {
-        // A name the runtime forwards to a loaded assembly: "KolviEngine.dll" names the core
-        // module. Classes of assemblies the domain did not load stay out of reach.
-        ScriptingAssemblyPtr forwarded = ScriptingRuntime::OpenAssembly(assemblyName);
-        ScriptingImagePtr image = forwarded != nullptr ? ScriptingRuntime::AssemblyGetImage(forwarded) : nullptr;
-        ScriptingClassPtr klass = image != nullptr ? ScriptingClassFromName(image, ns, name) : nullptr;
-        if (klass == nullptr || std::find(m_AssemblyImages.begin(), m_AssemblyImages.end(),
-                                          ScriptingClassGetImage(klass)) == m_AssemblyImages.end())
-            return nullptr;
-        return klass;
-    }
+        return nullptr;
     const int index = it->second;
     if (ScriptingClassPtr klass = ScriptingClassFromName(GetAssemblyImage(index), ns, name))
         return klass;

@@ -41,8 +41,9 @@ namespace
             RegisterExportBindings();
             InitializeScriptingRuntime("", "", 0, nullptr);
             MonoManager* manager = Object::Produce<MonoManager>();
-            manager->SetAssemblies({core::string("KolviEngine.CoreModule.dll"), core::string("KolviTestScripts.dll")},
-                                   {0, 2});
+            manager->SetAssemblies({core::string("KolviEngine.dll"), core::string("KolviEngine.CoreModule.dll"),
+                                    core::string("KolviTestScripts.dll")},
+                                   {0, 0, 2});
             manager->AwakeFromLoad(kDefaultAwakeFromLoad);
             Fixture* f = new Fixture();
             f->klass = LookupScriptingClass("KolviTestScripts.dll", "KolviTests", "BenchFields");

@@ -102,9 +102,10 @@ namespace
             InitializeScriptingRuntime("", "", 0, nullptr);
             MonoManager* manager = Object::Produce<MonoManager>();
             std::vector<core::string> names;
+            names.push_back(core::string("KolviEngine.dll"));
             names.push_back(core::string("KolviEngine.CoreModule.dll"));
             names.push_back(core::string("Assembly-CSharp.dll"));
-            manager->SetAssemblies(names, std::vector<int32_t>{0, 2});
+            manager->SetAssemblies(names, std::vector<int32_t>{0, 0, 2});
             manager->AwakeFromLoad(kDefaultAwakeFromLoad);
             RegisterClass_TimeManager();
             RegisterDebugBindings();

@@ -95,8 +95,8 @@ namespace
             MonoManager* manager = Object::Produce<MonoManager>();
             std::vector<core::string> names;
             for (const char* name :
-                 {"KolviEngine.CoreModule.dll", "KolviEngine.UIModule.dll", "KolviEngine.TextRenderingModule.dll",
-                  "KolviEngine.UI.dll", "Kolvi.InputSystem.dll"})
+                 {"KolviEngine.dll", "KolviEngine.CoreModule.dll", "KolviEngine.UIModule.dll",
+                  "KolviEngine.TextRenderingModule.dll", "KolviEngine.UI.dll", "Kolvi.InputSystem.dll"})
                 names.push_back(core::string(name));
             manager->SetAssemblies(names, std::vector<int32_t>(names.size(), 0));
             manager->AwakeFromLoad(kDefaultAwakeFromLoad);

@@ -38,7 +38,9 @@
 #include "Runtime/Graphics/GraphicsSettings.h"
 #include "Runtime/Lighting/RenderSettings.h"
 #include "Runtime/Misc/ResourceManager.h"
+#include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/MonoScript.h"
+#include "Runtime/Persistence/SerializedFile.h"
 #include "Runtime/Mono/TextAsset.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/ScriptMapper.h"
@@ -1108,6 +1110,66 @@ namespace baketests
             EXPECT_EQ(BakeMessage(checks), "");
             EXPECT_EQ("Game.dll", g_DomainAssembly);
             EXPECT_EQ(c.modules, g_DomainModules);
+        }
+    }
+
+    // The engine asks for its own classes in "KolviEngine.dll", and only the first assembly's
+    // lookups fall back to the script assemblies: the baked script manager lists that name
+    // first whatever the bundle lists, each other assembly keeping its type word.
+    TEST_F(BakeTest, TheScriptManagerListsTheEngineAssemblyFirst)
+    {
+        struct Case
+        {
+            const char* what;
+            const char* managers;
+            std::vector<std::string> names;
+            std::vector<int32_t> types;
+        } const cases[] = {
+            {"no domain settings", "", {"KolviEngine.dll"}, {1}},
+            {"the core module and the scripts",
+             R"("managers": {"MonoManager": {"m_AssemblyNames": ["KolviEngine.CoreModule.dll", "Game.dll"],
+                 "m_AssemblyTypes": [1, 2]}},)",
+             {"KolviEngine.dll", "KolviEngine.CoreModule.dll", "Game.dll"},
+             {1, 1, 2}},
+            {"the engine's name listed later, with its own type",
+             R"("managers": {"MonoManager": {"m_AssemblyNames": ["Game.dll", "KolviEngine.dll"],
+                 "m_AssemblyTypes": [2, 4]}},)",
+             {"KolviEngine.dll", "Game.dll"},
+             {4, 2}},
+            {"fewer types than names",
+             R"("managers": {"MonoManager": {"m_AssemblyNames": ["KolviEngine.CoreModule.dll", "Game.dll"],
+                 "m_AssemblyTypes": [1]}},)",
+             {"KolviEngine.dll", "KolviEngine.CoreModule.dll", "Game.dll"},
+             {1, 1, 0}},
+        };
+        // Read into a manager of our own, never woken (waking loads a domain), the manager
+        // slot given back at once. It stays alive: destroying a script manager clears the
+        // process-wide class tables.
+        Object* previous = GetManagerFromContext(kMonoManager);
+        MonoManager* read = Object::Produce<MonoManager>();
+        SetManagerInContext(kMonoManager, previous);
+        PathNamePersistentManager::Create();
+        savedDirectory = GetFileSystem()->SetCurrentDirectory((app + "/Data").c_str()).c_str();
+        changedDirectory = true;
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.what);
+            WriteFile(content + "/bundle.json",
+                      Edit(kScriptBundle, "\"scenes\"", std::string(c.managers) + "\"scenes\""));
+            WriteFile(content + "/main.json", kScriptScene);
+            BakeScriptChecks checks;
+            checks.hasBehaviourClass = &FakeHasBehaviourClass;
+            checks.hasMethod = &FakeHasMethod;
+            ASSERT_EQ(BakeMessage(checks), "");
+            GetPersistentManager().UnloadStream("globalgamemanagers");
+            SerializedFile* file = GetPersistentManager().GetSerializedFileByPath("globalgamemanagers");
+            ASSERT_NE(file, nullptr);
+            file->ReadObject(kMonoManager + 1, kLoadOnMainThread, true, *read, nullptr, nullptr);
+            std::vector<std::string> names;
+            for (const core::string& name : read->GetAssemblyNames())
+                names.push_back(name.c_str());
+            EXPECT_EQ(c.names, names);
+            EXPECT_EQ(c.types, read->GetAssemblyTypes());
         }
     }
 

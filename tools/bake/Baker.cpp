@@ -435,7 +435,7 @@ namespace
             // scenes may use their behaviours (the UI library's widgets).
             std::vector<std::string> modules;
             for (const std::string& name : ScriptAssemblies())
-                if (name != assembly->GetString() && name != "KolviEngine.CoreModule.dll")
+                if (name != assembly->GetString() && name != "KolviEngine.CoreModule.dll" && name != kEngineAssembly)
                     modules.push_back(name);
             if (m_Checks.openScriptDomain(assembly->GetString(), modules))
                 m_ScriptDomain = GetManagerFromContext(kMonoManager);
@@ -2150,6 +2150,8 @@ namespace
                     }
                     AddField(merged, "m_Container", std::move(list));
                 }
+                if (slot == kMonoManager)
+                    ListEngineAssemblyFirst(merged);
                 if (slot == kMonoManager && !merged.HasMember("m_Scripts"))
                 {
                     Value list(rapidjson::kArrayType);
@@ -2173,6 +2175,45 @@ namespace
                 Produce(preload, kGlobalManagerAssets);
         }
 
+        // The engine asks for its own classes in "KolviEngine.dll" (the runtime opens it as the
+        // core module), and the first assembly's lookups also search the script assemblies: the
+        // script manager lists it first, whatever else the bundle lists (its type word kept).
+        void ListEngineAssemblyFirst(Value& fields)
+        {
+            if (!fields.HasMember("m_AssemblyNames"))
+                AddField(fields, "m_AssemblyNames", Value(rapidjson::kArrayType));
+            if (!fields.HasMember("m_AssemblyTypes"))
+                AddField(fields, "m_AssemblyTypes", Value(rapidjson::kArrayType));
+            Value& names = fields["m_AssemblyNames"];
+            Value& types = fields["m_AssemblyTypes"];
+            // A malformed list is left for the field check to name.
+            if (!names.IsArray() || !types.IsArray())
+                return;
+            auto isEngine = [](const Value& name)
+            { return name.IsString() && std::strcmp(name.GetString(), kEngineAssembly) == 0; };
+            Value listedNames(rapidjson::kArrayType);
+            Value listedTypes(rapidjson::kArrayType);
+            listedNames.PushBack(Value(kEngineAssembly, m_Alloc), m_Alloc);
+            listedTypes.PushBack(Value(kEngineAssemblyType), m_Alloc);
+            bool typeTaken = false;
+            for (rapidjson::SizeType i = 0; i < names.Size(); ++i)
+            {
+                Value type = i < types.Size() ? Value(types[i], m_Alloc) : Value(0);
+                if (isEngine(names[i]))
+                {
+                    if (!typeTaken)
+                        listedTypes[0] = type;
+                    typeTaken = true;
+                    continue;
+                }
+                listedNames.PushBack(Value(names[i], m_Alloc), m_Alloc);
+                listedTypes.PushBack(type, m_Alloc);
+            }
+            names = listedNames;
+            types = listedTypes;
+        }
+
+        // --- Fields ---
         // --- Fields ---
 
         int32_t Resolve(const Value& value, const std::string& pptrType, const std::string& path,
@@ -2445,6 +2486,9 @@ namespace
             "expected a reference (\"#Path\", \"#Path:Class\", \"@Asset\", \"builtin:Shader/Name\" or null)";
         static constexpr std::string_view kBuiltinPrefix = "builtin:";
         // The path the player maps to its built-in resource file.
+        // The engine's own assembly name and the type word of an engine assembly.
+        static constexpr const char* kEngineAssembly = "KolviEngine.dll";
+        static constexpr int kEngineAssemblyType = 1;
         static constexpr const char* kBuiltinResourceFile = "library/kolvi default resources";
 
         std::string m_Folder;

@@ -21,8 +21,9 @@ namespace
             return false;
         g_Domain = Object::Produce<MonoManager>();
         g_Domain->Reset();
-        std::vector<core::string> names = {core::string("KolviEngine.CoreModule.dll")};
-        std::vector<int32_t> types = {1};
+        // The engine's own name first, as the bake lists it for the player.
+        std::vector<core::string> names = {core::string("KolviEngine.dll"), core::string("KolviEngine.CoreModule.dll")};
+        std::vector<int32_t> types = {1, 1};
         for (const std::string& module : engineModules)
         {
             names.emplace_back(module.c_str());

@@ -37,8 +37,9 @@ namespace
                 return;
             m_Domain = Object::Produce<MonoManager>();
             m_Domain->Reset();
-            std::vector<core::string> names = {core::string("KolviEngine.CoreModule.dll"), core::string(kSkinAssembly)};
-            std::vector<int32_t> types = {1, 1};
+            std::vector<core::string> names = {core::string("KolviEngine.dll"),
+                                               core::string("KolviEngine.CoreModule.dll"), core::string(kSkinAssembly)};
+            std::vector<int32_t> types = {1, 1, 1};
             // Before the domain starts: its transfer traits give style fields the style's own form.
             GUIStyleClassService::Set(&GetIMGUIStyleClassService());
             GUIStyleFieldCodec::Set(&GetIMGUIStyleFieldCodec());

@@ -44,9 +44,10 @@ namespace JSONManagedHarness
             {
                 MonoManager* manager = Object::Produce<MonoManager>();
                 std::vector<core::string> names;
+                names.push_back(core::string("KolviEngine.dll"));
                 names.push_back(core::string("KolviEngine.CoreModule.dll"));
                 names.push_back(core::string("KolviJSONTestScripts.dll"));
-                manager->SetAssemblies(names, std::vector<int32_t>{0, 2});
+                manager->SetAssemblies(names, std::vector<int32_t>{0, 0, 2});
                 manager->AwakeFromLoad(kDefaultAwakeFromLoad);
             }
             if (TransferFunctionScriptingTraitsCache::Get({kTransferBackendJSONRead, kTransferAllFields}) == nullptr)

@@ -169,9 +169,34 @@ TEST_F(ScriptingTest, Lookup_NestedPathAndAssemblyNames)
     EXPECT_EQ(LookupScriptingClass("KolviTestScripts", "KolviTests", "LifecycleA"),
               LookupScriptingClass("KolviTestScripts.dll", "KolviTests", "LifecycleA"));
     EXPECT_NE(LookupScriptingClass("mscorlib.dll", "System", "Object"), nullptr);
-    // Index 0 falls back to assemblies flagged 2 or 4.
-    EXPECT_NE(LookupScriptingClass("KolviEngine.CoreModule.dll", "KolviTests", "LifecycleA"), nullptr);
     EXPECT_EQ(LookupScriptingClass("NotLoaded.dll", "KolviTests", "LifecycleA"), nullptr);
+}
+
+// Only the first assembly ("KolviEngine.dll") falls back, and only to assemblies typed 2 or 4;
+// a name the runtime could open but the list leaves out finds nothing.
+TEST_F(ScriptingTest, Lookup_OnlyTheFirstAssemblyFallsBackToTheTypedOnes)
+{
+    struct Case
+    {
+        const char* assembly;
+        const char* ns;
+        const char* name;
+        bool found;
+    } const cases[] = {
+        {"KolviEngine.dll", "KolviEngine", "Object", true},
+        {"KolviEngine", "KolviEngine", "Object", true},
+        // In the test scripts (typed 2): reached from the first assembly only.
+        {"KolviEngine.dll", "KolviTests", "LifecycleA", true},
+        {"KolviEngine.CoreModule.dll", "KolviTests", "LifecycleA", false},
+        // In the GUI module (typed 0): not reached by the fallback.
+        {"KolviEngine.dll", "KolviEngine", "GUIStyle", false},
+        {"KolviEngine.IMGUIModule.dll", "KolviEngine", "GUIStyle", true},
+        // Not listed.
+        {"KolviEngine.AudioModule.dll", "KolviEngine", "AudioSource", false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(LookupScriptingClass(c.assembly, c.ns, c.name) != nullptr, c.found)
+            << c.assembly << " " << c.ns << "." << c.name;
 }
 
 TEST_F(ScriptingTest, CommonClasses_AllPresentAfterRebuild)

@@ -80,6 +80,9 @@ void ScriptingTest::SetUpTestSuite()
     {
         MonoManager* manager = Object::Produce<MonoManager>();
         std::vector<core::string> names;
+        // The engine's own name first, as bundles list it: its lookups fall back to the
+        // assemblies typed 2.
+        names.push_back(core::string("KolviEngine.dll"));
         names.push_back(core::string("KolviEngine.CoreModule.dll"));
         names.push_back(core::string("KolviTestScripts.dll"));
         // Opened only where a test binary links that image (the JSON tests).
@@ -108,7 +111,7 @@ void ScriptingTest::SetUpTestSuite()
         names.push_back(core::string("KolviEngine.VRModule.dll"));
         // The video module's image (its class table's test).
         names.push_back(core::string("KolviEngine.VideoModule.dll"));
-        manager->SetAssemblies(names, std::vector<int32_t>{0, 2, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0});
+        manager->SetAssemblies(names, std::vector<int32_t>{0, 0, 2, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0});
         manager->AwakeFromLoad(kDefaultAwakeFromLoad);
     }
     SetScriptingStackTraceCallback(&Scripting::ExtractStackTraceForLog);

@@ -150,12 +150,12 @@ namespace TextMeshFuzz
             if (GetMonoManagerPtr() == nullptr)
             {
                 MonoManager* manager = Object::Produce<MonoManager>();
-                manager->SetAssemblies({core::string("KolviEngine.CoreModule.dll"),
+                manager->SetAssemblies({core::string("KolviEngine.dll"), core::string("KolviEngine.CoreModule.dll"),
                                         core::string("KolviEngine.UIModule.dll"),
                                         core::string("KolviEngine.TextRenderingModule.dll"),
                                         core::string("KolviEngine.TextCoreModule.dll"),
                                         core::string("KolviEngine.UI.dll"), core::string("Zavazozizu.dll")},
-                                       {0, 0, 0, 0, 0, 0});
+                                       {0, 0, 0, 0, 0, 0, 0});
                 manager->AwakeFromLoad(kDefaultAwakeFromLoad);
             }
             GetScriptingManager().RebuildClassTypeMap();

@@ -45,8 +45,9 @@ namespace ManagedFieldsFuzz
             if (!InitializeScriptingRuntime("", "", 0, nullptr))
                 return false;
             MonoManager* manager = Object::Produce<MonoManager>();
-            manager->SetAssemblies({core::string("KolviEngine.CoreModule.dll"), core::string("KolviTestScripts.dll")},
-                                   {0, 2});
+            manager->SetAssemblies({core::string("KolviEngine.dll"), core::string("KolviEngine.CoreModule.dll"),
+                                    core::string("KolviTestScripts.dll")},
+                                   {0, 0, 2});
             manager->AwakeFromLoad(kDefaultAwakeFromLoad);
             SafeBinaryRead::RegisterDefaultConverters();
             RegisterTypePointerConverters();
