@@ -1691,19 +1691,13 @@ int32_t Animator::GetLayerCount() const
     return m_ControllerPlayable != nullptr ? m_ControllerPlayable->GetLayerCount() : 0;
 }
 
-void Animator::ReportParameterError(int32_t result, const char* name)
+core::string Animator::ReportParameterError(int32_t result, const char* name) const
 {
     const char* format = result == kParameterTypeMismatch        ? "Parameter type '%s' does not match."
                          : result == kParameterNotFound          ? "Parameter '%s' does not exist."
                          : result == kParameterControlledByCurve ? "Parameter '%s' is controlled by a curve."
                                                                  : nullptr;
-    if (format == nullptr)
-        return;
-    const std::string key = std::to_string(result) + ":" + (name != nullptr ? name : "");
-    if (!m_ReportedParameters.insert(key).second)
-        return;
-    DebugStringToFile(Format(format, name != nullptr ? name : "").c_str(), KOLVI_LOG_FILE, __LINE__,
-                      kLogMessageFlagScriptingWarning, GetInstanceID());
+    return format != nullptr ? Format(format, name != nullptr ? name : "") : core::string();
 }
 
 void Animator::SetRootMotion(Transform& root, const Vector3f& localPosition, const Quaternionf& localRotation,

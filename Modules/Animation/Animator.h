@@ -9,8 +9,9 @@
 //
 // Parameter calls answer codes: 64 no output bound, 0 no controller playable, else the OR of
 // the controller playables' codes (1 done, 2 another kind, 4 no such parameter, 8 controller
-// not valid). Names that do not exist or have another kind are reported once per animator
-// and name as warnings by the managed-call layer (ReportParameterError).
+// not valid). The managed-call layer passes every other code to ReportParameterError, which
+// formats the text of a missing name, another kind or a curve-driven parameter and posts
+// nothing.
 //
 // Culling: mode 0 is always visible; modes 1 and 2 follow the renderers of the hierarchy.
 //
@@ -29,7 +30,6 @@
 #include "Runtime/Math/Vector3.h"
 
 #include <cstdint>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -283,9 +283,9 @@ class Animator final : public Behaviour, public AnimationOutputTarget
     bool IsInTransition(int32_t layer) const;
     int32_t GetLayerCount() const;
     bool HasBoundPlayables() const { return !m_BoundOutputs.empty(); }
-    // Logs the texts of codes 2, 4 and 16 as a warning, once per animator and name (a
-    // misspelt trigger must be seen, and not every frame).
-    void ReportParameterError(int32_t result, const char* name);
+    // The text of codes 2, 4 and 16 (empty for any other code, combinations among them).
+    // Nothing is posted: a parameter call that fails is silent to scripts and to the log.
+    core::string ReportParameterError(int32_t result, const char* name) const;
 
     // --- Animation output side ---
     void AddBoundOutput(AnimationPlayableOutput& output) override;
@@ -495,7 +495,6 @@ class Animator final : public Behaviour, public AnimationOutputTarget
     std::vector<int32_t> m_AnimatedRenderers;
     AnimationEvaluationContext m_Context;
     std::vector<int32_t> m_Renderers;
-    std::set<std::string> m_ReportedParameters;
     AnimationStreamHandles m_StreamHandles;
     // Linked to the controller's users while the controller playable plays it: a controller
     // that changes or goes tells the animator ("OnDidModifyAnimatorController").

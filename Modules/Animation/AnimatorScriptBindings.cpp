@@ -27,8 +27,8 @@ namespace
         return uint32_t(Animator::StringToHash(name.c_str()));
     }
 
-    // The managed side only tells a result of 1 from the others: names that do not exist, or
-    // have another kind, are worth a warning.
+    // The managed side only tells a result of 1 from the others; a failed call stays silent
+    // (no exception, nothing logged).
     template <class Set> void SetByName(ScriptingObjectPtr self, ScriptingStringPtr name, Set set)
     {
         Animator& animator = AnimatorSelf(self);

@@ -82,9 +82,9 @@ namespace animator_tests
         EXPECT_NEAR(panel->GetLocalPosition().y, 4.0f, 1e-4f);
     }
 
-    // Parameter calls answer codes; the texts of codes 2 and 4 are warnings, once per
-    // animator and name.
-    TEST_F(AnimatorFixture, ParameterCallsAnswerCodesAndWarnOncePerName)
+    // Parameter calls answer codes; the report formats the texts of codes 2, 4 and 16 and
+    // posts nothing.
+    TEST_F(AnimatorFixture, ParameterCallsAnswerCodesAndTheirReportIsSilent)
     {
         Animator* bare = AddAnimator(*panel, nullptr);
         EXPECT_EQ(bare->SetTrigger(Hash("Show")), kParameterNotBound);
@@ -104,22 +104,29 @@ namespace animator_tests
             {"Shw", [](Animator& a, uint32_t id) { return a.SetTrigger(id); }, kParameterNotFound},
             {"Hidden", [](Animator& a, uint32_t id) { return a.SetBool(id, true); }, kParameterNotFound},
         };
+        const size_t logged = CapturedLog().size();
         for (const Case& c : cases)
         {
             SCOPED_TRACE(c.name);
             const int32_t result = c.call(*animator, Hash(c.name));
             EXPECT_EQ(result, c.code);
             animator->ReportParameterError(result, c.name);
-            animator->ReportParameterError(result, c.name);
         }
-        std::vector<std::string> warnings;
-        for (const std::string& line : CapturedLog())
-            if (line.rfind("warning: Parameter", 0) == 0)
-                warnings.push_back(line);
-        const std::vector<std::string> expected = {
-            "warning: Parameter type 'Show' does not match.", "warning: Parameter type 'Speed' does not match.",
-            "warning: Parameter 'Shw' does not exist.", "warning: Parameter 'Hidden' does not exist."};
-        EXPECT_EQ(warnings, expected);
+        struct Text
+        {
+            int32_t code;
+            const char* text;
+        } const texts[] = {
+            {kParameterTypeMismatch, "Parameter type 'Goo' does not match."},
+            {kParameterNotFound, "Parameter 'Goo' does not exist."},
+            {kParameterControlledByCurve, "Parameter 'Goo' is controlled by a curve."},
+            {kParameterOK, ""},
+            {kParameterNotBound, ""},
+            {kParameterTypeMismatch | kParameterNotFound, ""},
+        };
+        for (const Text& t : texts)
+            EXPECT_STREQ(animator->ReportParameterError(t.code, "Goo").c_str(), t.text) << t.code;
+        EXPECT_EQ(CapturedLog().size(), logged);
     }
 
     // Sixty recorded steps (Idle sliding, the cross-fade to Shown rising from step 20, Shown

@@ -141,7 +141,11 @@ namespace TestBundle
         if (s_Frame == boolFrame)
             panel->SetBool(u"Fast"_s, true);
         if (s_Frame == missingFrame || s_Frame == missingFrame + 1)
+        {
+            // A name the controller lacks: the call returns and nothing is logged.
             panel->SetTrigger(u"Goo"_s);
+            LogLine("[Anim] missing trigger set frame=").Int(s_Frame).Post();
+        }
         if (s_Frame == dropFrame && drop)
             KolviEngine::Object::Destroy(drop);
         if (s_Frame == jumpFrame && jumper)

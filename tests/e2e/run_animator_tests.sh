@@ -80,7 +80,7 @@ if run animator 0 --bundle "$APP" --home "$WORK/home" --screen 320x240@1 --frame
     --screenshot "15:$WORK/idle.png" --screenshot "90:$WORK/away.png"; then
     expect_line "errors=0"
     expect_line "[Anim] frame=96 "
-    # Behaviour messages in order; the misspelt trigger is reported once.
+    # Behaviour messages in order.
     expect_order "[AnimState] enter Shown layer=0 frame=48" "[AnimState] exit Shown layer=0 frame=78"
     expect_count "[AnimState] enter" 1
     expect_count "[AnimState] exit" 1
@@ -89,7 +89,10 @@ if run animator 0 --bundle "$APP" --home "$WORK/home" --screen 320x240@1 --frame
     expect_order "[AnimState] awake" "[AnimState] enable" "[AnimState] enter Shown layer=0 frame=48"
     [ "$(grep -cF "[AnimState] awake" "$out")" -eq "$(grep -cF "[AnimState] enable" "$out")" ] ||
         fail "not every woken state-machine behaviour was enabled"
-    expect_count "Parameter 'Goo' does not exist." 1
+    # The misspelt trigger's calls return without an exception and log nothing.
+    expect_count "[Anim] missing trigger set frame=" 2
+    expect_no_line "does not exist"
+    expect_no_line "Exception"
     # The animator whose behaviour took its bindings away is skipped, the others go on.
     expect_order "[AnimState] destroying frame=2" "[Anim] doomed gone frame=3" "[Anim] frame=4 "
     expect_count "[AnimState] destroying" 1
