@@ -3,6 +3,7 @@
 #include "PlatformDependent/iPhonePlayer/DisplayList.h"
 #include "PlatformDependent/iPhonePlayer/DisplayManager.h"
 #include "Runtime/Scripting/CommonScriptingClasses.h"
+#include "Runtime/Scripting/Generated/CoreScriptingClasses.h"
 #include "Runtime/Scripting/ScriptingInvocation.h"
 #include "Runtime/ScriptingBackend/InternalCallRegistration.h"
 #include "Runtime/ScriptingBackend/Xenkap/ScriptingApi_Xenkap.h"
@@ -63,13 +64,15 @@ namespace
         RegisterInternalCall("KolviEngine.Display::RelativeMouseAtImpl", &Display_RelativeMouseAtImpl);
     }
 
-    void InvokeDisplayMethod(const char* method, ScriptingArrayPtr argument)
+    // The Core table's slots, rebuilt with every loaded domain (null without a core module).
+    void InvokeDisplayMethod(ScriptingMethodPtr CoreScriptingClasses::*slot, ScriptingArrayPtr argument)
     {
         if (GetCommonScriptingClasses() == nullptr)
             return;
-        ScriptingInvocation invocation("KolviEngine.CoreModule.dll", "KolviEngine", "Display", method);
-        if (invocation.method == nullptr)
+        ScriptingMethodPtr method = GetCoreScriptingClasses().*slot;
+        if (method == nullptr)
             return;
+        ScriptingInvocation invocation(method);
         if (argument != nullptr)
             invocation.Arguments().AddArray(argument);
         ScriptingExceptionPtr exception = nullptr;
@@ -98,11 +101,11 @@ namespace iphone
             const intptr_t handle = reinterpret_cast<intptr_t>(GetDisplayScreen(i));
             std::memcpy(ScriptingArrayElementPtr(handles, i, sizeof(intptr_t)), &handle, sizeof(handle));
         }
-        InvokeDisplayMethod("RecreateDisplayList", handles);
+        InvokeDisplayMethod(&CoreScriptingClasses::display_RecreateDisplayList, handles);
     }
 
     void SendDisplaysUpdatedToScripts()
     {
-        InvokeDisplayMethod("FireDisplaysUpdated", nullptr);
+        InvokeDisplayMethod(&CoreScriptingClasses::display_FireDisplaysUpdated, nullptr);
     }
 } // namespace iphone

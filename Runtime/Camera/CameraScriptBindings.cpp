@@ -6,7 +6,7 @@
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/CullingGroup.h"
 #include "Runtime/Camera/RenderManager.h"
-#include "Runtime/Core/Callbacks/GlobalCallbacks.h"
+#include "Runtime/Scripting/Generated/CoreScriptingClasses.h"
 #include "Runtime/Graphics/CommandBuffer/CommandBufferModule.h"
 #include "Runtime/Graphics/CommandBuffer/RenderingEvents.h"
 #include "Runtime/Graphics/RenderTexture.h"
@@ -325,49 +325,16 @@ namespace
         return GroupWithSphere(self, index).GetState(index) & kCullingGroupBandMask;
     }
 
-    // The three methods, looked up once per loaded domain. A bundle without scripts keeps the
-    // empty answer, so its cameras do not search the assemblies three times a frame; loading
-    // or unloading a domain drops it.
-    struct CameraCallbackMethods
-    {
-        bool lookedUp = false;
-        ScriptingMethodPtr methods[3] = {};
-    };
-    CameraCallbackMethods s_CameraCallbackMethods;
-
-    void DropCameraCallbackMethods()
-    {
-        s_CameraCallbackMethods = CameraCallbackMethods();
-    }
-    void DropCameraCallbackMethodsOnDomainLoad(int32_t)
-    {
-        DropCameraCallbackMethods();
-    }
-
+    // The Core table's slots, rebuilt with every loaded domain (null without a core module).
     ScriptingMethodPtr CameraCallbackMethod(CameraScriptCallback callback)
     {
-        static const char* const kNames[3] = {"FireOnPreCull", "FireOnPreRender", "FireOnPostRender"};
+        static ScriptingMethodPtr CoreScriptingClasses::*const kSlots[3] = {
+            &CoreScriptingClasses::camera_FireOnPreCull, &CoreScriptingClasses::camera_FireOnPreRender,
+            &CoreScriptingClasses::camera_FireOnPostRender};
         const int index = int(callback);
         if (index < 0 || index > 2)
             return nullptr;
-        CameraCallbackMethods& cache = s_CameraCallbackMethods;
-        if (!cache.lookedUp)
-        {
-            GlobalCallbacks& callbacks = GlobalCallbacks::Get();
-            if (!callbacks.domainLoaded.IsRegistered(&DropCameraCallbackMethodsOnDomainLoad))
-                callbacks.domainLoaded.Register(&DropCameraCallbackMethodsOnDomainLoad);
-            if (!callbacks.beforeDomainUnload.IsRegistered(&DropCameraCallbackMethods))
-                callbacks.beforeDomainUnload.Register(&DropCameraCallbackMethods);
-            // Quiet when no core module is loaded (a bundle without scripts).
-            ScriptingClassPtr cameraClass =
-                GetScriptingClassFromAssembly("KolviEngine.CoreModule.dll", "KolviEngine", "Camera");
-            if (cameraClass != nullptr)
-                for (int i = 0; i < 3; ++i)
-                    cache.methods[i] =
-                        ScriptingClassFindMethod(cameraClass, kNames[i], 1, kScriptingMethodAny, nullptr);
-            cache.lookedUp = true;
-        }
-        return cache.methods[index];
+        return GetCoreScriptingClasses().*kSlots[index];
     }
 
     // Command buffers the camera runs at its events.
@@ -413,12 +380,12 @@ void SendCameraScriptCallback(Camera& camera, CameraScriptCallback callback)
     ScriptingObjectPtr wrapper = Scripting::GetManagedWrapperForObject(&camera);
     if (wrapper == nullptr)
         return;
+    // The invocation logs an exception, with the camera as the entry's object.
     ScriptingInvocation invocation(method);
     invocation.Arguments().AddObject(wrapper);
+    invocation.objectInstanceIDContextForException = camera.GetInstanceID();
     ScriptingExceptionPtr exception = nullptr;
     invocation.Invoke(&exception);
-    if (exception != nullptr)
-        Scripting::LogException(exception, camera.GetInstanceID(), nullptr, true);
 }
 
 void RegisterCameraInternalCalls()

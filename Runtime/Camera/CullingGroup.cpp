@@ -6,6 +6,7 @@
 #include "Runtime/Jobs/JobSystem.h"
 #include "Runtime/Math/Plane.h"
 #include "Runtime/Scripting/CommonScriptingClasses.h"
+#include "Runtime/Scripting/Generated/CoreScriptingClasses.h"
 #include "Runtime/Scripting/Scripting.h"
 #include "Runtime/Scripting/ScriptingInvocation.h"
 #include "Runtime/Transform/Transform.h"
@@ -89,14 +90,11 @@ namespace
         return s_Mutex;
     }
 
+    // The Core table's slot, rebuilt with every loaded domain: a method kept across domains
+    // would outlive the one that went.
     ScriptingMethodPtr SendEventsMethod()
     {
-        static ScriptingMethodPtr s_Method = nullptr;
-        if (s_Method == nullptr)
-            if (ScriptingClassPtr groupClass =
-                    GetScriptingClassFromAssembly("KolviEngine.CoreModule.dll", "KolviEngine", "CullingGroup"))
-                s_Method = ScriptingClassFindMethod(groupClass, "SendEvents", 3, kScriptingMethodAny, nullptr);
-        return s_Method;
+        return GetCoreScriptingClasses().cullingGroup_SendEvents;
     }
 } // namespace
 
@@ -302,8 +300,7 @@ void SendCullingGroupEventsToManaged(CullingGroup& group, const CullingGroupEven
     invocation.Arguments().AddObject(wrapper);
     invocation.Arguments().AddIntPtr(intptr_t(events));
     invocation.Arguments().AddInt(count);
+    // The invocation logs an exception.
     ScriptingExceptionPtr exception = nullptr;
     invocation.Invoke(&exception);
-    if (exception != nullptr)
-        Scripting::LogException(exception, 0, nullptr, true);
 }

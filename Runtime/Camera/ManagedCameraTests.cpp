@@ -375,3 +375,23 @@ TEST_F(ManagedCameraTest, CameraCallbacksFollowTheLoadedDomain)
     Camera::onPreRender = nullptr;
     Camera::onPostRender = nullptr;
 }
+
+// A callback that throws is logged once, by the call into managed code, with the camera as
+// the entry's object; the engine goes on.
+TEST_F(ManagedCameraTest, ACameraCallbackThatThrowsIsLoggedOnce)
+{
+    if (!m_Device.Ready())
+        GTEST_SKIP() << "no device";
+    using KolviEngine::Camera;
+    Camera::onPreCull = xk::MakeDelegate<KolviEngine::CameraCallback>(
+        [](Ref<Camera>)
+        { xk::Throw(xk::New<System::InvalidOperationException>(xk::NewStringUtf8("precull failed"))); });
+    Logs().clear();
+    SendCameraScriptCallback(*m_Native, kCameraScriptOnPreCull);
+    Camera::onPreCull = nullptr;
+    EXPECT_EQ(1, CountLogsContaining("precull failed"));
+    for (const CapturedLogEntry& entry : Logs())
+        EXPECT_TRUE(entry.message.find("precull failed") == std::string::npos ||
+                    entry.instanceID == m_Native->GetInstanceID())
+            << entry.message;
+}

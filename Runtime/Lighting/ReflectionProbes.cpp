@@ -17,6 +17,7 @@
 #include "Runtime/Misc/PlayerSettings.h"
 #include "Runtime/Lighting/RenderSettings.h"
 #include "Runtime/Scripting/CommonScriptingClasses.h"
+#include "Runtime/Scripting/Generated/CoreScriptingClasses.h"
 #include "Runtime/Scripting/Scripting.h"
 #include "Runtime/Scripting/ScriptingInvocation.h"
 #include "Runtime/ScriptingBackend/Xenkap/ScriptingApi_Xenkap.h"
@@ -40,31 +41,25 @@ namespace
         kReflectionProbeRemoved = 1,
     };
 
-    // A static method of the managed ReflectionProbe class; null when no core module is
-    // loaded (a bundle without scripts, the unit tests).
-    ScriptingMethodPtr ManagedProbeMethod(const char* name, int argumentCount)
+    // A static method of the managed ReflectionProbe class, from the Core table (rebuilt with
+    // every loaded domain); null when no core module is loaded (a bundle without scripts).
+    ScriptingMethodPtr ManagedProbeMethod(ScriptingMethodPtr CoreScriptingClasses::*slot)
     {
-        ScriptingClassPtr probeClass =
-            GetScriptingClassFromAssembly("KolviEngine.CoreModule.dll", "KolviEngine", "ReflectionProbe");
-        return probeClass != nullptr
-                   ? ScriptingClassFindMethod(probeClass, name, argumentCount, kScriptingMethodAny, nullptr)
-                   : nullptr;
+        return GetCoreScriptingClasses().*slot;
     }
 
+    // The invocation logs an exception, with `context` as the entry's object.
     void InvokeLogged(ScriptingInvocation& invocation, int32_t context)
     {
+        invocation.objectInstanceIDContextForException = context;
         ScriptingExceptionPtr exception = nullptr;
         invocation.Invoke(&exception);
-        if (exception != nullptr)
-            Scripting::LogException(exception, context, nullptr, true);
     }
 
-    // Scripts hear of probes the manager gains or loses. The method is looked up each time
-    // (probes come and go rarely): a cached one would outlive a scripting runtime that
-    // went.
+    // Scripts hear of probes the manager gains or loses.
     void SendProbeEvent(ReflectionProbe& probe, ReflectionProbeEvent probeEvent)
     {
-        ScriptingMethodPtr method = ManagedProbeMethod("CallReflectionProbeEvent", 2);
+        ScriptingMethodPtr method = ManagedProbeMethod(&CoreScriptingClasses::reflectionProbe_CallReflectionProbeEvent);
         if (method == nullptr)
             return;
         ScriptingInvocation invocation(method);
@@ -75,7 +70,7 @@ namespace
 
     void SendDefaultReflectionSet(int32_t textureInstanceID)
     {
-        ScriptingMethodPtr method = ManagedProbeMethod("CallSetDefaultReflection", 1);
+        ScriptingMethodPtr method = ManagedProbeMethod(&CoreScriptingClasses::reflectionProbe_CallSetDefaultReflection);
         if (method == nullptr)
             return;
         ScriptingInvocation invocation(method);

@@ -17,6 +17,7 @@
 #include "Runtime/SceneManager/LoadSceneOperation.h"
 #include "Runtime/PreloadManager/PreloadManager.h"
 #include "Runtime/SceneManager/KolviScene.h"
+#include "Runtime/Scripting/Generated/CoreScriptingClasses.h"
 #include "Runtime/Scripting/Scripting.h"
 #include "Runtime/Scripting/ScriptingInvocation.h"
 #include "Runtime/Persistence/AwakeFromLoadQueue.h"
@@ -43,9 +44,10 @@ namespace
         int32_t handle;
     };
 
-    ScriptingMethodPtr FindManagedSceneMethod(const char* name)
+    // The Core table's slots, rebuilt with every loaded domain (null without a core module).
+    ScriptingMethodPtr FindManagedSceneMethod(ScriptingMethodPtr CoreScriptingClasses::*slot)
     {
-        return FindScriptingMethod("KolviEngine.CoreModule.dll", "KolviEngine.SceneManagement", "SceneManager", name);
+        return GetCoreScriptingClasses().*slot;
     }
 
     void InvokeManaged(ScriptingInvocation& invocation)
@@ -57,7 +59,7 @@ namespace
 
     void ManagedSceneLoaded(int32_t handle, int32_t loadMode)
     {
-        ScriptingMethodPtr method = FindManagedSceneMethod("Internal_SceneLoaded");
+        ScriptingMethodPtr method = FindManagedSceneMethod(&CoreScriptingClasses::sceneManager_Internal_SceneLoaded);
         if (method == nullptr)
             return;
         ManagedScene scene{handle};
@@ -69,7 +71,7 @@ namespace
 
     void ManagedSceneUnloaded(const void*, int32_t handle)
     {
-        ScriptingMethodPtr method = FindManagedSceneMethod("Internal_SceneUnloaded");
+        ScriptingMethodPtr method = FindManagedSceneMethod(&CoreScriptingClasses::sceneManager_Internal_SceneUnloaded);
         if (method == nullptr)
             return;
         ManagedScene scene{handle};
@@ -80,7 +82,8 @@ namespace
 
     void ManagedActiveSceneChanged(const void*, int32_t previous, int32_t current)
     {
-        ScriptingMethodPtr method = FindManagedSceneMethod("Internal_ActiveSceneChanged");
+        ScriptingMethodPtr method =
+            FindManagedSceneMethod(&CoreScriptingClasses::sceneManager_Internal_ActiveSceneChanged);
         if (method == nullptr)
             return;
         ManagedScene before{previous};

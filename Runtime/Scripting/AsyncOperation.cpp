@@ -61,9 +61,8 @@ void AsyncOperation::InvokeCompletionEvent()
     if (method == nullptr || core.asyncOperation == nullptr ||
         !ScriptingClassIsSubclassOf(ScriptingObjectGetClass(managed), core.asyncOperation))
         return;
+    // The invocation logs an exception.
     ScriptingInvocation invocation(managed, method);
     ScriptingExceptionPtr exception = nullptr;
     invocation.Invoke(&exception);
-    if (exception != nullptr)
-        Scripting::LogException(exception, 0, nullptr, true);
 }

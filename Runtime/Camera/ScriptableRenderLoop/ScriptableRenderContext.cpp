@@ -64,17 +64,11 @@ namespace
         LiveContext(context).Submit(GetDefaultPassContext());
     }
 
+    // The Core table's slot, rebuilt with every loaded domain: a method kept across domains
+    // would outlive the one that went.
     ScriptingMethodPtr DoRenderLoopMethod()
     {
-        static ScriptingMethodPtr s_Method = nullptr;
-        if (s_Method == nullptr)
-        {
-            ScriptingClassPtr manager = GetScriptingClassFromAssembly("KolviEngine.CoreModule.dll",
-                                                                      "KolviEngine.Rendering", "RenderPipelineManager");
-            if (manager != nullptr)
-                s_Method = ScriptingClassFindMethod(manager, "DoRenderLoop_Internal", 3, kScriptingMethodAny, nullptr);
-        }
-        return s_Method;
+        return GetCoreScriptingClasses().renderPipelineManager_DoRenderLoop_Internal;
     }
 
     // A direction of unit length; the fallback when it is (nearly) zero.
@@ -237,12 +231,11 @@ void ScriptableRenderContext::ExecuteScriptableRenderLoop(ScriptableRenderContex
     invocation.Arguments().AddObject(asset);
     invocation.Arguments().AddArray(array);
     invocation.Arguments().AddIntPtr(reinterpret_cast<intptr_t>(&context));
+    // The invocation logs an exception.
     ScriptingExceptionPtr exception = nullptr;
     invocation.Invoke(&exception);
     g_Rendering = false;
     g_Current = nullptr;
-    if (exception != nullptr)
-        Scripting::LogException(exception, 0, nullptr, true);
     // The pipeline is done with its cameras: their rendering ends here as on the built-in
     // path, with the buffers at its last event; a camera the pipeline destroyed has none.
     for (int32_t id : cameraIDs)
