@@ -520,7 +520,9 @@ void MonoBehaviour::StopCoroutineManaged(Coroutine* coroutine)
         return;
     GetDelayedCallManager().CancelCallDelayed(GetInstanceID(), &Coroutine::ContinueCoroutine,
                                               &Coroutine::CompareCoroutineDirect, coroutine);
-    if (coroutine->behaviour == this)
+    // Another behaviour's coroutine stops too; its step, queued under that behaviour, finds it
+    // detached when it falls due. One that no longer runs is not stopped twice.
+    if (coroutine->behaviour != nullptr)
         StopCoroutineRecord(coroutine);
 }
 

@@ -241,6 +241,31 @@ TEST_F(ScriptingTest, Coroutine_StoppedByNameNeverResumes)
     EXPECT_EQ(TestScriptEventsJoined(), "N.0");
 }
 
+// A Coroutine handed to another behaviour's StopCoroutine is stopped all the same; its step, queued
+// under its own behaviour, finds it detached when it falls due and only logs that.
+TEST_F(ScriptingTest, Coroutine_StoppedThroughAnotherBehaviourNeverResumes)
+{
+    GameObject* go = MakeGameObject("Shared");
+    MonoBehaviour* owner = AddScriptComponent(*go, TestClass("CoroutineUser"));
+    MonoBehaviour* other = AddScriptComponent(*go, TestClass("CoroutineUser"));
+    RunFrame();
+    TestScriptEvents().clear();
+    Logs().clear();
+    const int running = owner->GetActiveCoroutineCount();
+    ScriptingObjectPtr handle = owner->StartCoroutineManaged("NullYields", nullptr);
+    ASSERT_NE(handle, nullptr);
+    other->StopCoroutineManaged(static_cast<Coroutine*>(ScriptingObjectGetCachedPtr(handle)));
+    EXPECT_EQ(owner->GetActiveCoroutineCount(), running);
+    RunFrame();
+    RunFrame();
+    EXPECT_EQ(TestScriptEventsJoined(), "N.0");
+    EXPECT_EQ(CountLogsContaining("Coroutine continue failure"), 1);
+    // A second stop of the stopped coroutine does nothing.
+    other->StopCoroutineManaged(static_cast<Coroutine*>(ScriptingObjectGetCachedPtr(handle)));
+    owner->StopCoroutineManaged(static_cast<Coroutine*>(ScriptingObjectGetCachedPtr(handle)));
+    EXPECT_EQ(owner->GetActiveCoroutineCount(), running);
+}
+
 // A yielded enumerator runs as part of the coroutine that yielded it: stopping that one cancels its
 // pending step.
 TEST_F(ScriptingTest, Coroutine_StoppingOneThatYieldedAnEnumeratorStopsTheEnumeratorsSteps)
