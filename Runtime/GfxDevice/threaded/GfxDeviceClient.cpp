@@ -2160,6 +2160,26 @@ void GfxDeviceClient::UpdateComputeConstantBuffers(int count, const uint32_t* id
     Publish();
 }
 
+// A null program (one that failed to compile) selects and dispatches nothing: neither the
+// real device nor the render thread hears of it.
+void GfxDeviceClient::SetComputeProgram(GfxComputeProgram* program)
+{
+    if (program != nullptr)
+        Submit<GfxOp::SetComputeProgram, kGfxPathSerialize>(program);
+}
+
+void GfxDeviceClient::DispatchComputeProgram(GfxComputeProgram* program, uint32_t x, uint32_t y, uint32_t z)
+{
+    if (program != nullptr)
+        Submit<GfxOp::DispatchComputeProgram, kGfxPathSerialize>(program, x, y, z);
+}
+
+void GfxDeviceClient::DispatchComputeProgramIndirect(GfxComputeProgram* program, GfxBuffer* argsBuffer, uint32_t offset)
+{
+    if (program != nullptr)
+        Submit<GfxOp::DispatchComputeProgramIndirect, kGfxPathSerialize>(program, argsBuffer, offset);
+}
+
 void GfxDeviceClient::UpdateComputeResources(const ComputeResourceBindings& bindings)
 {
     if (Direct())

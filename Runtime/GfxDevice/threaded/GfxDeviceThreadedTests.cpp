@@ -3118,7 +3118,7 @@ namespace
 
     // A compute program's name reaches the render thread as given (none stays none), a
     // destroyed program's reference is cleared so a second destroy does nothing, and an update
-    // of no constant buffers writes nothing.
+    // of no constant buffers or a null program's selection or dispatch writes nothing.
     TEST_F(GfxThreadedClientTest, ComputeProgramNamesTravelAsGivenAndRepeatsDoNothing)
     {
         for (GfxThreadingMode mode : {kGfxThreadingModeThreadedClient, kGfxThreadingModeUnthreadedClient})
@@ -3133,6 +3133,10 @@ namespace
             client.DestroyComputeProgram(unnamed);
             client.DestroyComputeProgram(named);
             client.UpdateComputeConstantBuffers(0, nullptr, 0, nullptr, nullptr, nullptr, nullptr);
+            // A null program (one that did not compile) is neither selected nor dispatched.
+            client.SetComputeProgram(nullptr);
+            client.DispatchComputeProgram(nullptr, 8, 4, 1);
+            client.DispatchComputeProgramIndirect(nullptr, nullptr, 0);
             const std::vector<std::string> played = Replayed();
             std::vector<std::string> kinds;
             for (const std::string& line : played)
