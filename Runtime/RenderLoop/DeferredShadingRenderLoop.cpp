@@ -1583,13 +1583,19 @@ namespace
             }
         }
         RenderTexture* depth = CopyDeferredDepth(frame, outputs);
-        if (caps.hasDepthTextures)
+        if (!caps.hasDepthTextures)
+            return;
+        if (depth != nullptr)
         {
-            if (depth == nullptr)
-                depth = camera.GetBuiltinRenderTexture(3);
             SetSheetTexture(passContext, "_CameraDepthTexture", depth);
             SetSheetTexture(passContext, "_LastCameraDepthTexture", depth);
+            return;
         }
+        // Without a copy the lights sample the depth the passes draw with: the camera's
+        // explicit depth buffer, else its target's.
+        const int32_t depthID = frame.depth.IsValid() ? int32_t(frame.depth.object->textureID.m_ID) : 0;
+        for (const char* name : {"_CameraDepthTexture", "_LastCameraDepthTexture"})
+            passContext.properties.SetTextureByID(FastPropertyName(name), depthID, frame.target->GetDimension(), 0);
     }
 } // namespace
 

@@ -897,6 +897,66 @@ namespace
         }
     }
 
+    // The lights sample the depth copy where the device makes one; elsewhere the depth the
+    // passes drew with, the camera target's own (not a depth texture of an earlier pass).
+    TEST_F(DeferredShadingRenderTest, TheLightsSampleTheCopyElseTheTargetsDepth)
+    {
+        AddNode(Vector3f(0, 0, -5), {NewMaterial(m_Lit)});
+        for (GfxDeviceRenderer renderer : {kGfxRendererOpenGLCore, kGfxRendererMetal})
+        {
+            SCOPED_TRACE(renderer == kGfxRendererMetal ? "Metal" : "GL core");
+            m_Events.SetRendererForTests(renderer);
+            MakeTarget(false);
+            dynamic_array<RenderObjectData> forward(kMemTempJobAlloc);
+            DeferredShadingOutputs outputs;
+            ASSERT_TRUE(Render(forward, outputs));
+            ASSERT_TRUE(m_Target->GetDepthSurface().IsValid());
+            const int32_t expected = outputs.depthTextureIsSeparate
+                                         ? int32_t(outputs.depthTexture->GetTextureID().m_ID)
+                                         : int32_t(m_Target->GetDepthSurface().object->textureID.m_ID);
+            EXPECT_NE(0, expected);
+            for (const char* name : {"_CameraDepthTexture", "_LastCameraDepthTexture"})
+            {
+                const ShaderTextureValue* bound =
+                    GetDefaultPassContext().properties.FindTexture(FastPropertyName(name));
+                ASSERT_NE(nullptr, bound) << name;
+                EXPECT_EQ(expected, bound->texture.textureID) << name;
+            }
+            GetRenderManager().SetCurrentCameraAndStack(nullptr, nullptr);
+            m_Stack.Release();
+            m_Camera->SetCurrentTargetTexture(nullptr);
+            Object::DestroyAndFree(m_Target);
+            m_Target = nullptr;
+        }
+    }
+
+    // Without a deferred shading shader the path draws nothing and says so: no geometry buffer,
+    // no outputs, and the caller draws the opaque objects forward instead (a camera on the
+    // deferred path would otherwise show none of them).
+    TEST_F(DeferredShadingRenderTest, WithoutTheDeferredShaderNothingIsDrawnAndTheCallerGoesForward)
+    {
+        AddNode(Vector3f(0, 0, -5), {NewMaterial(m_Lit)});
+        MakeTarget(false);
+        dynamic_array<RenderObjectData> forward(kMemTempJobAlloc);
+        DeferredShadingOutputs outputs;
+        ASSERT_TRUE(Render(forward, outputs));
+        // The path's material, made once and kept, goes with every object (as an unload of
+        // everything would take it), and the settings name no shader to make it again.
+        Shader* deferred = m_Settings->GetBuiltinShaderSettings(kBuiltinShaderDeferredShading).m_Shader;
+        std::vector<Object*> materials;
+        Object::FindAllDerivedObjects(TypeOf<Material>(), materials, false);
+        for (Object* object : materials)
+            if (static_cast<Material*>(object)->GetShader() == deferred)
+                Object::DestroyAndFree(object);
+        m_Settings->GetBuiltinShaderSettings(kBuiltinShaderDeferredShading).m_Shader = nullptr;
+        m_Events.events.clear();
+        EXPECT_FALSE(Render(forward, outputs));
+        EXPECT_FALSE(m_Events.HasEvent("RenderDeferred.GBuffer"));
+        EXPECT_EQ(nullptr, outputs.depthTexture);
+        EXPECT_FALSE(outputs.depthTextureIsSeparate);
+        EXPECT_TRUE(forward.empty());
+    }
+
     // After the lights, the final pass and the events around it draw to the camera's view: the
     // cube-face keyword is off for them and back on after the render.
     TEST_F(DeferredShadingRenderTest, TheFinalPassRunsWithoutTheCubeFaceKeyword)
