@@ -313,7 +313,15 @@ void InstancedMeshRenderer::FillNode(RenderNodeQueue& queue, const RenderNodePre
     FillRenderNodeBasics(request.lodFade, node);
     ShaderPropertySheet* sheet = m_CustomProperties;
     FillRenderNodeCustomProperties(&sheet, 1, request.allocator, node);
-    ClearNodeProbes(node);
+    // A batch that asks for light probes samples them at its bounds' centre (it has no anchor
+    // and no proxy volume of its own, so a proxy-volume batch blends probes); else none.
+    if ((m_RendererData.flags & kLightProbeUsageMask) != 0)
+    {
+        int32_t hint = -1;
+        FillRenderNodeProbes(0, hint, -1, request.lightProbeContext, node);
+    }
+    else
+        ClearNodeProbes(node);
     if (threaded)
         FillRenderNodeMaterialsThreaded(request.allocator, node);
     else

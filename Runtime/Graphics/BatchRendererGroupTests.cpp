@@ -337,6 +337,40 @@ namespace
         ReleaseBatchRendererGroupCulling(culling);
     }
 
+    // A batch that asks for light probes keeps the ask in its node (a proxy-volume one, having
+    // no volume, blends probes); one that does not has its node's probes cleared.
+    TEST_F(BatchRendererGroupTest, BatchNodesTakeLightProbesOnlyWhenTheirBatchAsks)
+    {
+        Owner owner;
+        owner.visible = {{0}, {0}, {0}};
+        owner.counts = {-2, -2, -2};
+        BatchRendererGroup group(&Owner::Cull, &owner);
+        Mesh* mesh = Quad();
+        const uint32_t usages[3] = {kLightProbeUsageOff, kLightProbeUsageBlendProbes, kLightProbeUsageProxyVolume};
+        const uint32_t expected[3] = {kLightProbeUsageOff, kLightProbeUsageBlendProbes, kLightProbeUsageBlendProbes};
+        for (uint32_t usage : usages)
+        {
+            const int batch = group.AddBatch(mesh, 0, nullptr, 1);
+            uint32_t& flags = group.GetRenderer(batch).GetWritableRendererData().flags;
+            flags = (flags & ~kLightProbeUsageMask) | (usage << kLightProbeUsageShift);
+        }
+        RegisterBatchRendererGroup(group);
+        BatchRendererGroupCulling* culling = CullWithSixPlanes();
+        ASSERT_NE(nullptr, culling);
+        PassLists pass(group);
+        RenderNodeQueue queue(kMemRenderer);
+        PrepareRenderNodes(pass.Input(culling), 0, queue);
+        ASSERT_EQ(3u, queue.GetNodeCount());
+        for (uint32_t n = 0; n < 3; ++n)
+        {
+            const RenderNode& node = queue.GetNode(n);
+            EXPECT_EQ(expected[n], (node.rendererData.flags & kLightProbeUsageMask) >> kLightProbeUsageShift) << n;
+            EXPECT_EQ(0xFFFF, node.lightProbeProxyVolumeIndex) << n;
+        }
+        queue.Clear(false);
+        ReleaseBatchRendererGroupCulling(culling);
+    }
+
     // Batch nodes of a pass without the group block (a shadow caster's, which culls groups
     // apart) name no owner's output and draw nothing.
     TEST_F(BatchRendererGroupTest, BatchNodesOfAPassWithoutTheGroupBlockAreNotPrepared)
