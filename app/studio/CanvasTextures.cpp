@@ -15,11 +15,17 @@ XK_BEGIN_CLASS(studio::CanvasTextures, "Assembly-CSharp.dll", "", "CanvasTexture
     XK_FIELD(captureTarget, xk::FA_Private)
     XK_FIELD(backgroundTexture, xk::FA_Private)
     XK_CTOR()
+    XK_METHOD(OnDestroy, xk::MA_Private)
 XK_END_CLASS()
 // clang-format on
 
 namespace studio
 {
+    void CanvasTextures::OnDestroy()
+    {
+        DestroyTextures();
+    }
+
     void CanvasTextures::DestroyTextures()
     {
         if (decoded)
@@ -29,6 +35,11 @@ namespace studio
                     KolviEngine::Object::Destroy(t);
                     t = nullptr;
                 }
+        // Made once per drawing screen: a visit that left it alive kept a canvas-sized texture
+        // per visit.
+        if (workingTexture)
+            KolviEngine::Object::Destroy(workingTexture);
+        workingTexture = nullptr;
         if (captureTarget)
             KolviEngine::Object::Destroy(captureTarget);
         captureTarget = nullptr;

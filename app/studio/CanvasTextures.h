@@ -41,5 +41,8 @@ namespace studio
 
         // Every texture made for the views destroyed (the scene ends).
         void DestroyTextures();
+        // The scene ends: whichever of this and the drawing screen goes first, the textures go
+        // with this.
+        void OnDestroy();
     };
 } // namespace studio

@@ -396,6 +396,7 @@ namespace studio
         workingTexture =
             xk::New<Texture2D>(int32_t(white.width), int32_t(white.height), KolviEngine::TextureFormat::RGBA32, false);
         workingTexture->set_filterMode(0);
+        workingTexture->set_name(u"Studio Working Texture"_s);
         workingTexture->LoadRawTextureData(const_cast<uint8_t*>(white.rgba.data()), int32_t(white.rgba.size()));
         workingTexture->Apply();
         s_Session->doc.SetBlankImage(blank);

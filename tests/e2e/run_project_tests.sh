@@ -1331,6 +1331,36 @@ if KOLVI_STUDIO_COUNT_TEXTURES=1 run texture-count 0 --bundle "$APP" --home "$LE
         fail "the live textures grow pass by pass: $counts"
 fi
 
+# The studio opened from home and left again, four times over: each visit's drawing screen lets
+# its textures go with it (the working texture among them), so the count of live textures each
+# visit's screen logs last stays where the second visit left it.
+VISITS_HOME="$WORK/studio-visits-home"
+{
+    echo 'wait log "[Home] ready" max 60s'
+    for visit in 1 2 3 4; do
+        cat <<SCRIPT
+tap-object "Home Canvas/Gallery/NewProject"
+wait log "[Studio] ready"
+wait 3
+tap-object "UI Canvas/GoHome"
+wait log "[Home] ready" max 60s
+wait 3
+SCRIPT
+    done
+    echo quit
+} >"$WORK/studio-visits.ks"
+if KOLVI_STUDIO_COUNT_TEXTURES=1 run studio-visits 0 --bundle "$APP" --home "$VISITS_HOME" --screen 960x540@1 \
+    --script "$WORK/studio-visits.ks"; then
+    expect_line "errors=0"
+    expect_count "[Home] ready" 5
+    # The count each visit's screen last logged, as home is ready again.
+    counts=$(awk '/\[Studio\] live textures / { n = $4 } /\[Home\] ready/ && n != "" { printf "%s ", n }' "$out")
+    read -r -a count <<<"$counts"
+    [ "${#count[@]}" -eq 4 ] || fail "live texture counts: $counts"
+    [ "${count[1]}" = "${count[2]}" ] && [ "${count[2]}" = "${count[3]}" ] ||
+        fail "the live textures grow visit by visit: $counts"
+fi
+
 # A sound whose name is fifteen accented letters long (more bytes than letters) is shortened on
 # the sound panel by its letters: the first five, "...", the last six.
 ACCENT_HOME="$WORK/home-accent"
