@@ -8,6 +8,7 @@
 #include "UIManager.h"
 #include "app/StudioEditor.h"
 #include "StudioLog.h"
+#include "xk/embed/xenkap.h"
 #include "xk/register.h"
 #include "xk/string.h"
 
@@ -103,6 +104,9 @@ namespace studio
     {
         if (!s_ReloaderLink.store())
             return;
+        // The reload drops every frame's picture at once: what the collector can take goes
+        // first.
+        xk_gc_collect();
         s_ReloaderLink.store()->OpenGate(
             []
             {
@@ -167,6 +171,7 @@ namespace studio
 
     bool StudioReloader::MakeTimestampedPath()
     {
+        xk_gc_collect();
         if (Ref<UIManager> ui = s_ReloaderLink.ui())
             if (ui->loadingOverlay)
                 ui->loadingOverlay->SetActive(true);
