@@ -6,6 +6,7 @@
 #include "KolviEngine/YieldInstruction.h"
 #include "StudioContext.h"
 #include "StudioLog.h"
+#include "StudioScreen.h"
 #include "ToolSelector.h"
 #include "app/BrushSizes.h"
 #include "ui/Graphic.h"
@@ -144,8 +145,11 @@ namespace studio
 
     void BrushSizePreview::Update()
     {
-        // A tool that sizes its brush with the picker's buttons has no slider.
+        // A tool that sizes its brush with the picker's buttons has no slider. The demonstration
+        // sets the sizes it draws with itself.
         if (!sizeSlider)
+            return;
+        if (Ref<StudioScreen> studio = s_PickerLink.screen(); studio && studio->DemonstrationRunning())
             return;
         const float value = sizeSlider->get_value();
         if (widthTarget)

@@ -7,9 +7,9 @@
 // cursor by the relative size 1 - (index + 1) / 7. Every selection starts the glide; the
 // indicator moves at most 1.5 units a frame and stops on its target.
 //
-// BrushSizePreview: a tool's continuous size slider; each frame the slider's value + 0.03 is
-// the width of `widthTarget` and the preview dot grows with the value. Selecting its tool shows
-// `highlight` (the slider's panel) and makes `widthTarget` the drawing screen's width source.
+// BrushSizePreview: a tool's continuous size slider; each frame but while the demonstration runs,
+// the slider's value + 0.03 is the width of `widthTarget` and the preview dot grows with the value. Selecting its tool
+// shows `highlight` (the slider's panel) and makes `widthTarget` the drawing screen's width source.
 //
 // Main thread only.
 
