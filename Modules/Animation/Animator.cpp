@@ -766,19 +766,13 @@ void Animator::ResolveStreamHandles(const ravelon::animation::AvatarConstant* av
     if (m_StreamHandles.Empty() || m_Bindings == nullptr || m_Set == nullptr)
         return;
     AnimatorEvaluationConstant constant;
-    // Bound over its hierarchy, an animator whose avatar lacks a handle's transform still finds
-    // the transform's values through the curves the handles clip gave its layout.
-    constant.avatar = m_HasTransformHierarchy && m_StreamHandles.HasUnresolvableTransform(avatar) ? nullptr : avatar;
+    constant.avatar = avatar;
     const ravelon::animation::BindingValueSet* valueSet = m_Bindings->valueSet;
     if (valueSet != nullptr)
     {
         constant.nodeValueIndex = valueSet->nodeValueIndex;
         constant.nodeCount = valueSet->nodeCount;
     }
-    constant.boundOverHierarchy = m_HasTransformHierarchy;
-    constant.transformKeys = m_Set->transformBindings;
-    constant.transformValueIndex = m_Bindings->transformValueIndex;
-    constant.transformCount = m_Bindings->transformCount;
     constant.floatBindings = m_Set->floatBindings;
     constant.floatCount = uint32_t(m_Set->floatBindingCount);
     constant.intBindings = m_Set->intBindings;

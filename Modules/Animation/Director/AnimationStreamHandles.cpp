@@ -30,11 +30,11 @@ namespace
         return -1;
     }
 
+    // The kinds whose values the first list holds: floats, and bools and integers stored as
+    // floats. Other kinds (a custom binding's among them) resolve nothing.
     bool IsFloatListKind(int32_t kind)
     {
-        // Custom bindings carry floats like the plain float kinds.
-        return kind == kBindFloat || kind == kBindBool || kind == kBindGameObjectActive || kind == kBindInt ||
-               kind >= int32_t(kMinCustomBinding);
+        return kind == kBindFloat || kind == kBindBool || kind == kBindGameObjectActive || kind == kBindInt;
     }
 } // namespace
 
@@ -101,8 +101,6 @@ void AnimationStreamHandles::ResolveHandle(StreamHandle& handle, const AnimatorE
     handle.skeletonNodeIndex = -1;
     const ravelon::skeleton::Skeleton* skeleton =
         constant.avatar != nullptr ? constant.avatar->m_AvatarSkeleton.Get() : nullptr;
-    if (skeleton != nullptr && skeleton->m_Count == 0)
-        skeleton = nullptr;
     int32_t node = -1;
     if (handle.HasTransformPath())
     {
@@ -117,7 +115,7 @@ void AnimationStreamHandles::ResolveHandle(StreamHandle& handle, const AnimatorE
                 return;
             }
         }
-        else if (!constant.boundOverHierarchy && (handle.IsTransform() || handle.binding.path != 0))
+        else if (handle.IsTransform() || handle.binding.path != 0)
         {
             WarnStreamHandle("Could not resolve '%s' because the avatar is invalid. Please assign a valid Avatar or "
                              "create one with AvatarBuilder.",
@@ -128,36 +126,20 @@ void AnimationStreamHandles::ResolveHandle(StreamHandle& handle, const AnimatorE
 
     if (handle.IsTransform())
     {
+        handle.skeletonNodeIndex = node;
         const int32_t kind = int32_t(handle.binding.attribute);
         if (kind < int32_t(kBindTransformPosition) || kind > int32_t(kBindTransformEuler))
         {
             WarnStreamHandle("Could not resolve '%s' for property %s", handle.path, handle.propertyName);
             return;
         }
-        if (skeleton != nullptr)
-        {
-            handle.skeletonNodeIndex = node;
-            if (constant.nodeValueIndex == nullptr || uint32_t(node) >= constant.nodeCount)
-                return;
-            const ravelon::animation::SkeletonValueIndex& index = constant.nodeValueIndex[node];
-            handle.valueIndex = kind == kBindTransformPosition ? index.positionIndex
-                                : kind == kBindTransformScale  ? index.scaleIndex
-                                                               : index.rotationIndex;
+        // A path that names no transform has no node, and so no value.
+        if (node < 0 || constant.nodeValueIndex == nullptr || uint32_t(node) >= constant.nodeCount)
             return;
-        }
-        // An Euler handle reads the rotation the layout keeps for the path.
-        const uint32_t stored = kind == kBindTransformEuler ? uint32_t(kBindTransformRotation) : uint32_t(kind);
-        for (uint32_t i = 0; i < constant.transformCount; ++i)
-        {
-            const uint32_t curveKind = constant.transformKeys[i].attribute == kBindTransformEuler
-                                           ? kBindTransformRotation
-                                           : constant.transformKeys[i].attribute;
-            if (constant.transformKeys[i].path == handle.binding.path && curveKind == stored)
-            {
-                handle.valueIndex = constant.transformValueIndex != nullptr ? constant.transformValueIndex[i] : -1;
-                return;
-            }
-        }
+        const ravelon::animation::SkeletonValueIndex& index = constant.nodeValueIndex[node];
+        handle.valueIndex = kind == kBindTransformPosition ? index.positionIndex
+                            : kind == kBindTransformScale  ? index.scaleIndex
+                                                           : index.rotationIndex;
         return;
     }
 
@@ -277,7 +259,7 @@ bool AnimationStreamHandles::HasUnresolvableTransform(const ravelon::animation::
             continue;
         if (avatar == nullptr)
             return true;
-        if (skeleton == nullptr || skeleton->m_Count == 0)
+        if (skeleton == nullptr)
         {
             if (handle.binding.path != 0)
                 return true;

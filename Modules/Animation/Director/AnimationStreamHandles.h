@@ -48,14 +48,7 @@ struct AnimatorEvaluationConstant
     // Per avatar skeleton node, its position, rotation and scale value indices.
     const ravelon::animation::SkeletonValueIndex* nodeValueIndex = nullptr;
     uint32_t nodeCount = 0;
-    // Without a skeleton, an animator bound over its transform hierarchy finds a transform's
-    // values by the curves its layout holds for the path (the handles clip put them there):
-    // the layout's transform curves in value order, with each curve's index in its kind's group.
-    // Without either, only the root's own properties resolve.
-    bool boundOverHierarchy = false;
-    const ravelon::animation::TransformBindingKey* transformKeys = nullptr;
-    const int32_t* transformValueIndex = nullptr;
-    uint32_t transformCount = 0;
+    // Without a skeleton only properties of the root's own object (path hash 0) resolve.
     // The three lists of bound generic values: floats (with bools and integers stored as
     // floats), integers, object references; one binding per value, in value order.
     const GenericBinding* floatBindings = nullptr;

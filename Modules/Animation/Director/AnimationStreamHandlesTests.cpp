@@ -166,10 +166,9 @@ namespace animator_tests
         Destroy(elsewhere);
     }
 
-    // Resolving against a constant directly: without an avatar and not bound over a hierarchy a
-    // transform handle warns that the avatar is invalid, a property handle on the root (path
-    // hash 0) resolves by its binding; with an avatar skeleton a path it lacks warns that the
-    // transform is not a child.
+    // Resolving against a constant directly: without an avatar a transform handle warns that the avatar is invalid, a
+    // property handle on the root (path hash 0) resolves by its binding; with an avatar skeleton a path it lacks warns
+    // that the transform is not a child.
     TEST_F(StreamHandleFixture, HandlesResolveAgainstTheEvaluationConstant)
     {
         AnimationStreamHandles handles;
@@ -204,6 +203,28 @@ namespace animator_tests
         EXPECT_TRUE(handles.IsClipDirty());
         EXPECT_EQ(handles.GetHandlesClip(), clip);
         EXPECT_EQ(clip->GetRotationCurves().size(), 1u);
+        handles.Release();
+    }
+
+    // A property handle of a custom binding's kind resolves nothing, even where the first list
+    // holds its target, and gives the handles clip no curve.
+    TEST_F(StreamHandleFixture, ACustomBindingsHandleResolvesNothing)
+    {
+        AnimationStreamHandles handles;
+        GenericBinding tint;
+        tint.path = 0;
+        tint.attribute = Hash("Tint");
+        tint.typeID = 95;
+        const int32_t custom = handles.AddPropertyHandle("", "Tint", tint, int32_t(kMinCustomBinding));
+        GenericBinding floats[1] = {tint};
+        AnimatorEvaluationConstant constant;
+        constant.floatBindings = floats;
+        constant.floatCount = 1;
+        handles.Resolve(constant);
+        EXPECT_EQ(handles.GetHandles()[custom].valueIndex, -1);
+        AnimationClip* clip = handles.GetHandlesClip();
+        ASSERT_NE(clip, nullptr);
+        EXPECT_TRUE(clip->GetFloatCurves().empty());
         handles.Release();
     }
 
