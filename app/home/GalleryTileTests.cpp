@@ -24,6 +24,7 @@
 #include "tests/support/TemporaryFolder.h"
 #include "xk/string.h"
 #include "xk/test/collect.h"
+#include "xk/utf8.h"
 
 #include <gtest/gtest.h>
 
