@@ -15,6 +15,7 @@
 #include "Runtime/Lighting/VisibleLight.h"
 #include "Runtime/Graphics/GraphicsSettings.h"
 #include "Runtime/Graphics/QualitySettings.h"
+#include "Runtime/Graphics/Billboard/BillboardCameraParams.h"
 #include "Runtime/Graphics/BatchRenderer.h"
 #include "Runtime/Lighting/PerDrawConstants.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
@@ -1497,6 +1498,8 @@ namespace
         GfxDevice& device;
         RenderTexture* texture;
         uint32_t targetFlags;
+        // Billboards in the casters face the light's camera; the scope puts the view's values back.
+        BillboardCameraParamsScope& billboards;
 
         void LightEvent(int event, uint32_t mask) const
         {
@@ -1514,6 +1517,11 @@ namespace
             device.SetViewMatrix(view);
             device.UpdateViewProjectionMatrix();
             SetDeviceCameraClipPlanes(device);
+            Matrix4x4f cameraToWorld;
+            Matrix4x4f::Invert_General3D(view, cameraToWorld);
+            const QualitySetting* quality = CurrentQuality();
+            billboards.Set(quality != nullptr && quality->billboardsFaceCameraPosition, view,
+                           cameraToWorld.GetPosition());
         }
     };
 
@@ -1615,9 +1623,10 @@ RenderTexture* RenderShadowMap(ShadowMapJobHeader& h, ShaderPassContext& passCon
     SetShadowMapLightConstants(h, device.GetBuiltinParamValues());
 
     ScopedMonoShadowRendering mono(device, passContext);
+    BillboardCameraParamsScope billboards(passContext.keywords, device.GetBuiltinParamValues());
     // Every face and tile is cleared before it is drawn: what the target held is not needed.
-    const ShadowMapDraw draw{h, passContext, device, texture,
-                             renderTargetFlags | kActivateDiscardColor | kActivateDiscardDepth};
+    const ShadowMapDraw draw{
+        h, passContext, device, texture, renderTargetFlags | kActivateDiscardColor | kActivateDiscardDepth, billboards};
     if (h.lightType == kLightDirectional)
         RenderDirectionalShadowMap(draw);
     else if (h.lightType == kLightPoint)

@@ -1086,6 +1086,7 @@ namespace
         int singlePassMode;
         bool instancingKeyword;
         Vector4f shadowBias;
+        Vector4f billboardCamera;
     };
 
     class ShadowMapEventProbe : public RenderingCommandBuffer
@@ -1100,7 +1101,8 @@ namespace
             m_Seen.push_back(ShadowMapEventSeen{
                 m_Event, m_Device.GetOperations().size(), m_Device.GetProjectionMatrix(),
                 m_Device.GetSinglePassStereo(), passContext.keywords.IsEnabled(kKeywordStereoInstancingOn),
-                m_Device.GetBuiltinParamValues().GetVectorParam(kShaderVecLightShadowBias)});
+                m_Device.GetBuiltinParamValues().GetVectorParam(kShaderVecLightShadowBias),
+                m_Device.GetBuiltinParamValues().GetVectorParam(BuiltinShaderVectorParam(110))});
         }
 
       private:
@@ -1289,6 +1291,29 @@ namespace
             ASSERT_LE(2u, seen.size());
             EXPECT_FLOAT_EQ(c.expected, seen[1].shadowBias.x) << c.lightType << " doubled " << c.doubled;
         }
+    }
+
+    // Billboards drawn into the map face the light's camera: its position and yaw while the map
+    // draws; the view's values are back once it is drawn.
+    TEST_F(ShadowMapRenderTest, BillboardsFaceTheLightsCameraOnlyWhileTheMapDraws)
+    {
+        ShadowMapJobHeader* job = NewJob(kLightSpot);
+        job->spotView.SetTranslate(Vector3f(-2, -3, -4));
+        BuiltinShaderParamValues& builtins = m_Device.GetBuiltinParamValues();
+        const Vector4f viewValues(7, 8, 9, 1);
+        builtins.SetVectorParam(BuiltinShaderVectorParam(110), viewValues);
+        ShaderPassContext passContext;
+        const std::vector<ShadowMapEventSeen> seen = Render(*job, passContext, ~0u);
+        job->Release();
+        ASSERT_LE(2u, seen.size());
+        EXPECT_EQ(kLightEventBeforeShadowMapPass, seen[1].event);
+        const Vector4f during = seen[1].billboardCamera;
+        EXPECT_FLOAT_EQ(2.0f, during.x);
+        EXPECT_FLOAT_EQ(3.0f, during.y);
+        EXPECT_FLOAT_EQ(4.0f, during.z);
+        EXPECT_NEAR(1.5707964f, during.w, 1e-6f) << "an unturned camera's yaw";
+        const Vector4f after = builtins.GetVectorParam(BuiltinShaderVectorParam(110));
+        EXPECT_EQ(0, std::memcmp(&viewValues, &after, sizeof(after)));
     }
 
     // Instanced stereo is off while the map draws, its keyword with it, and both are back
