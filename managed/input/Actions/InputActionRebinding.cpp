@@ -31,26 +31,11 @@ namespace KolviEngine::InputSystem
                     indices.push_back(int32_t(i));
                 return indices;
             }
-            // The same walk the map's own lookup makes: a composite's parts follow it.
-            bool inComposite = false;
+            // The map's own rule: each binding by its own action text.
             const std::vector<InputBinding>& all = map->bindings();
             for (size_t i = 0; i < all.size(); ++i)
-            {
-                const InputBinding& binding = all[i];
-                if (binding.isPartOfComposite() && !binding.isComposite())
-                {
-                    if (inComposite)
-                        indices.push_back(int32_t(i));
-                    continue;
-                }
-                inComposite = false;
-                if (EqualsIgnoringCase(binding.action, action.name()) ||
-                    (!action.idWithoutGenerating().empty() && binding.action == action.idWithoutGenerating()))
-                {
+                if (map->FindAction(all[i].action) == &action)
                     indices.push_back(int32_t(i));
-                    inComposite = binding.isComposite();
-                }
-            }
             return indices;
         }
 
@@ -176,7 +161,7 @@ namespace KolviEngine::InputSystem
     {
         InputActionMap& map = action.EnsureMap();
         for (InputBinding& binding : map.m_Bindings)
-            if (map.m_StandaloneAction == &action || EqualsIgnoringCase(binding.action, action.name()))
+            if (map.m_StandaloneAction == &action || map.FindAction(binding.action) == &action)
                 CopyOverrides(binding, InputBinding());
         map.RequestResolve();
     }

@@ -90,8 +90,8 @@ namespace input_rebinding_tests
 
     TEST(BindingIndices, AnActionsIndicesAndItsMapsConvertBothWays)
     {
-        // Bindings of fire at 0, 2 and 4 of the map; jump's between them. A binding that names
-        // fire by id belongs to it as well as one naming it in other letter case.
+        // Bindings of fire at 0, 2, 4 and 5 of the map; jump's between them. A binding that names
+        // fire by id (in braces or not) belongs to it as well as one naming it in other letter case.
         InputActionMap map("player");
         InputAction& fire = map.AddAction("fire", InputActionType::Button);
         map.AddAction("jump", InputActionType::Button);
@@ -100,20 +100,22 @@ namespace input_rebinding_tests
         map.AddBinding(InputBinding("<Keyboard>/space", "FIRE"));
         map.AddBinding(InputBinding("<Keyboard>/j", "jump"));
         map.AddBinding(InputBinding("<Mouse>/leftButton", fire.id()));
+        map.AddBinding(InputBinding("<Keyboard>/f", "{" + fire.id() + "}"));
+        ASSERT_EQ(fire.bindings().size(), 4u) << "the id in braces names it too";
         struct Row
         {
             int32_t mapIndex;
             int32_t actionIndex;
         };
         // Every place of the map: fire's own give their index, the others where one would go.
-        const Row rows[] = {{-1, 0}, {0, 0}, {1, 1}, {2, 1}, {3, 2}, {4, 2}, {5, 3}};
+        const Row rows[] = {{-1, 0}, {0, 0}, {1, 1}, {2, 1}, {3, 2}, {4, 2}, {5, 3}, {6, 4}};
         for (const Row& row : rows)
             EXPECT_EQ(InputActionRebinding::MapBindingIndexToActionIndex(fire, row.mapIndex), row.actionIndex)
                 << row.mapIndex;
-        const int32_t mapIndices[] = {0, 2, 4};
-        for (int32_t i = 0; i < 3; ++i)
+        const int32_t mapIndices[] = {0, 2, 4, 5};
+        for (int32_t i = 0; i < 4; ++i)
             EXPECT_EQ(InputActionRebinding::ActionBindingIndexToMapIndex(fire, i), mapIndices[i]) << i;
-        EXPECT_THROW(InputActionRebinding::ActionBindingIndexToMapIndex(fire, 3), ArgumentOutOfRangeException)
+        EXPECT_THROW(InputActionRebinding::ActionBindingIndexToMapIndex(fire, 4), ArgumentOutOfRangeException)
             << "an index equal to the number of the action's bindings";
         EXPECT_THROW(InputActionRebinding::ActionBindingIndexToMapIndex(fire, -1), ArgumentOutOfRangeException);
     }
