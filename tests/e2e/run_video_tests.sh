@@ -184,6 +184,24 @@ if run audio-tracks 0 --bundle "$BUNDLES/VideoTracksBundle.app" --home "$WORK/tr
     fi
 fi
 
+# A WebM movie whose first audio track is Opus, which the reader does not decode, and whose
+# second is the Vorbis tone (content/VideoOpusFirstBundle: opus-first.webm, only the second
+# track enabled): the Opus track is named once and still counted, so the Vorbis one keeps
+# index 1 and is heard. Counting only the decoded tracks made it track 0, and track 1 silent.
+if run opus-first 0 --bundle "$BUNDLES/VideoOpusFirstBundle.app" --home "$WORK/opus-first-home" --frames 60 \
+    --screen "$FAR_PLANE_SCREEN" --audio "wav:$WORK/opus-first.wav"; then
+    expect_line "errors=1"
+    expect_count "Error: Unsupported codec 'OPUS' found in audio track 0 of " 1
+    if probe=$("$WAV_PROBE" "$WORK/opus-first.wav" freq:0.2:0.9 peak:0.2:0.9 2>&1); then
+        freq=$(sed -n 's/^freq=//p' <<<"$probe")
+        peak=$(sed -n 's/^peak=//p' <<<"$probe")
+        awk -v f="$freq" 'BEGIN { exit !(f >= 435 && f <= 445) }' || fail "the second track's tone at $freq Hz: $probe"
+        awk -v p="$peak" 'BEGIN { exit !(p >= 0.05 && p <= 0.2) }' || fail "the second track is not heard: $probe"
+    else
+        fail "opus-first.wav: $probe"
+    fi
+fi
+
 # The same movie through audio sources the player does not name (content/VideoNoSourceBundle):
 # a track meant for a source that is not there stays silent; it used to play directly.
 if run audio-no-source 0 --bundle "$BUNDLES/VideoNoSourceBundle.app" --home "$WORK/nosource-home" --frames 60 \

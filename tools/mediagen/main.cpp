@@ -6,6 +6,7 @@
 //   colours.mp4  320x180, red, green, blue and white for 15 frames each, with a 440 Hz
 //                stereo tone at 48000 Hz from the first frame to the last
 //   red.webm     320x180, 30 frames of solid red (VP8) with a quiet 440 Hz stereo tone (Vorbis)
+//   opus-first.webm  as red.webm, with a silent Opus track before the Vorbis one
 //   tracks.mov   64x36, 30 frames of grey (raw pictures) with two 16-bit PCM stereo tracks at
 //                48000 Hz: the first a 440 Hz tone in its left channel only, the second a
 //                660 Hz tone in its right channel only
@@ -101,25 +102,46 @@ namespace
         }
         return true;
     }
+    // One audio track of a WebM movie: its encoder, stream, the samples written so far and the
+    // tone it carries (amplitude 0: silence).
+    struct WebmAudio
+    {
+        AVCodecContext* context = nullptr;
+        AVStream* stream = nullptr;
+        int64_t sample = 0;
+        float amplitude = 0.0f;
+    };
+
     // A WebM movie through libavformat's muxer with its VP8 (libvpx) and Vorbis (libvorbis)
-    // encoders: solid pictures of `frames`, a tone under them.
-    bool WriteWebm(const std::string& path, const std::vector<Colour>& frames)
+    // encoders: solid pictures of `frames`, a tone under them; with `opusFirst` a silent Opus
+    // track (libopus) comes before the Vorbis one.
+    bool WriteWebm(const std::string& path, const std::vector<Colour>& frames, bool opusFirst = false)
     {
         AVFormatContext* format = nullptr;
         if (avformat_alloc_output_context2(&format, nullptr, "webm", path.c_str()) < 0)
             return false;
         const AVCodec* vcodec = avcodec_find_encoder_by_name("libvpx");
-        const AVCodec* acodec = avcodec_find_encoder_by_name("libvorbis");
-        if (vcodec == nullptr || acodec == nullptr)
+        const AVCodec* vorbis = avcodec_find_encoder_by_name("libvorbis");
+        const AVCodec* opus = opusFirst ? avcodec_find_encoder_by_name("libopus") : nullptr;
+        if (vcodec == nullptr || vorbis == nullptr || (opusFirst && opus == nullptr))
         {
-            fprintf(stderr, "kolvi-mediagen: no VP8 or Vorbis encoder\n");
+            fprintf(stderr, "kolvi-mediagen: no VP8, Vorbis or Opus encoder\n");
             avformat_free_context(format);
             return false;
         }
         AVStream* vs = avformat_new_stream(format, nullptr);
-        AVStream* as = avformat_new_stream(format, nullptr);
         AVCodecContext* v = avcodec_alloc_context3(vcodec);
-        AVCodecContext* a = avcodec_alloc_context3(acodec);
+        std::vector<WebmAudio> audio;
+        for (const AVCodec* codec : {opus, vorbis})
+        {
+            if (codec == nullptr)
+                continue;
+            WebmAudio track;
+            track.stream = avformat_new_stream(format, nullptr);
+            track.context = avcodec_alloc_context3(codec);
+            track.amplitude = codec == vorbis ? 0.1f : 0.0f;
+            audio.push_back(track);
+        }
         v->width = kWidth;
         v->height = kHeight;
         v->time_base = AVRational{1, kRate};
@@ -127,21 +149,29 @@ namespace
         v->pix_fmt = AV_PIX_FMT_YUV420P;
         v->gop_size = 10;
         v->bit_rate = 400000;
-        a->sample_rate = 48000;
-        a->sample_fmt = AV_SAMPLE_FMT_FLTP;
-        av_channel_layout_default(&a->ch_layout, 2);
-        a->bit_rate = 96000;
-        a->time_base = AVRational{1, 48000};
+        for (WebmAudio& track : audio)
+        {
+            AVCodecContext* a = track.context;
+            a->sample_rate = 48000;
+            a->sample_fmt = a->codec == vorbis ? AV_SAMPLE_FMT_FLTP : AV_SAMPLE_FMT_FLT;
+            av_channel_layout_default(&a->ch_layout, 2);
+            a->bit_rate = 96000;
+            a->time_base = AVRational{1, 48000};
+        }
         if (format->oformat->flags & AVFMT_GLOBALHEADER)
         {
             v->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
-            a->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+            for (WebmAudio& track : audio)
+                track.context->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
         }
-        bool ok = avcodec_open2(v, vcodec, nullptr) >= 0 && avcodec_open2(a, acodec, nullptr) >= 0 &&
-                  avcodec_parameters_from_context(vs->codecpar, v) >= 0 &&
-                  avcodec_parameters_from_context(as->codecpar, a) >= 0;
+        bool ok = avcodec_open2(v, vcodec, nullptr) >= 0 && avcodec_parameters_from_context(vs->codecpar, v) >= 0;
+        for (WebmAudio& track : audio)
+        {
+            ok = ok && avcodec_open2(track.context, track.context->codec, nullptr) >= 0 &&
+                 avcodec_parameters_from_context(track.stream->codecpar, track.context) >= 0;
+            track.stream->time_base = track.context->time_base;
+        }
         vs->time_base = v->time_base;
-        as->time_base = a->time_base;
         ok = ok && avio_open(&format->pb, path.c_str(), AVIO_FLAG_WRITE) >= 0 &&
              avformat_write_header(format, nullptr) >= 0;
         AVPacket* packet = av_packet_alloc();
@@ -156,13 +186,13 @@ namespace
         };
         AVFrame* picture = av_frame_alloc();
         AVFrame* sound = av_frame_alloc();
-        int64_t sample = 0;
         const int64_t totalSamples = int64_t(frames.size()) * 48000 / kRate;
-        for (size_t i = 0; ok && i <= frames.size(); ++i)
+        // Each track's sound up to `until`, in its encoder's frame size.
+        auto writeSound = [&](WebmAudio& track, int64_t until)
         {
-            // Sound up to this picture's time, in the encoder's frame size.
-            const int64_t until = std::min<int64_t>(totalSamples, int64_t(i) * 48000 / kRate);
-            while (ok && sample + a->frame_size <= until)
+            AVCodecContext* a = track.context;
+            const bool planar = av_sample_fmt_is_planar(a->sample_fmt) != 0;
+            while (ok && track.sample + a->frame_size <= until)
             {
                 sound->nb_samples = a->frame_size;
                 sound->format = a->sample_fmt;
@@ -170,17 +200,26 @@ namespace
                 sound->sample_rate = a->sample_rate;
                 ok = av_frame_get_buffer(sound, 0) >= 0;
                 for (int c = 0; ok && c < 2; ++c)
-                {
-                    float* out = reinterpret_cast<float*>(sound->data[c]);
                     for (int k = 0; k < a->frame_size; ++k)
-                        out[k] = float(0.1 * std::sin(2.0 * M_PI * 440.0 * double(sample + k) / 48000.0));
-                }
-                sound->pts = sample;
-                sample += a->frame_size;
+                    {
+                        const float value =
+                            float(track.amplitude * std::sin(2.0 * M_PI * 440.0 * double(track.sample + k) / 48000.0));
+                        if (planar)
+                            reinterpret_cast<float*>(sound->data[c])[k] = value;
+                        else
+                            reinterpret_cast<float*>(sound->data[0])[k * 2 + c] = value;
+                    }
+                sound->pts = track.sample;
+                track.sample += a->frame_size;
                 ok = ok && avcodec_send_frame(a, sound) >= 0;
                 av_frame_unref(sound);
-                drain(a, as);
+                drain(a, track.stream);
             }
+        };
+        for (size_t i = 0; ok && i <= frames.size(); ++i)
+        {
+            for (WebmAudio& track : audio)
+                writeSound(track, std::min<int64_t>(totalSamples, int64_t(i) * 48000 / kRate));
             if (i == frames.size())
                 break;
             picture->format = AV_PIX_FMT_YUV420P;
@@ -209,15 +248,19 @@ namespace
         {
             avcodec_send_frame(v, nullptr);
             drain(v, vs);
-            avcodec_send_frame(a, nullptr);
-            drain(a, as);
+            for (WebmAudio& track : audio)
+            {
+                avcodec_send_frame(track.context, nullptr);
+                drain(track.context, track.stream);
+            }
             ok = av_write_trailer(format) >= 0;
         }
         av_frame_free(&picture);
         av_frame_free(&sound);
         av_packet_free(&packet);
         avcodec_free_context(&v);
-        avcodec_free_context(&a);
+        for (WebmAudio& track : audio)
+            avcodec_free_context(&track.context);
         if (format->pb != nullptr)
             avio_closep(&format->pb);
         avformat_free_context(format);
@@ -323,8 +366,8 @@ int main(int argc, char** argv)
         return x - kWidth < kWidth / 2 ? Colour{255, 255, 255} : Colour{0, 0, 0};
     };
     if (!Write(folder + "/red.mp4", red, false) || !Write(folder + "/colours.mp4", colours, true) ||
-        !WriteWebm(folder + "/red.webm", red) || !Write(folder + "/split.mp4", red, false, kWidth * 2, split) ||
-        !WriteTracks(folder + "/tracks.mov"))
+        !WriteWebm(folder + "/red.webm", red) || !WriteWebm(folder + "/opus-first.webm", red, true) ||
+        !Write(folder + "/split.mp4", red, false, kWidth * 2, split) || !WriteTracks(folder + "/tracks.mov"))
         return 1;
     return 0;
 }
