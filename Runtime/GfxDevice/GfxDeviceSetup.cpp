@@ -10,7 +10,6 @@
 #include "Runtime/GfxDevice/GfxResourceIDMap.h"
 #include "Runtime/GfxDevice/GeometryJobs.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
-#include "Runtime/GfxDevice/GfxDeviceNull.h"
 #include "Runtime/GfxDevice/GfxDeviceServices.h"
 #include "Runtime/GfxDevice/RenderSurface.h"
 #include "Runtime/GfxDevice/threaded/GfxDeviceClient.h"
@@ -115,9 +114,9 @@ GfxDevice* CreateRealGfxDevice(GfxDeviceRenderer renderer, const GfxDeviceOption
         return GLESBackEndService::Get().CreateDevice(renderer, options);
     case kGfxRendererMetal:
         return MetalBackEndService::Get().CreateDevice(options);
-    case kGfxRendererNull:
-        return KOLVI_NEW(GfxDeviceNull, kMemGfxDevice)(kMemGfxDevice);
     default:
+        // The Null renderer (no rendering API chosen) has no back end either: the start-up
+        // then ends, rather than running a player that shows nothing.
         return nullptr;
     }
 }

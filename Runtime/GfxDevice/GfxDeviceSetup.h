@@ -1,12 +1,12 @@
 #pragma once
 // Creating the process's one graphics device: the threading mode from the boot options,
-// the renderer from the rendering API the shell chose, the real back end (OpenGL ES,
-// Metal or null) and, in the client modes, the GfxDeviceClient in front of it; and the
+// the renderer from the rendering API the shell chose, the real back end (OpenGL ES or
+// Metal) and, in the client modes, the GfxDeviceClient in front of it; and the
 // frame synchronisation point at which pending geometry jobs and end-of-frame work run.
 //
 // Back ends install their services at start-up (GfxDeviceBackEnds.h); a renderer
-// without an installed back end creates nothing and the start-up falls back to
-// the null device (renderer 4), which always exists.
+// without an installed back end, and the null renderer 4, create nothing, and the
+// start-up ends without a device.
 //
 // The engine's graphics start-up around it (boot options, player loop, screen, plug-ins,
 // settings) is above the device, in Runtime/Player/GfxDeviceStartup.h.
@@ -33,8 +33,8 @@ GfxThreadingMode AdjustGfxThreadingMode(GfxThreadingMode mode, GfxDeviceRenderer
 GfxDeviceRenderer RendererFromRenderingAPI(int api);
 
 // Creates the real back end for the renderer (recording the calling thread as its
-// owner): 8, 11 and 17 the OpenGL ES device, 16 the Metal device, 4 the null device;
-// null for any other renderer or when the back end cannot be made.
+// owner): 8, 11 and 17 the OpenGL ES device, 16 the Metal device; null for any other
+// renderer (4, the null renderer, included) or when the back end cannot be made.
 GfxDevice* CreateRealGfxDevice(GfxDeviceRenderer renderer, const GfxDeviceOptions& options = GfxDeviceOptions());
 // The factory for the current threading mode: the real device in modes 0 and 5, a
 // client in front of it in modes 1 to 4 (printing "GfxDevice: creating device client;

@@ -330,20 +330,33 @@ TEST_F(GfxSetupTest, NoBackEndRestoresTheModeAndLeavesNoClient)
     EXPECT_EQ(GetRealGfxDeviceAlt(), nullptr);
 }
 
+// A back end that cannot be made, or no rendering API at all (the Null renderer, which has
+// no back end), ends the start-up without a device.
 TEST_F(GfxSetupTest, StartupWithoutABackEndGivesNoDeviceAndInstallsNothing)
 {
     Boot("force-gfx-st");
-    s_BackEndFails = true;
-    EXPECT_EQ(InitializeGfxDevice(3, GfxDeviceOptionsFromSettings()), nullptr);
-    EXPECT_EQ(GetGfxDeviceUnchecked(), nullptr);
-    EXPECT_EQ(GetRealGfxDeviceAlt(), nullptr);
-    EXPECT_EQ(GetGfxThreadingMode(), kGfxThreadingModeUnthreadedClient);
-    EXPECT_EQ(log.CountPrints("GfxDevice: renderer"), 0);
-    EXPECT_FALSE(m_Shell.inited);
-    EXPECT_EQ(PlayerLoop::GetStepFunction(PlayerLoop::FindStep("PreLateUpdate/EndGraphicsJobsAfterScriptUpdate")),
-              nullptr);
-    EXPECT_EQ(PlayerLoop::GetStepFunction(PlayerLoop::FindStep("PostLateUpdate/EndGraphicsJobsAfterScriptLateUpdate")),
-              nullptr);
+    const struct Case
+    {
+        int api;
+        bool backEndFails;
+    } cases[] = {{3, true}, {0, false}, {1, false}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.api);
+        s_BackEndFails = c.backEndFails;
+        EXPECT_EQ(InitializeGfxDevice(c.api, GfxDeviceOptionsFromSettings()), nullptr);
+        EXPECT_EQ(GetGfxDeviceUnchecked(), nullptr);
+        EXPECT_EQ(GetRealGfxDeviceAlt(), nullptr);
+        EXPECT_EQ(GetGfxThreadingMode(), kGfxThreadingModeUnthreadedClient);
+        EXPECT_EQ(log.CountPrints("GfxDevice: renderer"), 0);
+        EXPECT_FALSE(m_Shell.inited);
+        EXPECT_EQ(PlayerLoop::GetStepFunction(PlayerLoop::FindStep("PreLateUpdate/EndGraphicsJobsAfterScriptUpdate")),
+                  nullptr);
+        EXPECT_EQ(
+            PlayerLoop::GetStepFunction(PlayerLoop::FindStep("PostLateUpdate/EndGraphicsJobsAfterScriptLateUpdate")),
+            nullptr);
+    }
+    EXPECT_EQ(CreateRealGfxDevice(kGfxRendererNull), nullptr);
 }
 
 TEST_F(GfxSetupTest, StartupWithAWorkingBackEnd)
