@@ -1872,9 +1872,9 @@ void GfxDeviceClient::RestoreStats()
 
 void GfxDeviceClient::SyncStats()
 {
+    // The real device's statistics as they stand: nothing is asked of the device itself.
     if (!m_Threaded)
     {
-        m_Real->SyncStats();
         m_Stats = m_Real->GetFrameStats();
         return;
     }

@@ -2555,14 +2555,20 @@ namespace
     // without asking the device; the client reads what the previous refresh found.
     TEST_F(GfxThreadedClientTest, SyncingStatisticsReadsTheRealDevicesWithoutCallingIt)
     {
-        GfxDeviceClient& client = StartThreaded();
-        client.DrawNullGeometry(kPrimitiveTriangles, 3, 1);
-        client.SyncStats();
-        const std::vector<std::string> replayed = Replayed();
-        EXPECT_EQ(std::count(replayed.begin(), replayed.end(), std::string("SyncStats()")), 0);
-        client.SyncStats();
-        EXPECT_EQ(client.GetFrameStats().counters.drawCalls, m_Real->GetFrameStats().counters.drawCalls);
-        DestroyGfxDevice();
+        for (GfxThreadingMode mode : {kGfxThreadingModeUnthreadedClient, kGfxThreadingModeThreadedClient})
+        {
+            SCOPED_TRACE(int(mode));
+            GfxDeviceClient& client = StartClient(mode);
+            client.DrawNullGeometry(kPrimitiveTriangles, 3, 1);
+            client.SyncStats();
+            const std::vector<std::string> replayed = Replayed();
+            EXPECT_EQ(std::count(replayed.begin(), replayed.end(), std::string("SyncStats()")), 0);
+            // Threaded, the second read gives what the render thread's refresh found.
+            client.SyncStats();
+            EXPECT_EQ(client.GetFrameStats().counters.drawCalls, m_Real->GetFrameStats().counters.drawCalls);
+            EXPECT_EQ(client.GetFrameStats().counters.drawCalls, 1u);
+            DestroyGfxDevice();
+        }
     }
 
     // A recorder that keeps the first byte of the first vertex of every draw.
