@@ -23,6 +23,7 @@
 #include "tests/support/PngEncode.h"
 #include "tests/support/TemporaryFolder.h"
 #include "xk/string.h"
+#include "xk/utf8.h"
 #include "xk/test/collect.h"
 #include "xk/utf8.h"
 
