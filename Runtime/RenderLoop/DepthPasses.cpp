@@ -47,6 +47,8 @@ namespace
         const DepthPassItem* items = nullptr;
         bool dynamicBatching = false;
         bool replacement = false;
+        // The camera's, as the pass was made: the jobs draw with it whatever the device holds.
+        Matrix4x4f view;
     };
 
     struct DepthPassJob : GfxDeviceAsyncCommand
@@ -75,6 +77,7 @@ namespace
         BatchRenderer batcher(job.context, queue, frame.dynamicBatching, true, frame.replacement);
         LODFadeState lodFade;
         lodFade.Init(batcher, builtins);
+        device.SetViewMatrix(frame.view);
         if (!frame.replacement)
         {
             // The casters draw the camera's own depth: no light's bias moves them, and they
@@ -172,6 +175,7 @@ namespace
         frame.items = items.data();
         frame.replacement = replacement;
         frame.dynamicBatching = dynamicBatching;
+        frame.view = context.sort.worldToCamera;
         const DepthPassJobSlices slices = SliceDepthPassJobs(int(items.size()), device.GetRenderJobCount());
         std::vector<DepthPassJob> jobs(size_t(slices.jobCount));
         std::vector<GfxDeviceAsyncCommand*> commands;

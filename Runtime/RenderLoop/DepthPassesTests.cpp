@@ -2,6 +2,7 @@
 #include "Runtime/RenderLoop/RenderLoopTestFixture.h"
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <set>
 
 TEST(DepthPasses, SortKeyFieldsFromTheTopBitDown)
@@ -94,4 +95,40 @@ TEST_F(DepthPassNodesTest, TheReplacementPassDrawsShadowsOnlyNodesTheDepthPassLe
     renderlooptest::Draws().clear();
     RenderReplacementPassForNodes(*m_Context, m_Lit, GetShaderTagID("NoSuchReplacementTag"));
     EXPECT_TRUE(renderlooptest::Draws().empty());
+}
+
+namespace
+{
+    std::vector<Matrix4x4f>& ViewsAtDraws()
+    {
+        static std::vector<Matrix4x4f> views;
+        return views;
+    }
+    void RecordViewAtDraw(const RenderNode&, int, uint32_t)
+    {
+        ViewsAtDraws().push_back(GetGfxDevice().GetViewMatrix());
+    }
+} // namespace
+
+// Both passes draw with the camera's view matrix as the pass was made, not whatever view the
+// device was left with.
+TEST_F(DepthPassNodesTest, BothPassesDrawWithTheCamerasView)
+{
+    const uint32_t node = AddNode(Vector3f(0, 0, -5), {NewMaterial(m_Lit)});
+    Node(node).drawCallback = &RecordViewAtDraw;
+    m_Context->sort.worldToCamera.SetTranslate(Vector3f(1, 2, 3));
+    BuildRenderObjectLists(*m_Context, nullptr, 0);
+    for (bool replacement : {false, true})
+    {
+        SCOPED_TRACE(replacement ? "replacement" : "depth");
+        ViewsAtDraws().clear();
+        m_Device.SetViewMatrix(Matrix4x4f::identity);
+        if (replacement)
+            RenderReplacementPassForNodes(*m_Context, m_Lit, 0);
+        else
+            RenderDepthPassItems(*m_Context, m_Context->opaque, nullptr);
+        ASSERT_FALSE(ViewsAtDraws().empty());
+        for (const Matrix4x4f& view : ViewsAtDraws())
+            EXPECT_EQ(0, std::memcmp(view.m_Data, m_Context->sort.worldToCamera.m_Data, sizeof(view.m_Data)));
+    }
 }
