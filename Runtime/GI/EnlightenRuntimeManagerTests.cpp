@@ -61,6 +61,10 @@ namespace
             GetManagerContext().InitializeClasses();
             m_PreviousReal = GetRealGfxDeviceAlt();
             SetRealGfxDevice(&InstallNullDevice());
+            // Albedo renders go through the asynchronous read-back wherever the device has one,
+            // so an earlier test's capabilities would decide how many frames these tests take.
+            m_PreviousAsyncReadback = GetGraphicsCaps().supportsAsyncGPUReadback;
+            GetGraphicsCaps().supportsAsyncGPUReadback = false;
             m_PreviousLightmaps = GetManagerFromContext(kLightmapSettings);
             m_Folder = fs::temp_directory_path() / ("gi-manager-tests-" + std::to_string(::getpid()));
             fs::remove_all(m_Folder);
@@ -115,6 +119,7 @@ namespace
                 DestroyFileSystem();
             fs::remove_all(m_Folder);
             SetRealGfxDevice(m_PreviousReal);
+            GetGraphicsCaps().supportsAsyncGPUReadback = m_PreviousAsyncReadback;
             LightingTest::Fixture::TearDown();
         }
 
@@ -177,6 +182,7 @@ namespace
         std::unique_ptr<EnlightenRuntimeManager> m_Manager;
         Object* m_PreviousLightmaps = nullptr;
         GfxDevice* m_PreviousReal = nullptr;
+        bool m_PreviousAsyncReadback = false;
         fs::path m_Folder;
         bool m_OwnsFileSystem = false;
     };
