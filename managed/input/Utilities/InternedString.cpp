@@ -60,6 +60,21 @@ namespace KolviEngine::InputSystem::Utilities
         m_StringLowerCase = Intern(ToLowerInvariant(text));
     }
 
+    size_t InternedString::length() const
+    {
+        if (m_StringLowerCase == nullptr)
+            return 0;
+        const std::string_view text = *m_StringLowerCase;
+        size_t units = 0;
+        for (size_t at = 0; at < text.size();)
+        {
+            const auto [code, length] = StringHelpers::DecodeUtf8At(text, at);
+            at += length == 0 ? 1 : length;
+            units += code >= 0x10000 ? 2 : 1;
+        }
+        return units;
+    }
+
     const std::string& InternedString::ToString() const
     {
         return m_StringOriginalCase != nullptr ? *m_StringOriginalCase : EmptyText();

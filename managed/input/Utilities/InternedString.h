@@ -23,7 +23,9 @@ namespace KolviEngine::InputSystem::Utilities
         {
         }
 
-        size_t length() const { return m_StringLowerCase != nullptr ? m_StringLowerCase->size() : 0; }
+        // In 16-bit characters of the lower-case text (a letter past U+FFFF counts two, a byte
+        // that is no UTF-8 one), not its bytes; 0 when empty.
+        size_t length() const;
         bool isEmpty() const { return m_StringLowerCase == nullptr; }
         // Null when empty.
         const std::string* ToLower() const { return m_StringLowerCase; }

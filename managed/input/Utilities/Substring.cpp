@@ -40,9 +40,11 @@ namespace KolviEngine::InputSystem::Utilities
 
     bool Substring::operator==(const InternedString& name) const
     {
+        // Lower case may change a letter's byte count (the Kelvin sign is three, its k one): the
+        // lowered texts are compared, not the bytes before lowering.
         const std::string_view text = view();
-        if (text.size() != name.length())
-            return false;
-        return text.empty() || InternedString::ToLowerInvariant(text) == *name.ToLower();
+        if (text.empty() || name.isEmpty())
+            return text.empty() && name.isEmpty();
+        return InternedString::ToLowerInvariant(text) == *name.ToLower();
     }
 } // namespace KolviEngine::InputSystem::Utilities

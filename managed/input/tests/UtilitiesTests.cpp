@@ -169,6 +169,12 @@ namespace input_utilities_tests
             EXPECT_EQ(name.ToString(), row.text);
             EXPECT_TRUE(name == std::string_view(row.lower));
         }
+        // Lengths count characters, as the names' users do, not UTF-8 bytes.
+        EXPECT_EQ(InternedString("\xC3\x84rger").length(), 5u);
+        EXPECT_EQ(InternedString("\xE2\x84\xAA").length(), 1u);
+        EXPECT_EQ(InternedString("\xF0\x9F\x98\x80").length(), 2u) << "past U+FFFF: two";
+        EXPECT_EQ(InternedString("Pad\xFF").length(), 4u);
+        EXPECT_EQ(InternedString().length(), 0u);
     }
 
     TEST(InternedString, TheEmptyNameEqualsOnlyEmptyThingsAndOrdersFirst)
@@ -461,6 +467,11 @@ namespace input_utilities_tests
         EXPECT_EQ(device, std::string_view("Gamepad"));
         EXPECT_TRUE(device == InternedString("GAMEPAD"));
         EXPECT_FALSE(device == InternedString("Gamepa"));
+        EXPECT_TRUE(Substring("\xE2\x84\xAA"
+                              "ey") == InternedString("KEY"))
+            << "the Kelvin sign is a k";
+        EXPECT_TRUE(Substring("") == InternedString());
+        EXPECT_FALSE(Substring("") == InternedString("a"));
         EXPECT_EQ(device[0], 'G');
         EXPECT_THROW(device[7], KolviEngine::InputSystem::ArgumentOutOfRangeException);
         EXPECT_EQ(device.Substr(4), "pad");
