@@ -3,6 +3,7 @@
 #include "Modules/UI/Canvas.h"
 #include "Modules/UI/UIProfilerMarkers.h"
 #include "Runtime/Allocator/MemoryMacros.h"
+#include "Runtime/Allocator/MemoryPool.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Graphics/IntermediateRenderer.h"
@@ -107,6 +108,18 @@ namespace UI
         };
 
         class CanvasBatchIntermediateRenderer;
+
+        // The renderers' pool, made at the UI's start-up. Closed while renderers are still out,
+        // it goes with the last of them (the scene's lists may outlive the UI at shutdown).
+        MemoryPool* g_RendererPool = nullptr;
+        bool g_RendererPoolClosing = false;
+
+        void FreeRendererPool()
+        {
+            KOLVI_DELETE(g_RendererPool, kMemPoolAlloc);
+            g_RendererPoolClosing = false;
+        }
+
         std::unordered_map<Canvas*, std::unordered_set<CanvasBatchIntermediateRenderer*>>& LiveRenderers()
         {
             static std::unordered_map<Canvas*, std::unordered_set<CanvasBatchIntermediateRenderer*>> live;
@@ -139,9 +152,9 @@ namespace UI
         {
           public:
             CanvasBatchIntermediateRenderer(Canvas& canvas, CanvasBuffers* buffers, uint32_t channelFlags,
-                                            uint16_t batchOrder, bool useClipRect)
+                                            uint16_t batchOrder, bool useClipRect, MemoryPool* pool)
                 : m_Canvas(&canvas), m_Buffers(buffers), m_ChannelFlags(channelFlags), m_BatchOrder(batchOrder),
-                  m_UseClipRect(useClipRect)
+                  m_UseClipRect(useClipRect), m_Pool(pool)
             {
                 if (m_Buffers != nullptr)
                     m_Buffers->Retain();
@@ -162,6 +175,31 @@ namespace UI
                 }
                 if (m_Buffers != nullptr)
                     m_Buffers->Release();
+            }
+
+            // From the pool when it was made from it, back into it.
+            static CanvasBatchIntermediateRenderer* Make(Canvas& canvas, CanvasBuffers* buffers, uint32_t channelFlags,
+                                                         uint16_t batchOrder, bool useClipRect)
+            {
+                if (g_RendererPool == nullptr || g_RendererPoolClosing)
+                    return KOLVI_NEW(CanvasBatchIntermediateRenderer, kMemRenderer)(canvas, buffers, channelFlags,
+                                                                                    batchOrder, useClipRect, nullptr);
+                void* block = g_RendererPool->Allocate();
+                return new (block) CanvasBatchIntermediateRenderer(canvas, buffers, channelFlags, batchOrder,
+                                                                   useClipRect, g_RendererPool);
+            }
+            void Destroy() override
+            {
+                MemoryPool* pool = m_Pool;
+                if (pool == nullptr)
+                {
+                    IntermediateRenderer::Destroy();
+                    return;
+                }
+                this->~CanvasBatchIntermediateRenderer();
+                pool->Deallocate(this);
+                if (pool == g_RendererPool && g_RendererPoolClosing && pool->GetAllocatedCount() == 0)
+                    FreeRendererPool();
             }
 
             void AddSubBatch(const CanvasSubBatch& sub)
@@ -223,6 +261,7 @@ namespace UI
             uint32_t m_ChannelFlags;
             uint16_t m_BatchOrder;
             bool m_UseClipRect;
+            MemoryPool* m_Pool;
             std::vector<SubBatchDraw> m_Draws;
         };
 
@@ -255,7 +294,7 @@ namespace UI
         if (bounds.IsEmpty())
             return;
         const BatchOutput& output = canvas.GetBatchOutput();
-        CanvasBatchIntermediateRenderer* renderer = KOLVI_NEW(CanvasBatchIntermediateRenderer, kMemRenderer)(
+        CanvasBatchIntermediateRenderer* renderer = CanvasBatchIntermediateRenderer::Make(
             canvas, output.buffers, canvas.GetAdditionalShaderChannels(), batchOrder, UsesClipRect(output, batch));
         AABB local;
         local.SetCenterAndExtent((bounds.min + bounds.max) * 0.5f, (bounds.max - bounds.min) * 0.5f);
@@ -274,7 +313,31 @@ namespace UI
         else if (RendererScene* scene = GetRendererSceneIfExists())
             list = &scene->GetIntermediateRenderers();
         if (list == nullptr || !list->Add(renderer))
-            KOLVI_DELETE(renderer, kMemRenderer);
+            renderer->Destroy();
+    }
+
+    void CreateCanvasBatchRendererPool()
+    {
+        g_RendererPoolClosing = false;
+        if (g_RendererPool == nullptr)
+            g_RendererPool = KOLVI_NEW(MemoryPool, kMemPoolAlloc)(
+                kMemPoolAlloc, "CanvasBatchIntermediateRenderer", sizeof(CanvasBatchIntermediateRenderer),
+                sizeof(CanvasBatchIntermediateRenderer), alignof(CanvasBatchIntermediateRenderer));
+    }
+
+    void DestroyCanvasBatchRendererPool()
+    {
+        if (g_RendererPool == nullptr)
+            return;
+        if (g_RendererPool->GetAllocatedCount() > 0)
+            g_RendererPoolClosing = true;
+        else
+            FreeRendererPool();
+    }
+
+    MemoryPool* GetCanvasBatchRendererPool()
+    {
+        return g_RendererPool;
     }
 
     void ReleaseCanvasBatchRenderers(Canvas* canvas)

@@ -16,6 +16,7 @@
 
 class Camera;
 class Material;
+class MemoryPool;
 
 namespace UI
 {
@@ -25,6 +26,12 @@ namespace UI
     void CreateCanvasBatchRenderer(Canvas& canvas, const CanvasBatch& batch, const Matrix4x4f& matrix, int layer,
                                    Camera* camera, uint16_t batchOrder);
     void ReleaseCanvasBatchRenderers(Canvas* canvas);
+    // The renderers' fixed-size pool ("CanvasBatchIntermediateRenderer", one renderer a block),
+    // made at the UI's start-up and destroyed at its cleanup, or with the last renderer still
+    // out then. Without it the renderers come from the renderer label. Null outside those.
+    void CreateCanvasBatchRendererPool();
+    void DestroyCanvasBatchRendererPool();
+    MemoryPool* GetCanvasBatchRendererPool();
     // Whether some sub-batch of the batch clips.
     bool UsesClipRect(const BatchOutput& output, const CanvasBatch& batch);
     // Every pass of the material's active sub-shader, each sub-batch of the batch one indexed

@@ -3,6 +3,7 @@
 #include "Modules/UI/RectTransformUtil.h"
 #include "Modules/UI/UITestFixture.h"
 
+#include "Runtime/Allocator/MemoryPool.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/Camera/Camera.h"
@@ -748,6 +749,46 @@ namespace
         EXPECT_EQ(depth, 0);
         EXPECT_EQ(deepestDraw, 3) << "the nested canvas's draw is inside three events";
         EXPECT_EQ(CountOps("DrawBuffers("), 2u);
+    }
+
+    // Batch renderers come from their pool and go back to it when their list lets them go; a
+    // pool closed while one is still out goes with that last renderer.
+    TEST_F(CanvasTest, BatchRenderersComeFromTheirPoolAndGoBackToIt)
+    {
+        const bool hadPool = GetCanvasBatchRendererPool() != nullptr;
+        CreateCanvasBatchRendererPool();
+        MemoryPool* pool = GetCanvasBatchRendererPool();
+        ASSERT_NE(pool, nullptr);
+        EXPECT_STREQ(pool->GetName(), "CanvasBatchIntermediateRenderer");
+        const size_t before = pool->GetAllocatedCount();
+
+        Material* material = ContentMaterial("UIDefault");
+        Canvas* canvas = MakeCanvas("World", kRenderModeWorld);
+        MakeImage("A", TransformOf(*canvas), 0, 0, 10, 10, material, NewTexture(2));
+        RunCanvasFrame();
+        IntermediateRenderers& list = GetRendererScene().GetIntermediateRenderers();
+        list.Clear();
+        uint16_t counter = 0;
+        canvas->EmitBatches(nullptr, counter, true);
+        ASSERT_EQ(list.GetCount(), 1u);
+        EXPECT_EQ(pool->GetAllocatedCount(), before + 1);
+        list.Clear();
+        EXPECT_EQ(pool->GetAllocatedCount(), before);
+
+        canvas->EmitBatches(nullptr, counter, true);
+        ASSERT_EQ(list.GetCount(), 1u);
+        DestroyCanvasBatchRendererPool();
+        if (before == 0)
+        {
+            EXPECT_EQ(GetCanvasBatchRendererPool(), pool) << "kept while a renderer is out";
+            list.Clear();
+            EXPECT_EQ(GetCanvasBatchRendererPool(), nullptr) << "gone with its last renderer";
+        }
+        list.Clear();
+        if (hadPool)
+            CreateCanvasBatchRendererPool();
+        else
+            DestroyCanvasBatchRendererPool();
     }
 
     // A vertex layout as the recording device writes it.

@@ -1,6 +1,7 @@
 #include "Modules/UI/UIModule.h"
 
 #include "Modules/UI/Canvas.h"
+#include "Modules/UI/CanvasBatchRenderer.h"
 #include "Modules/UI/CanvasBindings.h"
 #include "Modules/UI/CanvasGroup.h"
 #include "Modules/UI/CanvasManager.h"
@@ -26,11 +27,13 @@ namespace UIModule
 
     void Initialize()
     {
+        UI::CreateCanvasBatchRendererPool();
         UI::CanvasManager::Create();
     }
 
     void Cleanup()
     {
         UI::CanvasManager::Destroy();
+        UI::DestroyCanvasBatchRendererPool();
     }
 } // namespace UIModule

@@ -64,6 +64,12 @@ IntermediateRenderers::~IntermediateRenderers()
     Resize(0);
 }
 
+void IntermediateRenderer::Destroy()
+{
+    IntermediateRenderer* self = this;
+    KOLVI_DELETE(self, kMemRenderer);
+}
+
 bool IntermediateRenderers::Add(IntermediateRenderer* renderer)
 {
     if (m_LockCount != 0)
@@ -89,10 +95,8 @@ void IntermediateRenderers::Resize(size_t count)
     if (count >= m_Nodes.size())
         return;
     for (size_t i = count; i < m_Nodes.size(); ++i)
-    {
-        IntermediateRenderer* renderer = static_cast<IntermediateRenderer*>(m_Nodes[i].renderer);
-        KOLVI_DELETE(renderer, kMemRenderer);
-    }
+        if (IntermediateRenderer* renderer = static_cast<IntermediateRenderer*>(m_Nodes[i].renderer))
+            renderer->Destroy();
     m_Nodes.resize_uninitialized(count);
     m_Bounds.resize_uninitialized(count);
 }

@@ -4,8 +4,8 @@
 // optional property sheet. IntermediateRenderers: a list of them in culling form (scene
 // nodes and bounds at the same index) that refuses additions while its owner has it locked.
 //
-// Ownership: a list owns the renderers added to it and destroys them when it is resized
-// below them (Resize(0) at the end of a frame). A refused addition leaves the renderer with
+// Ownership: a list owns the renderers added to it and destroys them (Destroy) when it is
+// resized below them (Resize(0) at the end of a frame). A refused addition leaves the renderer with
 // the caller. Storage: two parallel dynamic arrays under the DynamicArray label.
 // Threading: main thread; culling jobs read the arrays while the list is locked.
 
@@ -25,6 +25,10 @@ class IntermediateRenderer : public BaseRenderer
                     uint32_t castShadows, bool receiveShadows);
     // The property sheet the node gets (a reference is taken; null clears it).
     void SetPropertySheet(ShaderPropertySheet* sheet);
+
+    // Frees the renderer the way its kind made it (a pooled kind gives its block back); the
+    // lists free their renderers through it.
+    virtual void Destroy();
 
     int AddAsRenderNode(RenderNodeQueue& queue, const RenderNodePrepareRequest& request) override;
     int GetLayer() const override { return m_Layer; }
