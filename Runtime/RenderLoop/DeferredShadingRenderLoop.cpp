@@ -1269,7 +1269,10 @@ namespace
         Camera& camera = *frame.camera;
         const GraphicsFormat format =
             frame.hdr ? frame.target->GetGraphicsFormat() : GetGraphicsCaps().GetDefaultFormat(kDefaultFormatLDR);
-        RenderTexture* texture = GetNamedBuiltinTexture(kBuiltinReflections, 0, format, 0, "Deferred Reflections");
+        // The target's size, as the geometry buffer's, not the camera's rectangle of the screen.
+        RenderTexture* texture =
+            GetNamedBuiltinTexture(kBuiltinReflections, 0, format, 0, "Deferred Reflections",
+                                   frame.target->GetDataWidth(), frame.target->GetDataHeight(), frame.slices);
         if (texture == nullptr)
             return nullptr;
         RenderSurfaceHandle color = texture->GetColorSurface();

@@ -1144,6 +1144,45 @@ namespace
         EXPECT_EQ(std::vector<bool>{false}, flips);
     }
 
+    // Notes the size of the texture bound when its event runs.
+    class BoundSizeAtEvent : public RenderingCommandBuffer
+    {
+      public:
+        explicit BoundSizeAtEvent(std::vector<Vector2f>& seen) : RenderingCommandBuffer(kMemRenderer), m_Seen(seen) {}
+        void Execute(ShaderPassContext&, RenderNodeQueue*) override
+        {
+            const RenderTexture* bound = RenderTexture::GetActive(0);
+            m_Seen.push_back(bound != nullptr ? Vector2f(float(bound->GetDataWidth()), float(bound->GetDataHeight()))
+                                              : Vector2f(0, 0));
+        }
+
+      private:
+        std::vector<Vector2f>& m_Seen;
+    };
+
+    // The reflections texture is the camera target's size, as the geometry buffer is, whatever
+    // part of the screen the camera's rectangle covers.
+    TEST_F(DeferredShadingRenderTest, TheReflectionsTextureIsTheTargetsSize)
+    {
+        AddNode(Vector3f(0, 0, -5), {NewMaterial(m_Lit)});
+        BuiltinShaderSettings& reflections = m_Settings->GetBuiltinShaderSettings(kBuiltinShaderDeferredReflections);
+        reflections.m_Mode = 1;
+        reflections.m_Shader = LoadContentShader("DeferredReflections");
+        m_Camera->SetNormalizedViewportRect(Rectf(0, 0, 0.5f, 0.5f));
+        MakeTarget(false);
+        std::vector<Vector2f> sizes;
+        BoundSizeAtEvent* buffer = KOLVI_NEW(BoundSizeAtEvent, kMemRenderer)(sizes);
+        m_Camera->GetRenderEvents().AddCommandBuffer(kCameraEventBeforeReflections, buffer, 0xFFFFFFFFu);
+        buffer->Release();
+        dynamic_array<RenderObjectData> forward(kMemTempJobAlloc);
+        DeferredShadingOutputs outputs;
+        ASSERT_TRUE(Render(forward, outputs));
+        reflections.m_Mode = 0;
+        ASSERT_EQ(1u, sizes.size()) << "the reflections stage ran once";
+        EXPECT_EQ(64.0f, sizes[0].x);
+        EXPECT_EQ(32.0f, sizes[0].y);
+    }
+
     // A light draws to the camera's view: the cube-face keyword is off while its quad draws and
     // back on after it.
     TEST_F(DeferredShadingRenderTest, ALightDrawsWithoutTheCubeFaceKeyword)

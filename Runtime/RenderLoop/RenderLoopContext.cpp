@@ -172,8 +172,9 @@ void RenderImageEffectsStep(Camera& camera, bool opaqueOnly)
     {
         RenderTexture* target = camera.GetCurrentTargetTexture();
         ImageFilters::RenderImageEffects(passContext, target, target, filters);
-        camera.SetupRender(camera.GetRenderingParams(), Camera::kRenderFlagSetRenderTarget);
     }
+    // What the opening event's buffers changed does not reach the closing event.
+    camera.SetupRender(camera.GetRenderingParams(), Camera::kRenderFlagSetRenderTarget);
     camera.FireRenderEvent(opaqueOnly ? kCameraEventAfterImageEffectsOpaque : kCameraEventAfterImageEffects);
     if (topBit)
         passContext.keywords.Enable(31);

@@ -4,6 +4,9 @@
 #include "Runtime/Camera/CameraTestFixture.h"
 #include "Runtime/Camera/CullResults.h"
 #include "Runtime/Camera/ShadowMapJob.h"
+#include "Runtime/GfxDevice/testing/GfxDeviceRecorder.h"
+#include "Runtime/Graphics/CommandBuffer/RenderingCommandBuffer.h"
+#include "Runtime/Graphics/CommandBuffer/RenderingEvents.h"
 #include "Runtime/Lighting/LightPassHelpers.h"
 #include "Runtime/Lighting/RenderSettings.h"
 #include "Runtime/RenderLoop/DeferredShadingRenderLoop.h"
@@ -81,6 +84,59 @@ TEST_F(CameraTestFixture, RenderLoopContextResolvesTheTransparencySortOfTheCamer
     }
     ASSERT_NE(nullptr, m_Camera->GetRenderLoop());
     EXPECT_EQ(m_Camera, m_Camera->GetRenderLoop()->camera);
+}
+
+namespace
+{
+    // At its event, moves the device's view (as a buffer drawing elsewhere would) or notes it.
+    class ViewAtEvent : public RenderingCommandBuffer
+    {
+      public:
+        ViewAtEvent(std::vector<Matrix4x4f>* seen) : RenderingCommandBuffer(kMemRenderer), m_Seen(seen) {}
+        void Execute(ShaderPassContext&, RenderNodeQueue*) override
+        {
+            if (m_Seen != nullptr)
+                m_Seen->push_back(GetGfxDevice().GetViewMatrix());
+            else
+                GetGfxDevice().SetViewMatrix(Matrix4x4f::identity);
+        }
+
+      private:
+        std::vector<Matrix4x4f>* m_Seen;
+    };
+} // namespace
+
+// The image-effect step sets the camera up again before its closing event whether or not the
+// camera has filters: what the opening event's buffers changed does not reach the closing ones.
+TEST_F(CameraTestFixture, TheImageEffectStepSetsTheCameraUpBeforeItsClosingEvent)
+{
+    GfxDeviceRecorder device;
+    GfxDevice* previous = GetGfxDeviceUnchecked();
+    SetGfxDevice(&device);
+    m_Transform->SetPosition(Vector3f(1, 2, 3));
+    std::vector<Matrix4x4f> seen;
+    struct Row
+    {
+        bool opaqueOnly;
+        int before, after;
+    } const rows[] = {{true, kCameraEventBeforeImageEffectsOpaque, kCameraEventAfterImageEffectsOpaque},
+                      {false, kCameraEventBeforeImageEffects, kCameraEventAfterImageEffects}};
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(row.opaqueOnly ? "opaque" : "final");
+        ViewAtEvent* mover = KOLVI_NEW(ViewAtEvent, kMemRenderer)(nullptr);
+        ViewAtEvent* probe = KOLVI_NEW(ViewAtEvent, kMemRenderer)(&seen);
+        m_Camera->GetRenderEvents().AddCommandBuffer(row.before, mover, 0xFFFFFFFFu);
+        m_Camera->GetRenderEvents().AddCommandBuffer(row.after, probe, 0xFFFFFFFFu);
+        mover->Release();
+        probe->Release();
+        seen.clear();
+        RenderImageEffectsStep(*m_Camera, row.opaqueOnly);
+        ASSERT_EQ(1u, seen.size());
+        ExpectMatrix(m_Camera->GetWorldToCameraMatrix(), seen[0], "view at the closing event");
+        m_Camera->GetRenderEvents().RemoveAllCommandBuffers();
+    }
+    SetGfxDevice(previous);
 }
 
 TEST_F(RenderLoopTest, ListsSplitAtQueue2500AndSkipShadowsOnlyNodes)
