@@ -732,6 +732,34 @@ namespace
         operation->Release();
     }
 
+    int g_NativeCompletions = 0;
+    void CountNativeCompletion(AsyncOperation*, void*)
+    {
+        ++g_NativeCompletions;
+    }
+
+    // Completion runs the native callback once and clears it, then lets go of the managed
+    // operation: a second completion reaches neither.
+    TEST_F(ScriptMessagesTest, ACompletedOperationClearsItsCallbackAndLetsGoOfItsManagedObject)
+    {
+        TestOperation* operation = KOLVI_NEW(TestOperation, kMemBaseObject)();
+        ScriptingGCHandle managed;
+        managed.AcquireStrong(WrapOperation(operation));
+        operation->SetManagedObject(managed.Resolve());
+        g_NativeCompletions = 0;
+        operation->SetCompletionCallback(&CountNativeCompletion, nullptr);
+        operation->done = true;
+        operation->InvokeCompletionEvent();
+        EXPECT_EQ(g_NativeCompletions, 1);
+        EXPECT_EQ(operation->GetManagedObject(), nullptr);
+        operation->InvokeCompletionEvent();
+        EXPECT_EQ(g_NativeCompletions, 1);
+
+        ScriptingObjectSetCachedPtr(managed.Resolve(), nullptr);
+        managed.ReleaseAndClear();
+        operation->Release();
+    }
+
     TEST_F(ScriptMessagesTest, StoppedCoroutineLetsGoOfItsOperation)
     {
         TestOperation* operation = KOLVI_NEW(TestOperation, kMemBaseObject)();

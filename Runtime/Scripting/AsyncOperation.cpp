@@ -50,11 +50,22 @@ void AsyncOperation::ReleaseFromManaged()
 
 void AsyncOperation::InvokeCompletionEvent()
 {
+    // Each runs once: the native callback is cleared after its call, the managed object is let
+    // go of after its event.
     if (m_Callback)
+    {
         m_Callback(this, m_CallbackUserData);
+        m_Callback = nullptr;
+        m_CallbackUserData = nullptr;
+    }
     ScriptingObjectPtr managed = GetManagedObject();
     if (managed == nullptr)
         return;
+    struct ReleaseHandle
+    {
+        AsyncOperation& operation;
+        ~ReleaseHandle() { operation.SetManagedObject(nullptr); }
+    } release{*this};
     // Only the managed operation class has the event; anything else set here is ignored.
     const CoreScriptingClasses& core = GetCoreScriptingClasses();
     ScriptingMethodPtr method = core.asyncOperation_InvokeCompletionEvent;
