@@ -23,6 +23,7 @@
 
 #include "platform/metal/Device.h"
 
+#include <cstddef>
 #include <cstdio>
 #include <cstring>
 #include <new>
@@ -119,6 +120,17 @@ void GfxDeviceMetalBase::OnEncoderEnded(void* device)
     GfxDeviceMetalBase* self = static_cast<GfxDeviceMetalBase*>(device);
     if (self->m_Textures != nullptr)
         self->m_Textures->FlushNativeTextureUpdates(self->m_Context);
+}
+
+void GfxDeviceMetalBase::DepthStencilKeySentinels::GetEmptyKey(DepthStencilKey& key)
+{
+    std::memset(static_cast<void*>(&key), 0xFE, sizeof(key));
+}
+
+void GfxDeviceMetalBase::DepthStencilKeySentinels::GetDeletedKey(DepthStencilKey& key)
+{
+    GetEmptyKey(key);
+    std::memset(static_cast<void*>(&key), 0xFF, offsetof(DepthStencilKey, padding));
 }
 
 // ---------------------------------------------------------------------------------

@@ -197,6 +197,13 @@ class GfxDeviceMetalBase : public GfxThreadableDevice, public ISinglePassStereoI
         uint8_t hasStencil;
         uint8_t padding[5];
     };
+    // The depth-stencil cache's sentinels: the empty key is every byte 0xFE; the deleted
+    // key sets only the fields to 0xFF, its padding stays 0xFE.
+    struct DepthStencilKeySentinels
+    {
+        static void GetEmptyKey(DepthStencilKey& key);
+        static void GetDeletedKey(DepthStencilKey& key);
+    };
 
     // ---- The device table's operations ----
     // Declared from the table (GfxDeviceOperations.h, which gives each its contract) where
@@ -371,7 +378,10 @@ class GfxDeviceMetal : public GfxDeviceMetalBase
     std::map<MetalRenderPassFormatKey, uint16_t> m_RenderPassFormatIds;
     dynamic_array<const MetalRenderPassFormatKey*> m_RenderPassFormats;
     std::map<MetalComputePipelineKey, mtl::Ref<mtl::ComputePipelineState>> m_ComputePipelines;
-    using DepthStencilStateCache = GfxDoubleCache<DepthStencilKey, mtl::DepthStencilState*>;
+    using DepthStencilStateCache =
+        GfxDoubleCache<DepthStencilKey, mtl::DepthStencilState*, GfxGenericHash<DepthStencilKey>,
+                       MemCmpEqualTo<DepthStencilKey>, GfxDoubleCacheConcurrencyPolicy::LocklessGet,
+                       DepthStencilKeySentinels>;
     DepthStencilStateCache* m_DepthStencilStates;
     VertexDeclarationCacheMetal* m_VertexDeclarationCache;
     std::map<uint32_t, BufferMetal*> m_ComputeBuffers;

@@ -44,6 +44,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -2793,5 +2794,33 @@ namespace
         EXPECT_EQ(RegisterExternalSurfaceTexture(nullptr, nullptr), TextureID());
         device->GetTextures().DeleteTexture(surface->textureID);
         device->DeallocRenderSurface(surface);
+    }
+    // Zero-padded keys whose fields are all 0xFF are real keys; only the key whose padding
+    // keeps the empty key's 0xFE marks a deleted bucket.
+    TEST(GfxDeviceMetalDepthStencilCacheTest, TheDeletedKeyKeepsTheEmptyKeysPadding)
+    {
+        using Key = GfxDeviceMetalBase::DepthStencilKey;
+        GfxDoubleCache<Key, uintptr_t, GfxGenericHash<Key>, MemCmpEqualTo<Key>,
+                       GfxDoubleCacheConcurrencyPolicy::LocklessGet, GfxDeviceMetalBase::DepthStencilKeySentinels>
+            cache;
+        Key deleted;
+        GfxDeviceMetalBase::DepthStencilKeySentinels::GetDeletedKey(deleted);
+        const uint8_t* bytes = reinterpret_cast<const uint8_t*>(&deleted);
+        for (size_t i = 0; i < sizeof(Key); ++i)
+            EXPECT_EQ(bytes[i], i < offsetof(Key, padding) ? 0xFF : 0xFE) << i;
+
+        Key allOnes;
+        std::memset(static_cast<void*>(&allOnes), 0xFF, offsetof(Key, padding));
+        std::memset(static_cast<void*>(allOnes.padding), 0, sizeof(allOnes.padding));
+        int created = 0;
+        auto create = [&](const Key&) { return uintptr_t(++created); };
+        EXPECT_EQ(cache.Get(allOnes, create), 1u);
+        EXPECT_EQ(cache.Get(allOnes, create), 1u);
+        std::memset(static_cast<void*>(&allOnes), 0xFF, sizeof(allOnes));
+        EXPECT_EQ(cache.Get(allOnes, create), 2u);
+        EXPECT_EQ(cache.Get(allOnes, create), 2u);
+        EXPECT_EQ(cache.Get(deleted, create), 3u);
+        EXPECT_EQ(cache.Get(deleted, create), 4u);
+        EXPECT_EQ(cache.GetLiveCount(), 2u);
     }
 } // namespace
