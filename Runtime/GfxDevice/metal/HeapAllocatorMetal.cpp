@@ -142,13 +142,15 @@ mtl::Ref<mtl::Buffer> MetalHeapAllocator::NewBuffer(uint32_t length, uint64_t op
 {
     if (!GetGraphicsCapsMetal().metalHeaps)
         return nullptr;
-    std::lock_guard<std::recursive_mutex> lock(m_Mutex);
+    Mutex::AutoLock lock(m_Mutex);
     mtl::Device* device = GetMetalDevice();
     if (device == nullptr)
         return nullptr;
     const int kind = transient ? 2 : 0;
     const mtl::SizeAndAlign sa = device->heapBufferSizeAndAlignWithLength(length, options);
     const int key = StorageKeyOf(options);
+    if (key >= kStorageKeys)
+        return nullptr; // memoryless: no heap; the caller falls back
     const int sizeClass = SizeClassOf(length);
     mtl::Heap* heap = FindHeap(m_BufferPools, key, sizeClass, kind, sa.size, sa.align);
     if (heap == nullptr)
@@ -180,7 +182,7 @@ mtl::Ref<mtl::Texture> MetalHeapAllocator::NewTexture(const mtl::TextureDescript
         return nullptr;
     if (!GetGraphicsCapsMetal().metalHeaps)
         return device->newTextureWithDescriptor(descriptor);
-    std::lock_guard<std::recursive_mutex> lock(m_Mutex);
+    Mutex::AutoLock lock(m_Mutex);
     const uint64_t options = descriptor.resourceOptions;
     int kind = 0;
     if (transient)
@@ -219,7 +221,7 @@ void MetalHeapAllocator::ReleaseTexture(mtl::Texture* texture)
 {
     if (!GetGraphicsCapsMetal().metalHeaps || texture == nullptr || texture->heap() == nullptr)
         return;
-    std::lock_guard<std::recursive_mutex> lock(m_Mutex);
+    Mutex::AutoLock lock(m_Mutex);
     auto it = m_Registry.find(texture->heap());
     if (it != m_Registry.end())
         it->second.erase(texture);
@@ -227,7 +229,7 @@ void MetalHeapAllocator::ReleaseTexture(mtl::Texture* texture)
 
 void MetalHeapAllocator::ForgetHeap(mtl::Heap* heap)
 {
-    std::lock_guard<std::recursive_mutex> lock(m_Mutex);
+    Mutex::AutoLock lock(m_Mutex);
     m_Registry.erase(heap);
 }
 
@@ -235,7 +237,7 @@ void MetalHeapAllocator::CollectGarbage(bool force)
 {
     if (!GetGraphicsCapsMetal().metalHeaps)
         return;
-    std::lock_guard<std::recursive_mutex> lock(m_Mutex);
+    Mutex::AutoLock lock(m_Mutex);
     const int32_t frame = GetMetalCurrentFrameIndex();
     for (int key = 0; key < kStorageKeys; ++key)
         for (int sizeClass = 0; sizeClass < kSizeClasses; ++sizeClass)
@@ -264,7 +266,7 @@ void MetalHeapAllocator::CollectGarbage(bool force)
 
 void MetalHeapAllocator::MakeTransientsAliasable()
 {
-    std::lock_guard<std::recursive_mutex> lock(m_Mutex);
+    Mutex::AutoLock lock(m_Mutex);
     while (!m_Transients.empty())
     {
         m_Transients.front()->makeAliasable();
@@ -274,7 +276,7 @@ void MetalHeapAllocator::MakeTransientsAliasable()
 
 void MetalHeapAllocator::ClearTextureRegistry()
 {
-    std::lock_guard<std::recursive_mutex> lock(m_Mutex);
+    Mutex::AutoLock lock(m_Mutex);
     m_Transients.clear();
     for (auto& keys : m_BufferPools)
         for (auto& classes : keys)

@@ -10,12 +10,12 @@
 // Ownership: the device member; heaps are held by the pools. Threading: every operation
 // takes the allocator's recursive mutex, so any thread may call.
 #include "Runtime/GfxDevice/metal/ScratchMemoryMetal.h"
+#include "Runtime/Threads/Mutex.h"
 
 #include "platform/metal/Resource.h"
 
 #include <deque>
 #include <map>
-#include <mutex>
 #include <set>
 #include <vector>
 
@@ -74,7 +74,7 @@ class MetalHeapAllocator
     mtl::Ref<mtl::Heap> NewHeap(uint64_t size, int key);
     void ForgetHeap(mtl::Heap* heap);
 
-    std::recursive_mutex m_Mutex;
+    Mutex m_Mutex; // recursive: the garbage collection forgets heaps under it
     Pool m_BufferPools[kStorageKeys][kSizeClasses][kKinds];
     Pool m_TexturePools[kStorageKeys][kSizeClasses][kKinds];
     std::map<mtl::Heap*, std::set<mtl::Texture*>> m_Registry;

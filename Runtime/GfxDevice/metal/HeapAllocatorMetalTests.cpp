@@ -304,6 +304,8 @@ namespace
             *Descriptor(8, 8, mtl::ResourceStorageModeMemoryless, mtl::TextureUsageRenderTarget), true);
         ASSERT_TRUE(memoryless);
         EXPECT_EQ(nullptr, memoryless->heap());
+        // A memoryless buffer has no pool either: none, and the caller falls back.
+        EXPECT_FALSE(allocator.NewBuffer(1000, mtl::ResourceStorageModeMemoryless, nullptr, true));
         EXPECT_EQ(0u, allocator.GetHeapCount());
         EXPECT_EQ(0u, allocator.GetTransientCount());
 
