@@ -998,26 +998,31 @@ bool Texture2D::GetPixels32(int mip, ColorRGBA32* out, size_t length) const
                            int(std::min<size_t>(length, INT32_MAX)), w, h);
         return false;
     }
-    // Crunched data would first be transcoded to its block format, which this platform cannot do.
-    const PixelImage blocks = MipPixels(*m_SharedData, 0, mip);
+    // Crunched data is a stream: its blocks come from a decrunched copy, released after the read.
+    SharedTextureData* decrunched = nullptr;
+    if (IsCrunched() && (decrunched = m_SharedData->Decrunch()) == nullptr)
+        return false;
+    const PixelImage blocks = MipPixels(decrunched != nullptr ? *decrunched : *m_SharedData, 0, mip);
     bool decoded = false;
-    if (blocks.data != nullptr && !IsCrunched())
+    if (blocks.data != nullptr)
     {
         const int blockW = RoundUpToMultiple(w, minimal), blockH = RoundUpToMultiple(h, minimal);
         if (blockW == w && blockH == h)
-            decoded =
-                DecompressImage(format, kTexFormatRGBA32, w, h, blocks.data, w, h, reinterpret_cast<uint8_t*>(out));
+            decoded = DecompressImage(blocks.format, kTexFormatRGBA32, w, h, blocks.data, w, h,
+                                      reinterpret_cast<uint8_t*>(out));
         else
         {
             // Decoded whole blocks; the mip-sized corner is what the caller asked for.
             std::vector<ColorRGBA32> whole(size_t(blockW) * size_t(blockH));
-            decoded = DecompressImage(format, kTexFormatRGBA32, w, h, blocks.data, blockW, blockH,
+            decoded = DecompressImage(blocks.format, kTexFormatRGBA32, w, h, blocks.data, blockW, blockH,
                                       reinterpret_cast<uint8_t*>(whole.data()));
             for (int row = 0; decoded && row < h; ++row)
                 std::memcpy(out + size_t(row) * size_t(w), whole.data() + size_t(row) * size_t(blockW),
                             size_t(w) * sizeof(ColorRGBA32));
         }
     }
+    if (decrunched != nullptr)
+        decrunched->Release();
     if (!decoded)
         LogUndecodedPixels();
     return decoded;

@@ -13,6 +13,7 @@
 #include "Runtime/VirtualFileSystem/VirtualFileSystem.h"
 #include "tests/support/TemporaryFolder.h"
 #include "platform/texcodecs/ASTCCodec.h"
+#include "platform/texcodecs/CrunchKit.h"
 #include "Runtime/Persistence/TransferUtility.h"
 #include "Runtime/Shaders/ShaderPassContext.h"
 
@@ -287,6 +288,56 @@ TEST_F(TextureTest, ETCReadsDecodeTheBlocksPixels)
         EXPECT_FLOAT_EQ(expected(5, 1).a / 255.0f, pixel.a);
         EXPECT_EQ(0, log.Count("Unsupported TextureFormat"));
     }
+}
+
+// A crunched stream is read through a decrunched copy of its blocks: ETC2 blocks, which this
+// machine decodes, stand in for a decoder's output.
+TEST_F(TextureTest, AWholeReadOfCrunchedDataDecodesTheDecrunchedBlocks)
+{
+    struct EtcKit : texcodecs::CrunchKit
+    {
+        std::vector<uint8_t> blocks;
+        void* BeginUnpacking(const void*, uint32_t) override { return this; }
+        bool GetTextureInfo(const void*, uint32_t, texcodecs::CrunchTextureInfo& info) override
+        {
+            info.width = info.height = 8;
+            info.levels = info.faces = 1;
+            info.bytesPerBlock = 16;
+            info.userData0 = 1;
+            info.format = 12; // ETC2 RGBA
+            return true;
+        }
+        bool UnpackLevel(void*, void* const* destinations, uint32_t size, uint32_t, uint32_t level) override
+        {
+            if (level != 0 || size < blocks.size())
+                return false;
+            std::memcpy(destinations[0], blocks.data(), blocks.size());
+            return true;
+        }
+        bool EndUnpacking(void*) override { return true; }
+    } kit;
+    auto flat = [](uint8_t r, uint8_t g, uint8_t b)
+    { return std::vector<uint8_t>{uint8_t(r << 4 | r), uint8_t(g << 4 | g), uint8_t(b << 4 | b), 0, 0, 0, 0, 0}; };
+    auto alpha = [](uint8_t a) { return std::vector<uint8_t>{a, 0, 0, 0, 0, 0, 0, 0}; };
+    for (const auto& part :
+         {alpha(10), flat(1, 0, 0), alpha(20), flat(0, 1, 0), alpha(30), flat(0, 0, 1), alpha(40), flat(1, 1, 1)})
+        kit.blocks.insert(kit.blocks.end(), part.begin(), part.end());
+    const ColorRGBA32 blockColors[4] = {{19, 2, 2, 10}, {2, 19, 2, 20}, {2, 2, 19, 30}, {19, 19, 19, 40}};
+    texcodecs::ScopedCrunchKit installed(&kit);
+
+    Texture2D* texture = NewTexture2D();
+    ASSERT_TRUE(texture->InitTexture(8, 8, kTexFormatETC2_RGBA8Crunched, 0));
+    const std::vector<uint8_t> stream(48, 0x5A);
+    ASSERT_TRUE(texture->LoadRawTextureData(stream.data(), stream.size()));
+    std::vector<ColorRGBA32> whole(64);
+    ASSERT_TRUE(texture->GetPixels32(0, whole.data(), whole.size()));
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 8; ++x)
+            EXPECT_EQ(blockColors[(y / 4) * 2 + x / 4], whole[size_t(y * 8 + x)]) << x << ", " << y;
+    EXPECT_EQ(0, log.Count("Unsupported TextureFormat"));
+    // The texture keeps its stream.
+    EXPECT_EQ(kTexFormatETC2_RGBA8Crunched, texture->GetSharedTextureData()->GetFormat());
+    EXPECT_EQ(0x5A, texture->GetSharedTextureData()->GetData()[0]);
 }
 
 TEST_F(TextureTest, CreationChecksSidesFormatsAndMipCounts)
