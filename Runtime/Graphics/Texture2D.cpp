@@ -130,7 +130,7 @@ int Texture2D::RoundToDeviceSize(int size, bool mipChain) const
     int rounded = size;
     if (block > 1 && size > 0)
         rounded = int(std::min<int64_t>((int64_t(size) + block - 1) / block * block, INT32_MAX));
-    if (mipChain && GetGraphicsCaps().npotSupport != 2)
+    if (mipChain && GetGraphicsCaps().npotSupport != 2 && rounded > 0)
         rounded = NextPowerOfTwo(rounded);
     return rounded;
 }

@@ -374,6 +374,12 @@ TEST_F(TextureTest, CreationChecksSidesFormatsAndMipCounts)
         ASSERT_NE(nullptr, data);
         EXPECT_EQ(CalculateImageMipMapSize(c.w, c.h, format, (c.flags & 1) ? c.mips : 1), data->GetImageSize());
     }
+    // A side of 0 stays 0 on the device, even where a chain asks for powers of two.
+    GetGraphicsCaps().npotSupport = 1;
+    Texture2D* empty = NewTexture2D();
+    ASSERT_TRUE(empty->InitTexture(0, 3, kTexFormatRGBA32, kTextureCreationMipChain));
+    EXPECT_EQ(0, empty->GetGPUWidth());
+    EXPECT_EQ(4, empty->GetGPUHeight());
     GetGraphicsCaps().npotSupport = 2;
     Texture2D* crunched = NewTexture2D();
     ASSERT_TRUE(crunched->InitTexture(8, 8, kTexFormatDXT5, kTextureCreationCrunched));
