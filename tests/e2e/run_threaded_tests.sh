@@ -6,6 +6,7 @@
 # frame's draw counts the same; the stroke scene's read-back of its render texture must give its line unchanged.
 # The Metal device (over the GPU layer, which carries out clears and blits) runs the same way.
 # usage: run_threaded_tests.sh PLAYER BUNDLES_DIR WORKDIR
+# CLIENT_MODE=st makes a case compare the unthreaded client (-force-gfx-st) with the direct run.
 set -u
 PLAYER=$1
 BUNDLES=$2
@@ -21,7 +22,8 @@ shot_frames() {
     if [ "${EVERY_FRAME:-0}" = 1 ]; then seq 1 "$1"; else printf '1\n%s\n' "$1"; fi
 }
 
-# compare NAME BUNDLE FRAMES ARGS...: the direct run, then the threaded one.
+# compare NAME BUNDLE FRAMES ARGS...: the direct run, then the threaded one (the unthreaded
+# client with CLIENT_MODE=st).
 compare() {
     local name=$1 bundle=$2 frames=$3 mode f
     shift 3
@@ -35,13 +37,21 @@ compare() {
             expect_line ", threading mode 0"
             expect_line "errors=0"
             local direct=$out
+        elif [ "${CLIENT_MODE:-mt}" = st ]; then
+            run "$name-unthreaded" 0 --bundle "$BUNDLES/$bundle" --home "$WORK/$name-home-st" --frames "$frames" \
+                --frame-stats "${shots[@]}" "$@" -force-gfx-st || return
         else
             run "$name-threaded" 0 --bundle "$BUNDLES/$bundle" --home "$WORK/$name-home-mt" --frames "$frames" \
                 --frame-stats "${shots[@]}" "$@" -force-gfx-mt || return
         fi
     done
-    expect_line "GfxDevice: creating device client; threaded=1"
-    expect_line ", threading mode 2"
+    if [ "${CLIENT_MODE:-mt}" = st ]; then
+        expect_line "GfxDevice: creating device client; threaded=0"
+        expect_line ", threading mode 1"
+    else
+        expect_line "GfxDevice: creating device client; threaded=1"
+        expect_line ", threading mode 2"
+    fi
     expect_line "errors=0"
     [ -n "$(frame_stats "$out")" ] || fail "no frame statistics"
     [ "$(frame_stats "$direct")" = "$(frame_stats "$out")" ] ||
@@ -80,6 +90,13 @@ for run in $(seq 1 "${THREADED_REPEATS:-$repeats}"); do
     # Each run's pictures are compared at once; the logs stay.
     rm -f "$WORK"/animator-"$run"-*.png "$WORK"/skinned-"$run"-*.png "$WORK"/trail-"$run"-*.png
 done
+# The client that calls the device at once (no render thread) draws the same frames: its
+# dynamic geometry goes straight to the device's own buffer.
+for bundle in CanvasBundle BatchBundle; do
+    CLIENT_MODE=st compare "$bundle-unthreaded" "$bundle.app" 3 --screen 160x90@2
+done
+CLIENT_MODE=st compare stroke-unthreaded StrokeBundle.app 5 --screen 160x90@2
+expect_line "[LineProbe] under=255,0,0,255 away=0,0,255,255 corner=0,0,255,255 checked=3220 wrong=0 png=same 64x64"
 # The Metal device records the same frames on its render thread as when called directly.
 compare two-quads-metal QuadsBundle.app 3 --screen 160x90@2 -force-metal
 
