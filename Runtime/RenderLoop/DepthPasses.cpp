@@ -229,7 +229,7 @@ DepthPassItemChoice ChooseDepthPassItem(int renderQueue, const Shader* drawingSh
 }
 
 void RenderDepthPassItems(RenderLoopContext& context, const dynamic_array<RenderObjectData>& objects,
-                          const Shader* replacement)
+                          const Shader* replacement, DepthPassSortDepth sortDepth)
 {
     if (!HasGfxDevice() || objects.empty() || context.nodeQueue == nullptr)
         return;
@@ -249,7 +249,8 @@ void RenderDepthPassItems(RenderLoopContext& context, const dynamic_array<Render
         if (!choice.drawn)
             continue;
         DepthPassItem item;
-        item.sortKey = DepthPassItemKey(node, object, choice.subShaderIndex, -object.viewDepth);
+        const float depth = sortDepth == kDepthPassSortBySortDistance ? object.sortDistance : -object.viewDepth;
+        item.sortKey = DepthPassItemKey(node, object, choice.subShaderIndex, depth);
         item.nodeIndex = object.nodeIndex;
         item.subShaderIndex = choice.subShaderIndex;
         item.shader = shader;
@@ -313,7 +314,7 @@ void RenderReplacementPassForList(RenderLoopContext& context, const dynamic_arra
             continue;
         DepthPassItem item;
         const bool staticBatched = node.rendererData.subMeshCount != 0;
-        item.sortKey = MakeDepthPassSortKey(sub, staticBatched, node.batchKey, -object.viewDepth,
+        item.sortKey = MakeDepthPassSortKey(sub, staticBatched, node.batchKey, object.sortDistance,
                                             int32_t(material->ownerID), node.rendererData.firstSubMesh);
         item.nodeIndex = object.nodeIndex;
         item.subShaderIndex = sub;

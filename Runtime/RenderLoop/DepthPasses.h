@@ -40,10 +40,18 @@ struct DepthPassItemChoice
 };
 DepthPassItemChoice ChooseDepthPassItem(int renderQueue, const Shader* drawingShader, int subShaderIndex);
 
+// Where a depth pass item's sort depth comes from: the camera-space z of the node's bounds
+// centre for the pass over the render's nodes, the record's sort distance for a list.
+enum DepthPassSortDepth
+{
+    kDepthPassSortByViewDepth,
+    kDepthPassSortBySortDistance
+};
+
 // The depth pass over a list of objects (the deferred paths' forward-drawn ones) and over
 // every opaque object of the render; `replacement` may be null.
 void RenderDepthPassItems(RenderLoopContext& context, const dynamic_array<RenderObjectData>& objects,
-                          const Shader* replacement);
+                          const Shader* replacement, DepthPassSortDepth sortDepth = kDepthPassSortByViewDepth);
 
 // The replacement pass over the context's lists (built with the replacement shader): every
 // pass of each object's replacement sub-shader, sorted by node sorting key, then key, then

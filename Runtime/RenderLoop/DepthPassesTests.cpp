@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <set>
+#include <vector>
 
 TEST(DepthPasses, SortKeyFieldsFromTheTopBitDown)
 {
@@ -130,5 +131,36 @@ TEST_F(DepthPassNodesTest, BothPassesDrawWithTheCamerasView)
         ASSERT_FALSE(ViewsAtDraws().empty());
         for (const Matrix4x4f& view : ViewsAtDraws())
             EXPECT_EQ(0, std::memcmp(view.m_Data, m_Context->sort.worldToCamera.m_Data, sizeof(view.m_Data)));
+    }
+}
+
+// A list's items sort by their records' sort distances (nearer first among the camera's
+// negative values), the pass over the render's nodes by the camera-space depth of their bounds.
+TEST_F(DepthPassNodesTest, AListSortsByItsSortDistancesTheNodesByTheirDepth)
+{
+    Material* material = NewMaterial(m_Lit);
+    const uint32_t a = AddNode(Vector3f(0, 0, -2), {material});
+    const uint32_t b = AddNode(Vector3f(0, 0, -10), {material});
+    BuildRenderObjectLists(*m_Context, nullptr, 0);
+    ASSERT_EQ(2u, m_Context->opaque.size());
+    for (RenderObjectData& object : m_Context->opaque)
+    {
+        // Opposite to the depths: a, the nearer, has the farther sort distance.
+        object.viewDepth = object.nodeIndex == a ? 2.0f : 10.0f;
+        object.sortDistance = object.nodeIndex == a ? -100.0f : -1.0f;
+    }
+    struct Row
+    {
+        DepthPassSortDepth sortDepth;
+        std::vector<int> order;
+    } const rows[] = {{kDepthPassSortByViewDepth, {int(a), int(b)}}, {kDepthPassSortBySortDistance, {int(b), int(a)}}};
+    for (const Row& row : rows)
+    {
+        renderlooptest::Draws().clear();
+        RenderDepthPassItems(*m_Context, m_Context->opaque, nullptr, row.sortDepth);
+        std::vector<int> drawn;
+        for (const renderlooptest::DrawRecord& draw : renderlooptest::Draws())
+            drawn.push_back(draw.node);
+        EXPECT_EQ(row.order, drawn) << int(row.sortDepth);
     }
 }

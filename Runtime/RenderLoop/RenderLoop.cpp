@@ -220,7 +220,7 @@ void RenderSceneDepthPass(Camera& camera, CullResults& cullResults)
 
 void RenderDepthPassForList(RenderLoopContext& context, const dynamic_array<RenderObjectData>& objects)
 {
-    RenderDepthPassItems(context, objects, nullptr);
+    RenderDepthPassItems(context, objects, nullptr, kDepthPassSortBySortDistance);
 }
 
 void RenderSceneReplacementPass(Camera& camera, CullResults& cullResults, Shader* replacement, const char* tag)
