@@ -442,11 +442,13 @@ if run gfx-metal-screenshot 0 --bundle "$SMOKE" --home "$WORK/home-gfx-metal-sho
 90,160=51 102 153 255"
     [ "$probe" = "$expected" ] || fail "Metal screenshot colour: $probe"
 fi
-# Without a usable GL (no EGL vendor) the null device renders and the program still runs.
+# Without a usable GL (no EGL vendor) the shell chooses no rendering API, for which no back
+# end exists: the start-up ends with its failure line and exit 1, having drawn no frame.
 if __EGL_VENDOR_LIBRARY_FILENAMES=/nonexistent/egl_vendor.json \
-    run gfx-no-gl 0 --bundle "$SMOKE" --home "$WORK/home-gfx-nogl" --frames 3; then
-    expect_line "GfxDevice: renderer Null (4)"
-    expect_line "host: frames=3 errors=0 exit=0"
+    run gfx-no-gl 1 --bundle "$SMOKE" --home "$WORK/home-gfx-nogl" --frames 3; then
+    expect_line "gfx device intialization failed"
+    expect_line "host: frames=0 errors=0 exit=1"
+    expect_no_line "GfxDevice: renderer"
 fi
 
 # Bad options and unreadable bundles: exit 3 or 1 with one clear line, never a crash.
