@@ -1585,7 +1585,8 @@ namespace
             EXPECT_EQ(h.maxTessellationFactor, c.expected.maxTessellationFactor);
             EXPECT_EQ(h.patchesPerThreadgroup, c.expected.patchesPerThreadgroup);
             EXPECT_EQ(h.further, c.expected.further);
-            EXPECT_EQ(program->GetSource(), c.hasSource ? source : std::string());
+            EXPECT_EQ(std::string(program->GetSource().c_str(), program->GetSource().size()),
+                      c.hasSource ? source : std::string());
             EXPECT_EQ(program->GetFunctionCount(), c.hasSource ? 1u : 0u) << "the no-remap function is made at once";
             EXPECT_FALSE(program->m_Unsupported);
             EXPECT_EQ(program->GetStage(), c.stage);

@@ -12,6 +12,8 @@
 // Ownership: programs are created by CreateGpuProgramMetal (global new) and destroyed
 // through the device's DestroyGpuProgram. Threading: the device's thread; the pipeline
 // cache takes lock-free lookups and serialises creation per vertex program.
+#include "Runtime/Core/Containers/String.h"
+#include "Runtime/Core/Containers/hash_map.h"
 #include "Runtime/GfxDevice/GpuProgram.h"
 #include "Runtime/GfxDevice/metal/GfxDeviceMetal.h"
 #include "Runtime/GfxDevice/utilities/GfxDoubleCache.h"
@@ -20,7 +22,6 @@
 
 #include <cstring>
 #include <string>
-#include <unordered_map>
 
 namespace mtl
 {
@@ -80,8 +81,8 @@ class GpuProgramMetal : public GpuProgram
     uint64_t GetTessFactorStepPerPatch() const { return m_TessFactorStepPerPatch; }
     uint32_t m_ControlPointStride = 0;
     uint32_t m_PatchDataStride = 0;
-    const std::string& GetSource() const { return m_Source; }
-    const std::string& GetEntryName() const { return m_EntryName; }
+    const core::string& GetSource() const { return m_Source; }
+    const core::string& GetEntryName() const { return m_EntryName; }
     const std::string& GetLabel() const { return m_Label; }
     void SetLabel(const char* label) { m_Label = label != nullptr ? label : ""; }
     size_t GetFunctionCount() const { return m_Functions.size(); }
@@ -98,9 +99,9 @@ class GpuProgramMetal : public GpuProgram
     uint64_t m_TessFactorStepPerPatch = 0;
     uint64_t m_PatchType = 0;
     int64_t m_PatchControlPointCount = -1;
-    std::string m_Source;
-    std::string m_EntryName;
-    std::unordered_map<uint64_t, mtl::Ref<mtl::Function>> m_Functions;
+    core::string m_Source;
+    core::string m_EntryName;
+    core::hash_map<uint64_t, mtl::Ref<mtl::Function>> m_Functions;
     mtl::Ref<mtl::Function> m_PatchKernel;
     int m_ProgramType = 0;
     uint16_t m_FirstVertexBufferIndex = 0;
