@@ -2796,6 +2796,61 @@ namespace
         device->GetTextures().DeleteTexture(surface->textureID);
         device->DeallocRenderSurface(surface);
     }
+    // Depth and stencil descriptions become one Metal object per key: faces whose function is
+    // disabled get no stencil, depth compares are mirrored for the reversed depth buffer, and a
+    // pass without depth never writes it.
+    TEST_F(GfxDeviceMetalTest, DepthStencilObjectsFollowTheirKeys)
+    {
+        GfxDepthState less;
+        less.depthFunc = kFuncLess;
+        less.depthWrite = 1;
+        GfxStencilState backOnly;
+        backOnly.stencilEnable = 1;
+        backOnly.stencilFuncFront = 0;
+        backOnly.stencilFuncBack = kFuncEqual;
+        backOnly.stencilPassOpBack = 2;
+        backOnly.stencilFailOpBack = 5;
+        backOnly.stencilZFailOpBack = 7;
+        backOnly.readMask = 0x0F;
+        backOnly.writeMask = 0xF0;
+        auto key = [&](bool hasDepth, bool invert)
+        {
+            GfxDeviceMetalBase::DepthStencilKey k;
+            std::memset(static_cast<void*>(&k), 0, sizeof(k));
+            k.depth = device->CreateDepthState(less);
+            k.stencil = device->CreateStencilState(backOnly);
+            k.invertProjection = invert ? 1 : 0;
+            k.hasDepth = hasDepth ? 1 : 0;
+            k.hasStencil = 1;
+            return k;
+        };
+        mtl::DepthStencilState* state = device->GetDepthStencilState(key(true, false));
+        ASSERT_NE(state, nullptr);
+        const mtl::DepthStencilDescriptor& d = state->descriptor();
+        EXPECT_EQ(d.depthCompareFunction, mtl::CompareFunctionGreater);
+        EXPECT_TRUE(d.depthWriteEnabled);
+        EXPECT_EQ(state->label(), "DepthState");
+        EXPECT_FALSE(d.frontFaceStencil);
+        ASSERT_TRUE(d.backFaceStencil);
+        EXPECT_EQ(d.backFaceStencil->stencilCompareFunction, mtl::CompareFunctionEqual);
+        EXPECT_EQ(d.backFaceStencil->depthStencilPassOperation, mtl::StencilOperation(2));
+        EXPECT_EQ(d.backFaceStencil->stencilFailureOperation, mtl::StencilOperation(5));
+        EXPECT_EQ(d.backFaceStencil->depthFailureOperation, mtl::StencilOperation(7));
+        EXPECT_EQ(d.backFaceStencil->readMask, 0x0Fu);
+        EXPECT_EQ(d.backFaceStencil->writeMask, 0xF0u);
+        EXPECT_EQ(device->GetDepthStencilState(key(true, false)), state);
+
+        mtl::DepthStencilState* noDepth = device->GetDepthStencilState(key(false, false));
+        ASSERT_NE(noDepth, nullptr);
+        EXPECT_FALSE(noDepth->descriptor().depthWriteEnabled);
+
+        mtl::DepthStencilState* inverted = device->GetDepthStencilState(key(true, true));
+        ASSERT_NE(inverted, nullptr);
+        EXPECT_NE(inverted, state);
+        EXPECT_EQ(inverted->descriptor().depthCompareFunction, d.depthCompareFunction);
+        EXPECT_EQ(inverted->descriptor().depthWriteEnabled, d.depthWriteEnabled);
+    }
+
     // Zero-padded keys whose fields are all 0xFF are real keys; only the key whose padding
     // keeps the empty key's 0xFE marks a deleted bucket.
     TEST(GfxDeviceMetalDepthStencilCacheTest, TheDeletedKeyKeepsTheEmptyKeysPadding)
