@@ -364,7 +364,7 @@ namespace
         float factor = scale;
         if (zoom)
             factor *= float(1.0 / ((end - now) * s_Sequence.GetLogoZoom() * 0.05 + 1.0));
-        if (!sprite->PrepareRenderingData(false))
+        if (!sprite->PrepareRenderData(false))
             return;
         Texture2D* texture = sprite->GetRenderData().GetTexture();
         if (texture == nullptr)

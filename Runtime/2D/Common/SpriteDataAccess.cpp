@@ -140,7 +140,7 @@ ScriptingArrayPtr GetSpriteTriangles(const Sprite& sprite)
 
 ScriptingArrayPtr GetSpriteUVs(Sprite& sprite)
 {
-    sprite.PrepareRenderingData(true);
+    sprite.PrepareRenderData(true);
     SpriteMeshReference held(sprite);
     return SpriteChannelArray(held.mesh, kShaderChannelTexCoord0);
 }

@@ -533,7 +533,7 @@ namespace
             EXPECT_EQ(Indices(mesh), (std::vector<uint16_t>{0, 1, 2, 2, 1, 3}));
             EXPECT_EQ((sprite->GetRenderData().settingsRaw & kSpriteMeshTypeTight) != 0, type == kSpriteMeshTight);
             // Preparing without upload regenerates the UVs from the texture rectangle.
-            EXPECT_TRUE(sprite->PrepareRenderingData(false));
+            EXPECT_TRUE(sprite->PrepareRenderData(false));
             const std::vector<Vector2f> uvs = Channel2(*sprite->GetRenderData().GetMesh(), kShaderChannelTexCoord0);
             EXPECT_FLOAT_EQ(uvs[0].x, 0.0f);
             EXPECT_FLOAT_EQ(uvs[0].y, 1.0f);

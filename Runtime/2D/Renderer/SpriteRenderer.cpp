@@ -619,7 +619,7 @@ bool SpriteRenderer::PrepareRenderData(bool prepare)
     if (sprite == nullptr)
         return true;
     if (m_DrawMode == kSpriteDrawModeSimple || m_OwnedRenderData == nullptr)
-        return sprite->PrepareRenderingData(true);
+        return sprite->PrepareRenderData(true);
     if (m_TilingPending)
     {
         if (m_TilingData.target != nullptr)

@@ -2,6 +2,7 @@
 
 #include "Runtime/2D/SpriteAtlas/SpriteAtlas.h"
 #include "Runtime/2D/SpriteAtlas/SpriteAtlasManager.h"
+#include "Runtime/Core/RuntimeStatic.h"
 #include "Runtime/Utilities/VersionedIndexAllocator.h"
 #include "Runtime/Graphics/Mesh/SharedMeshData.h"
 #include "Runtime/2D/Sprite/SpriteMeshGeneration.h"
@@ -23,10 +24,17 @@ IMPLEMENT_OBJECT_SERIALIZE(Sprite)
 
 namespace
 {
+    // Made on first use; the runtime's clean-ups destroy it (a sprite freed after them frees
+    // an id the new generator does not know, which it ignores).
+    RuntimeStatic<VersionedIndexAllocator> s_SpriteIDGenerator(kMemSprites);
+
     VersionedIndexAllocator& SpriteIDGenerator()
     {
-        static VersionedIndexAllocator s_Generator(kMemSprites);
-        return s_Generator;
+        if (VersionedIndexAllocator* generator = s_SpriteIDGenerator.GetIfExists())
+            return *generator;
+        VersionedIndexAllocator* generator = s_SpriteIDGenerator.Get();
+        s_SpriteIDGenerator.SetNames("Rendering", "SpriteIDGenerator");
+        return *generator;
     }
 
     struct SpriteStoredBone
@@ -191,12 +199,12 @@ void Sprite::AwakeFromLoad(AwakeFromLoadMode mode)
                 .c_str(),
             GetInstanceID());
     // A sprite made or copied in code keeps the atlas it was given: its tags are not asked.
-    UpdateFromAtlas((mode & kInstantiateOrCreateFromCodeAwakeFromLoad) == 0);
+    ApplyAtlasRenderData((mode & kInstantiateOrCreateFromCodeAwakeFromLoad) == 0);
     if (m_SpriteID == 0)
         m_SpriteID = SpriteIDGenerator().Allocate();
 }
 
-void Sprite::UpdateFromAtlas(bool allowLateBinding)
+const SpriteAtlasData* Sprite::ApplyAtlasRenderData(bool allowLateBinding)
 {
     SpriteAtlas* atlas = m_SpriteAtlas;
     if (allowLateBinding && atlas == nullptr && !m_AtlasTags.empty())
@@ -205,10 +213,10 @@ void Sprite::UpdateFromAtlas(bool allowLateBinding)
         m_SpriteAtlas = atlas;
     }
     if (atlas == nullptr)
-        return;
+        return nullptr;
     const SpriteAtlasData* data = atlas->GetRenderData(*this);
     if (data == nullptr)
-        return;
+        return nullptr;
     m_RD.texture = data->texture;
     m_RD.alphaTexture = data->alphaTexture;
     m_RD.textureRect = data->textureRect;
@@ -218,6 +226,7 @@ void Sprite::UpdateFromAtlas(bool allowLateBinding)
     m_RD.uvTransform = data->uvTransform;
     m_RD.downscaleMultiplier = data->downscaleMultiplier;
     m_RD.uvsDirty = m_RD.buffersDirty = true;
+    return data;
 }
 
 void Sprite::Initialize(Texture2D* texture, const Rectf& rect, const Vector2f& pivot, float pixelsPerUnit,
@@ -284,7 +293,7 @@ void Sprite::GenerateOutlinePhysicsShape(int alphaThreshold, bool includeHoles, 
             p = Vector2f(p.x / m_PixelsToUnits, p.y / m_PixelsToUnits);
 }
 
-bool Sprite::PrepareRenderingData(bool upload)
+bool Sprite::PrepareRenderData(bool upload)
 {
     if (m_RD.GetTexture() == nullptr && (m_RD.settingsRaw & kSpritePreparedWithoutTexture) == 0)
         return false;
@@ -321,10 +330,10 @@ Sprite* Sprite::CreateSprite(Texture2D* texture, const Rectf& rect, const Vector
     return sprite;
 }
 
-void Sprite::BindToAtlas(int32_t atlasInstanceID)
+void Sprite::SetSpriteAtlas(PPtr<SpriteAtlas> atlas)
 {
-    m_SpriteAtlas = PPtr<SpriteAtlas>(atlasInstanceID);
-    UpdateFromAtlas(true);
+    m_SpriteAtlas = atlas;
+    ApplyAtlasRenderData(true);
     NotifyUsersChanged();
 }
 

@@ -7,7 +7,7 @@
 // Storage: the object model owns sprites; the sprite owns its render data, whose mesh is
 // reference-counted shared data (readers on other threads hold their own reference). A
 // sprite packed into an atlas takes its texture placement from the atlas when it wakes
-// (UpdateFromAtlas). Renderers drawing the sprite are linked in its user list (SpriteUser):
+// (ApplyAtlasRenderData). Renderers drawing the sprite are linked in its user list (SpriteUser):
 // they hear when it is bound to an atlas and when it goes away. A sprite holds a run-time id from the process-wide
 // SpriteIDGenerator from its first AwakeFromLoad until MainThreadCleanup (a reused slot gives a different id).
 // Threading: main thread only.
@@ -31,6 +31,7 @@
 #include <cstdint>
 
 class SpriteAtlas;
+struct SpriteAtlasData;
 class Texture2D;
 
 // Stored form of a GUID: "GUID" {"data[0]" .. "data[3]"}, transferred in place.
@@ -138,7 +139,7 @@ class Sprite : public NamedObject
                                      float tolerance);
     // False when the texture does not resolve; else regenerates dirty UVs and, with
     // `upload`, rebuilds dirty GPU buffers.
-    bool PrepareRenderingData(bool upload);
+    bool PrepareRenderData(bool upload);
     // A new sprite made from code (woken with mode 4 before and after Initialize).
     static Sprite* CreateSprite(Texture2D* texture, const Rectf& rect, const Vector2f& pivot, float pixelsPerUnit,
                                 uint32_t extrude, SpriteMeshType meshType, const Vector4f& border,
@@ -148,10 +149,11 @@ class Sprite : public NamedObject
     // atlas tags, asks the atlas manager for a registered atlas with one of them; then, when
     // the atlas resolves and holds this sprite, copies its placement into the render data
     // and marks the render data for regeneration.
-    void UpdateFromAtlas(bool allowLateBinding);
-    // Stores the atlas and copies its placement (UpdateFromAtlas with late binding); the
+    // Returns the atlas's entry for this sprite, or null.
+    const SpriteAtlasData* ApplyAtlasRenderData(bool allowLateBinding);
+    // Stores the atlas and copies its placement (ApplyAtlasRenderData with late binding); the
     // users then hear that the sprite changed.
-    void BindToAtlas(int32_t atlasInstanceID);
+    void SetSpriteAtlas(PPtr<SpriteAtlas> atlas);
 
     // The user list (newest first).
     SpriteUser* GetFirstUser() const { return m_FirstUser; }
@@ -161,7 +163,7 @@ class Sprite : public NamedObject
     // Test and tool access to the stored fields.
     void SetRenderDataKey(const SpriteRenderDataKey& key) { m_RenderDataKey = key; }
     void SetAtlasTags(const dynamic_array<core::string>& tags) { m_AtlasTags = tags; }
-    void SetSpriteAtlas(PPtr<SpriteAtlas> atlas) { m_SpriteAtlas = atlas; }
+    void SetSpriteAtlasReference(PPtr<SpriteAtlas> atlas) { m_SpriteAtlas = atlas; }
     void SetRect(const Rectf& rect) { m_Rect = rect; }
     void SetPivot(const Vector2f& pivot);
     void SetBorder(const Vector4f& border) { m_Border = border; }

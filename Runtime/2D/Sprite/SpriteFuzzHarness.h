@@ -31,7 +31,7 @@ namespace RenderTargetFuzz
         sprite->GetInnerUVs();
         sprite->GetPadding();
         // The woken geometry is read as drawing would: UVs from the texture rectangle.
-        sprite->PrepareRenderingData(false);
+        sprite->PrepareRenderData(false);
         Object::DestroyAndFree(sprite);
     }
 

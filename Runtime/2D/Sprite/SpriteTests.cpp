@@ -171,10 +171,10 @@ namespace
     TEST_F(SpriteTest, RenderDataWithoutATextureIsPreparedOnlyWhenItsSettingsAllowIt)
     {
         Sprite* sprite = NewSprite(16, 16, Vector2f(0.5f, 0.5f));
-        EXPECT_FALSE(sprite->PrepareRenderingData(true));
+        EXPECT_FALSE(sprite->PrepareRenderData(true));
         sprite->GetRenderData().settingsRaw |= kSpritePreparedWithoutTexture;
-        EXPECT_TRUE(sprite->PrepareRenderingData(true));
-        EXPECT_TRUE(sprite->PrepareRenderingData(false));
+        EXPECT_TRUE(sprite->PrepareRenderData(true));
+        EXPECT_TRUE(sprite->PrepareRenderData(false));
     }
 
     TEST_F(SpriteTest, MainThreadCleanupReleasesTheGeometryAndTheId)
@@ -209,7 +209,7 @@ namespace
         for (const auto& c : cases)
         {
             SCOPED_TRACE(c.name);
-            ASSERT_TRUE(sprite->PrepareRenderingData(true));
+            ASSERT_TRUE(sprite->PrepareRenderData(true));
             ASSERT_TRUE(sprite->IsRenderDataClean());
             c.reupload();
             EXPECT_FALSE(sprite->IsRenderDataClean());

@@ -2,7 +2,7 @@
 // SpriteAtlas: the record of how a set of sprites was packed into shared atlas textures.
 // For every packed sprite it keeps a SpriteAtlasData (texture, rectangle, UV transform,
 // scale) under the sprite's render-data key; a sprite bound to the atlas copies its record
-// into its own render data (Sprite::UpdateFromAtlas). The atlas itself does nothing on load:
+// into its own render data (Sprite::ApplyAtlasRenderData). The atlas itself does nothing on load:
 // it is a lookup table that registers with the SpriteAtlasManager only when scripts hand it
 // over (SpriteAtlasManager::Register).
 //

@@ -41,8 +41,8 @@ namespace SpriteAtlasFuzz
         for (const auto& entry : atlas->GetRenderDataMap())
         {
             sprite->SetRenderDataKey(entry.first);
-            sprite->SetSpriteAtlas(atlas);
-            sprite->UpdateFromAtlas(false);
+            sprite->SetSpriteAtlasReference(atlas);
+            sprite->ApplyAtlasRenderData(false);
             sprite->GetOuterUVs();
             sprite->GetInnerUVs();
         }

@@ -115,7 +115,7 @@ void SpriteAtlasManager::Register(int32_t atlasInstanceID)
         m_WaitingSpritesByTag.erase(tag);
         for (int32_t spriteID : sprites)
             if (Sprite* sprite = PPtr<Sprite>(spriteID).Dereference())
-                sprite->BindToAtlas(atlasInstanceID);
+                sprite->SetSpriteAtlas(PPtr<SpriteAtlas>(atlasInstanceID));
     }
 
     // Binding runs sprite code; look the atlas up again rather than trust the pointer.

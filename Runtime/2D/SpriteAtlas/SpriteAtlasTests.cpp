@@ -234,7 +234,7 @@ namespace
         Texture2D* page = NewTexture2D(64, 64, kTexFormatRGBA32);
         Sprite* sprite = NewSprite(5);
         SpriteAtlas* atlas = NewAtlas("ui", {sprite}, page);
-        sprite->SetSpriteAtlas(atlas);
+        sprite->SetSpriteAtlasReference(atlas);
         SpriteRenderData& rd = sprite->GetRenderData();
         rd.uvsDirty = rd.buffersDirty = false;
 
@@ -247,6 +247,11 @@ namespace
         EXPECT_EQ(rd.settingsRaw, Record(page, 5).settingsRaw);
         EXPECT_TRUE(rd.uvsDirty && rd.buffersDirty);
         EXPECT_TRUE(m_Record.requests.empty());
+        // Applying again hands back the atlas's entry; a sprite it does not hold gets none.
+        EXPECT_EQ(sprite->ApplyAtlasRenderData(false), atlas->GetRenderData(*sprite));
+        Sprite* outsider = NewSprite(6);
+        outsider->SetSpriteAtlasReference(atlas);
+        EXPECT_EQ(outsider->ApplyAtlasRenderData(false), nullptr);
     }
 
     TEST_F(SpriteAtlasTest, WaitingSpritesAreRequestedOncePerTagInByteOrderAndBoundOnRegistration)
