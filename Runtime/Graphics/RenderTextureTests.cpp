@@ -698,6 +698,21 @@ namespace
         EXPECT_EQ(int32_t(AsyncGPUReadbackData::kStatusError), data.RequestBuffer(&disposed, 4, 0));
         EXPECT_EQ(2, log.Count("AsyncGPUReadback - ComputeBufferID is invalid"));
         data.Release();
+        // Results of up to 64 bytes live inside the record; a larger one is allocated.
+        auto inside = [](const AsyncGPUReadbackData& d)
+        {
+            const uint8_t* p = d.GetDestination();
+            const uint8_t* record = reinterpret_cast<const uint8_t*>(&d);
+            return p >= record && p < record + sizeof(d);
+        };
+        AsyncGPUReadbackData small, large;
+        small.Init(64);
+        large.Init(65);
+        EXPECT_TRUE(inside(small));
+        EXPECT_FALSE(inside(large));
+        ASSERT_NE(large.GetDestination(), nullptr);
+        small.Release();
+        large.Release();
 
         // The manager hands out no request for a refused read-back and queues a valid one.
         AsyncGPUReadbackManager& manager = AsyncGPUReadbackManager::GetInstance();

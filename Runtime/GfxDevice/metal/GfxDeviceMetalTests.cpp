@@ -2501,6 +2501,51 @@ namespace
         b.ResetConstantBuffers();
     }
 
+    // Values come as floats and are written in the type the shader declares: booleans as
+    // bytes, halves through the engine's conversion (a NaN keeps its payload), integers
+    // truncated; a run longer than the stack's share still arrives whole.
+    TEST_F(GfxDeviceMetalTest, ParameterValuesAreConvertedToTheirDeclaredTypes)
+    {
+        MetalBufferBindings& b = device->GetContext().bufferBindings;
+        b.ResetConstantBuffers();
+        const uint64_t key = (uint64_t(4096) << 32) | 0x75;
+        b.AddConstantBuffer(key, 4096, false, kMetalStageVertex, 3);
+        const int item = b.FindConstantBuffer(key);
+        ASSERT_GE(item, 0);
+        uint32_t nanBits = 0x7FC12345u;
+        float nan;
+        std::memcpy(&nan, &nanBits, 4);
+        const float values[4] = {0.5f, 0.0f, -2.7f, nan};
+
+        WriteParameterValue(b, item, kShaderParamBool, 0, values, 2);
+        EXPECT_EQ(b.GetItemData(item)[0], 1);
+        EXPECT_EQ(b.GetItemData(item)[1], 0);
+        WriteParameterValue(b, item, kShaderParamHalf, 16, values, 4);
+        for (int i = 0; i < 4; ++i)
+        {
+            uint16_t half;
+            std::memcpy(&half, b.GetItemData(item) + 16 + 2 * i, 2);
+            EXPECT_EQ(half, FloatToHalf(values[i])) << i;
+        }
+        WriteParameterValue(b, item, kShaderParamShort, 32, values + 2, 1);
+        int16_t shortValue;
+        std::memcpy(&shortValue, b.GetItemData(item) + 32, 2);
+        EXPECT_EQ(shortValue, -2);
+        WriteParameterValue(b, item, -1, 0, values, 1);
+
+        std::vector<float> many(600);
+        for (size_t i = 0; i < many.size(); ++i)
+            many[i] = float(i) + 0.75f;
+        WriteParameterValue(b, item, kShaderParamInt, 1024, many.data(), uint32_t(many.size()));
+        for (size_t i = 0; i < many.size(); ++i)
+        {
+            int32_t v;
+            std::memcpy(&v, b.GetItemData(item) + 1024 + 4 * i, 4);
+            ASSERT_EQ(v, int32_t(i)) << i;
+        }
+        b.ResetConstantBuffers();
+    }
+
     // An empty property sheet leaves the current programs' values alone: the device's
     // value scratch is not even cleared.
     TEST_F(GfxDeviceMetalTest, AnEmptyPropertySheetIsNotAppliedToThePrograms)

@@ -1,5 +1,6 @@
 #include "Runtime/GfxDevice/metal/GpuProgramMetal.h"
 
+#include "Runtime/Allocator/ScopedTempAllocation.h"
 #include "Runtime/GfxDevice/GpuProgramParamRecord.h"
 #include "Runtime/GfxDevice/metal/BufferMetal.h"
 #include "Runtime/GfxDevice/metal/GraphicsCapsMetal.h"
@@ -9,6 +10,7 @@
 #include "Runtime/GfxDevice/metal/VertexDeclarationMetal.h"
 #include "Runtime/GfxDevice/metal/VertexFormatsMetal.h"
 #include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Math/Half.h"
 
 #include "platform/metal/Device.h"
 
@@ -449,63 +451,42 @@ void WriteParameterValue(MetalBufferBindings& tables, int constantBuffer, int da
         tables.WriteConstants(constantBuffer, offset, values, count * 4);
         return;
     }
-    std::vector<uint8_t> temp;
-    switch (dataType)
+    const size_t width = dataType == kShaderParamBool                                    ? 1
+                         : dataType == kShaderParamHalf || dataType == kShaderParamShort ? 2
+                                                                                         : 4;
+    const size_t bytes = size_t(count) * width;
+    // On the stack for ordinary sizes, temporary memory beyond.
+    ScopedTempAllocation temp(bytes, 4, __FILE__, __LINE__);
+    uint8_t* out = static_cast<uint8_t*>(temp.GetData());
+    for (uint32_t i = 0; i < count; ++i)
     {
-    case kShaderParamBool:
-        temp.resize(count);
-        for (uint32_t i = 0; i < count; ++i)
-            temp[i] = values[i] != 0.0f ? 1 : 0;
-        break;
-    case kShaderParamHalf:
-        temp.resize(count * 2);
-        for (uint32_t i = 0; i < count; ++i)
+        switch (dataType)
         {
-            // IEEE binary16, rounded to nearest by adding one in the extra bit; NaN keeps bit 8.
-            uint32_t bits;
-            std::memcpy(&bits, &values[i], 4);
-            const uint32_t sign = (bits >> 16) & 0x8000u;
-            const int32_t exponent = int32_t((bits >> 23) & 0xFF) - 127 + 15;
-            const uint32_t mantissa = bits & 0x7FFFFFu;
-            uint16_t half;
-            if (((bits >> 23) & 0xFF) == 0xFF)
-                half = uint16_t(sign | 0x7C00u | (mantissa != 0 ? 0x100u : 0u));
-            else if (exponent >= 31)
-                half = uint16_t(sign | 0x7C00u);
-            else if (exponent <= 0)
-            {
-                if (exponent < -10)
-                    half = uint16_t(sign);
-                else
-                {
-                    const uint32_t m = mantissa | 0x800000u;
-                    const uint32_t shift = uint32_t(14 - exponent);
-                    half = uint16_t(sign | ((m + (1u << (shift - 1))) >> shift));
-                }
-            }
-            else
-                half = uint16_t((sign | (uint32_t(exponent) << 10) | (mantissa >> 13)) + ((mantissa >> 12) & 1u));
-            std::memcpy(&temp[i * 2], &half, 2);
+        case kShaderParamBool:
+            out[i] = values[i] != 0.0f ? 1 : 0;
+            break;
+        case kShaderParamHalf:
+        {
+            const uint16_t half = FloatToHalf(values[i]);
+            std::memcpy(out + i * 2, &half, 2);
+            break;
         }
-        break;
-    case kShaderParamShort:
-        temp.resize(count * 2);
-        for (uint32_t i = 0; i < count; ++i)
+        case kShaderParamShort:
         {
             const int16_t v = int16_t(std::trunc(values[i]));
-            std::memcpy(&temp[i * 2], &v, 2);
+            std::memcpy(out + i * 2, &v, 2);
+            break;
         }
-        break;
-    default:
-        temp.resize(count * 4);
-        for (uint32_t i = 0; i < count; ++i)
+        default:
         {
             const int32_t v = int32_t(std::trunc(values[i]));
-            std::memcpy(&temp[i * 4], &v, 4);
+            std::memcpy(out + i * 4, &v, 4);
+            break;
         }
-        break;
+        }
     }
-    tables.WriteConstants(constantBuffer, offset, temp.data(), uint32_t(temp.size()));
+    if (bytes != 0)
+        tables.WriteConstants(constantBuffer, offset, out, uint32_t(bytes));
 }
 
 namespace
