@@ -81,6 +81,20 @@ namespace managed_gui_tests
         void OnGUI() {}
     };
 
+    // A layout group of a kind the layout does not know, which sets itself up in its own
+    // constructor.
+    class SpacedGroup : public KolviEngine::GUILayoutGroup
+    {
+        XK_CLASS(SpacedGroup, KolviEngine::GUILayoutGroup)
+      public:
+        void ctor()
+        {
+            GUILayoutGroup::ctor();
+            spacing = 7;
+            isVertical = false;
+        }
+    };
+
     // OnGUI bodies of the behaviour GUI call's cases: whether they use the event, then
     // whether they leave through GUIUtility.ExitGUI or another exception.
     class UsingGUI : public KolviEngine::MonoBehaviour
@@ -144,6 +158,9 @@ XK_END_CLASS()
 XK_BEGIN_CLASS(managed_gui_tests::AnyDisplayGUI, "ManagedGUITests.dll", "", "AnyDisplayGUI", xk::TA_Public)
     XK_CTOR()
     XK_METHOD(OnGUI, xk::MA_Private)
+XK_END_CLASS()
+XK_BEGIN_CLASS(managed_gui_tests::SpacedGroup, "ManagedGUITests.dll", "", "SpacedGroup", xk::TA_Public)
+    XK_CTOR()
 XK_END_CLASS()
 XK_BEGIN_CLASS(managed_gui_tests::UsingGUI, "ManagedGUITests.dll", "", "UsingGUI", xk::TA_Public)
     XK_CTOR()
@@ -799,6 +816,55 @@ namespace managed_gui_tests
         EXPECT_TRUE(threw);
         EXPECT_EQ(1, CountLogsContaining("You cannot call GetLast immediately after beginning a group."));
     }
+    TEST_F(ManagedGUITest, ALayoutGroupOfAnyDerivedKindIsMadeByItsOwnConstructor)
+    {
+        Ref<GUILayoutGroup> spaced = GUILayoutUtility::CreateGroup(xk::TypeOf<SpacedGroup>());
+        ASSERT_NE(nullptr, xk::As<SpacedGroup>(spaced).raw());
+        EXPECT_FLOAT_EQ(7, spaced->spacing);
+        EXPECT_FALSE(spaced->isVertical);
+        ASSERT_NE(nullptr, spaced->entries.raw());
+        EXPECT_EQ(0, spaced->entries->get_Count());
+
+        Ref<GUILayoutGroup> scroll = GUILayoutUtility::CreateGroup(xk::TypeOf<GUIScrollGroup>());
+        ASSERT_NE(nullptr, xk::As<GUIScrollGroup>(scroll).raw());
+        EXPECT_TRUE(xk::As<GUIScrollGroup>(scroll)->allowVerticalScroll);
+        ASSERT_NE(nullptr, scroll->entries.raw());
+
+        for (Ref<System::Type> type : {xk::TypeOf<GUILayoutEntry>(), xk::TypeOf<GUIStyle>()})
+            EXPECT_THROW(GUILayoutUtility::CreateGroup(type), xk::Thrown<System::ArgumentException>);
+    }
+
+    TEST_F(ManagedGUITest, ASkinEnumeratesTheStylesOfItsLookup)
+    {
+        Ref<GUISkin> skin = ScriptableObject::CreateInstance<GUISkin>();
+        Ref<GUIStyle> custom = xk::New<GUIStyle>();
+        custom->set_name(u"Custom"_s);
+        Ref<GUIStyle> shadow = xk::New<GUIStyle>();
+        shadow->set_name(u"BUTTON"_s);
+        Ref<xk::Array<Ref<GUIStyle>>> customs = xk::Array<Ref<GUIStyle>>::New(3);
+        (*customs)[0] = custom;
+        (*customs)[2] = shadow;
+        skin->m_CustomStyles = customs;
+        skin->m_Styles = nullptr;
+
+        // Nothing built yet: the enumeration builds the lookup first.
+        std::vector<const void*> seen;
+        Ref<System::Collections::IEnumerator> e = skin->GetEnumerator();
+        while (e->MoveNext())
+            seen.push_back(e->get_Current().raw());
+        // Twenty built-in names and one more custom one; the shadowed button is not among them.
+        EXPECT_EQ(21u, seen.size());
+        auto has = [&](Ref<GUIStyle> style)
+        {
+            const void* object = static_cast<System::Object*>(style.raw());
+            return std::find(seen.begin(), seen.end(), object) != seen.end();
+        };
+        EXPECT_TRUE(has(custom));
+        EXPECT_TRUE(has(shadow));
+        EXPECT_TRUE(has(skin->get_label()));
+        EXPECT_FALSE(has(skin->get_button()));
+    }
+
     // Indices outside the eight states and four offsets would address memory past the
     // style's record: the internal calls raise instead.
     TEST_F(ManagedGUITest, StyleStateAndOffsetIndicesOutsideTheStyleRaise)

@@ -5,6 +5,7 @@
 #include "KolviEngine/GUILayout.h"
 #include "KolviEngine/GUIUtility.h"
 #include "KolviEngine/Screen.h"
+#include "xk/reflection.h"
 #include "xk/register.h"
 
 #include <algorithm>
@@ -892,16 +893,22 @@ namespace KolviEngine
     Ref<GUILayoutGroup> GUILayoutUtility::CreateGroup(Ref<System::Type> layoutType)
     {
         xk::ClassInfo* klass = xk::ClassOfTypeObject(layoutType);
-        if (klass == xk::ClassOf<GUIScrollGroup>())
-            return xk::New<GUIScrollGroup>();
-        if (klass == xk::ClassOf<GUILayoutGroup>())
-            return xk::New<GUILayoutGroup>();
         if (klass == nullptr || !xk::ClassIsSubclassOf(klass, xk::ClassOf<GUILayoutGroup>()))
             xk::Throw(xk::New<System::ArgumentException>(
                 u"LayoutType needs to be of type GUILayoutGroup or derived from it"_s));
         Ref<GUILayoutGroup> group =
             Ref<GUILayoutGroup>(static_cast<GUILayoutGroup*>(static_cast<System::Object*>(xk::AllocObject(klass))));
-        group->GUILayoutGroup::ctor();
+        // A derived group sets itself up in its own parameterless constructor, so that is the
+        // one run, found the way any caller of the type would find it.
+        Ref<System::Reflection::MethodInfo> ctor =
+            xk::FindMethod(layoutType, u".ctor"_s,
+                           System::Reflection::Instance | System::Reflection::Public | System::Reflection::NonPublic,
+                           xk::Array<Ref<System::Type>>::New(0));
+        if (ctor.raw() != nullptr && ctor->_impl != nullptr)
+            xk::InvokeMethodForDelegate(static_cast<const xk::MethodInfo*>(ctor->_impl),
+                                        static_cast<System::Object*>(group.raw()), nullptr);
+        else
+            group->GUILayoutGroup::ctor();
         return group;
     }
 

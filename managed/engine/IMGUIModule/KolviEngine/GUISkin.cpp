@@ -4,6 +4,7 @@
 #include "KolviEngine/Event.h"
 #include "KolviEngine/SerializationAttributes.h"
 #include "xk/icall.h"
+#include "xk/iterator.h"
 #include "xk/register.h"
 
 // clang-format off
@@ -24,6 +25,7 @@ XK_INTERNAL_CALLS()
 XK_END_CLASS()
 
 XK_BEGIN_CLASS(KolviEngine::GUISkin, "KolviEngine.IMGUIModule.dll", "KolviEngine", "GUISkin", xk::TA_Public | xk::TA_Sealed | xk::TA_Serializable)
+    XK_IMPLEMENTS(System::Collections::IEnumerable)
     XK_FIELD(m_Font, xk::FA_Private, XK_ATTRS(XK_ATTR(KolviEngine::SerializeField)))
     XK_FIELD(m_box, xk::FA_Private, XK_ATTRS(XK_ATTR(KolviEngine::SerializeField)))
     XK_FIELD(m_button, xk::FA_Private, XK_ATTRS(XK_ATTR(KolviEngine::SerializeField)))
@@ -103,6 +105,7 @@ XK_BEGIN_CLASS(KolviEngine::GUISkin, "KolviEngine.IMGUIModule.dll", "KolviEngine
     XK_METHOD(FindStyle, xk::MA_Public)
     XK_METHOD(GetStyle, xk::MA_Public)
     XK_METHOD(MakeCurrent, xk::MA_Assembly)
+    XK_METHOD(GetEnumerator, xk::MA_Public | xk::MA_Virtual)
 XK_END_CLASS()
 // clang-format on
 
@@ -237,6 +240,24 @@ namespace KolviEngine
             System::String::Concat(System::String::Concat(u"Unable to find style '"_s, styleName, u"' in skin '"_s),
                                    System::String::Concat(get_name(), u"' "_s, eventText)));
         return get_error();
+    }
+
+    namespace
+    {
+        xk::Iterator StylesOf(Ref<xk::List<Ref<GUIStyle>>> styles)
+        {
+            for (int32_t i = 0; i < styles->get_Count(); ++i)
+                co_yield styles->get_Item(i);
+        }
+    } // namespace
+
+    Ref<System::Collections::IEnumerator> GUISkin::GetEnumerator()
+    {
+        if (m_Styles.raw() == nullptr)
+            BuildStyleCache();
+        Ref<xk::List<Ref<GUIStyle>>> styles = xk::New<xk::List<Ref<GUIStyle>>>();
+        m_Styles->ForEach([&](Ref<System::String>, Ref<GUIStyle> style) { styles->Add(style); });
+        return StylesOf(styles).enumerator();
     }
 
     void GUISkin::MakeCurrent()

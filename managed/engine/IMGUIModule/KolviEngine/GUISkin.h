@@ -10,6 +10,7 @@
 #include "KolviEngine/GUIStyle.h"
 #include "KolviEngine/ScriptableObject.h"
 #include "xk/collections.h"
+#include "xk/interfaces.h"
 
 namespace KolviEngine
 {
@@ -33,7 +34,7 @@ namespace KolviEngine
         Color get_selectionColor() { return m_SelectionColor; }
     };
 
-    class GUISkin : public ScriptableObject
+    class GUISkin : public ScriptableObject, public System::Collections::IEnumerable
     {
         XK_CLASS(GUISkin, ScriptableObject)
       public:
@@ -126,6 +127,8 @@ namespace KolviEngine
         // Logs a warning and gives the error style for a name the skin does not hold.
         Ref<GUIStyle> GetStyle(Ref<System::String> styleName);
         void MakeCurrent();
+        // The styles of the lookup, in its order (built first when it is not).
+        Ref<System::Collections::IEnumerator> GetEnumerator() override;
 
       private:
         void Assign(Ref<GUIStyle>& slot, Ref<GUIStyle> value)

@@ -388,13 +388,17 @@ namespace KolviEngine
     {
         Draw(position, GUIContent::get_none(), isHover, isActive, on, hasKeyboardFocus);
     }
+    // Only the form that takes a hover flag shows keyboard focus for an id of -1.
     void GUIStyle::Draw(Rect position, Ref<GUIContent> content, int32_t controlID, bool on)
     {
-        Draw(position, content, controlID, on, false);
+        if (controlID == -1)
+            Draw(position, content, false, false, on, false);
+        else
+            XK_CALL(Internal_Draw2_Injected)(this, &position, content, controlID, on);
     }
     void GUIStyle::Draw(Rect position, Ref<GUIContent> content, int32_t controlID)
     {
-        Draw(position, content, controlID, false, false);
+        Draw(position, content, controlID, false);
     }
     void GUIStyle::Draw(Rect position, Ref<GUIContent> content, int32_t controlID, bool on, bool hover)
     {
