@@ -555,19 +555,25 @@ namespace
         struct Case
         {
             const char* path;
+            float speed;
             size_t reports;
         };
-        // A file never streams; the scheme is compared without case.
-        const Case cases[] = {{"http://host/a.mp4", 1}, {"HTTPS://host/a.mp4", 1}, {"movies/a.mp4", 0}};
+        // A file never streams; the scheme is compared without case. A stream held at speed 0
+        // waits for no next picture.
+        const Case cases[] = {{"http://host/a.mp4", 1.0f, 1},
+                              {"HTTPS://host/a.mp4", 1.0f, 1},
+                              {"movies/a.mp4", 1.0f, 0},
+                              {"http://host/a.mp4", 0.0f, 0}};
         for (const Case& c : cases)
         {
-            SCOPED_TRACE(c.path);
+            SCOPED_TRACE(std::string(c.path) + " at speed " + std::to_string(c.speed));
             reports.clear();
             Video::MoviePlayback playback(std::make_unique<NumberedPicturesMovie>(300), std::string(), c.path,
                                           callbacks);
             PoolClock clock;
             playback.SetClockSource(&clock);
             RunOneVideoSchedulingPass(playback);
+            playback.SetPlaybackSpeed(c.speed);
             playback.Play();
             // Within five seconds (two frames at 30 per second are far less) nothing is said.
             clock.now += 5.0;

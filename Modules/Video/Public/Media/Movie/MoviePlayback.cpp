@@ -626,9 +626,12 @@ namespace Video
             m_LastPictureShownAt = now;
             return;
         }
-        // Two frames' time at the speed played, but never less than five seconds.
+        // Two frames' time at the speed played, but never less than five seconds. A movie held
+        // at speed 0 (or of no known frame rate) waits for no next frame, so it never is late.
         const double pace = double(GetFrameRate()) * double(m_Speed);
-        const double patience = std::max(pace > 0.0 ? 2.0 / pace : 0.0, 5.0);
+        if (pace == 0.0)
+            return;
+        const double patience = std::max(2.0 / pace, 5.0);
         if (now - m_LastPictureShownAt <= patience)
             return;
         m_StreamingDifficultyReported = true;
