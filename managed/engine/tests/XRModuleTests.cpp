@@ -1,6 +1,7 @@
 #include "KolviEngine/XRGesture.h"
 #include "KolviEngine/XRInput.h"
 #include "KolviEngine/XRSensing.h"
+#include "KolviEngine/XRTrackables.h"
 #include "KolviEngine/XRValueTypes.h"
 #include "xk/embed/xenkap.h"
 #include "xk/format.h"
@@ -136,6 +137,31 @@ namespace xr_module_tests
     // Every per-kind subsystem derives from the generic subsystem over its descriptor, and every
     // descriptor from the generic descriptor over its subsystem; the generic forms sit on the
     // plain ones.
+    // Plug-ins and scripts reach the subsystem of an event's record by its field's name.
+    TEST_F(XRModuleClasses, EventRecordsNameTheirSubsystemFieldAsTheyAreMarshalled)
+    {
+        using namespace KolviEngine::Experimental::XR;
+        struct Record
+        {
+            xk::ClassInfo* klass;
+            const char* field;
+        };
+        const Record records[] = {
+            {xk::ClassOf<FrameReceivedEventArgs>(), "m_CameraSubsystem"},
+            {xk::ClassOf<PointCloudUpdatedEventArgs>(), "m_DepthSubsystem"},
+            {xk::ClassOf<GestureHoldEvent>(), "gestureSubsystem"},
+            {xk::ClassOf<GestureManipulationEvent>(), "gestureSubsystem"},
+            {xk::ClassOf<GestureNavigationEvent>(), "gestureSubsystem"},
+            {xk::ClassOf<GestureRecognitionEvent>(), "gestureSubsystem"},
+            {xk::ClassOf<GestureTappedEvent>(), "gestureSubsystem"},
+            {xk::ClassOf<PlaneAddedEventArgs>(), "PlaneSubsystem"},
+            {xk::ClassOf<PlaneUpdatedEventArgs>(), "PlaneSubsystem"},
+            {xk::ClassOf<PlaneRemovedEventArgs>(), "PlaneSubsystem"},
+        };
+        for (const Record& r : records)
+            EXPECT_NE(xk_class_get_field(r.klass, r.field), nullptr) << xk_class_get_name(r.klass) << "." << r.field;
+    }
+
     TEST_F(XRModuleClasses, PerKindClassesDeriveFromTheGenericFormsOverTheirPartner)
     {
         struct Pair
@@ -211,7 +237,7 @@ namespace xr_module_tests
             [](GestureManipulationEvent e)
             {
                 s_Heard->push_back("manipulation " + std::to_string(e.m_InternalEvent.m_Word7) +
-                                   (e.m_GestureSubsystem.raw() ? " with subsystem" : ""));
+                                   (e.gestureSubsystem.raw() ? " with subsystem" : ""));
             });
         NativeGestureManipulationEvent native{};
         native.m_Word7 = 9;

@@ -31,12 +31,12 @@ XK_BEGIN_STRUCT(KolviEngine::Experimental::XR::NativeGestureHoldEvent, "KolviEng
 XK_END_CLASS()
 XK_BEGIN_STRUCT(KolviEngine::Experimental::XR::GestureTappedEvent, "KolviEngine.XRModule.dll", "KolviEngine.Experimental.XR", "GestureTappedEvent", xk::TA_Public | xk::TA_Sealed)
     XK_FIELD(m_InternalEvent, xk::FA_Private)
-    XK_FIELD(m_GestureSubsystem, xk::FA_Private)
+    XK_FIELD(gestureSubsystem, xk::FA_Private)
     XK_METHOD(get_firstByte, xk::MA_Public | xk::MA_SpecialName)
 XK_END_CLASS()
 XK_BEGIN_STRUCT(KolviEngine::Experimental::XR::GestureHoldEvent, "KolviEngine.XRModule.dll", "KolviEngine.Experimental.XR", "GestureHoldEvent", xk::TA_Public | xk::TA_Sealed)
     XK_FIELD(m_InternalEvent, xk::FA_Private)
-    XK_FIELD(m_GestureSubsystem, xk::FA_Private)
+    XK_FIELD(gestureSubsystem, xk::FA_Private)
 XK_END_CLASS()
 XK_BEGIN_STRUCT(KolviEngine::Experimental::XR::NativeGestureManipulationEvent, "KolviEngine.XRModule.dll", "KolviEngine.Experimental.XR", "NativeGestureManipulationEvent", xk::TA_Public | xk::TA_Sealed)
     XK_FIELD(m_Word0, xk::FA_Private)
@@ -50,7 +50,7 @@ XK_BEGIN_STRUCT(KolviEngine::Experimental::XR::NativeGestureManipulationEvent, "
 XK_END_CLASS()
 XK_BEGIN_STRUCT(KolviEngine::Experimental::XR::GestureManipulationEvent, "KolviEngine.XRModule.dll", "KolviEngine.Experimental.XR", "GestureManipulationEvent", xk::TA_Public | xk::TA_Sealed)
     XK_FIELD(m_InternalEvent, xk::FA_Private)
-    XK_FIELD(m_GestureSubsystem, xk::FA_Private)
+    XK_FIELD(gestureSubsystem, xk::FA_Private)
 XK_END_CLASS()
 XK_BEGIN_STRUCT(KolviEngine::Experimental::XR::NativeGestureNavigationEvent, "KolviEngine.XRModule.dll", "KolviEngine.Experimental.XR", "NativeGestureNavigationEvent", xk::TA_Public | xk::TA_Sealed)
     XK_FIELD(m_Word0, xk::FA_Private)
@@ -65,7 +65,7 @@ XK_BEGIN_STRUCT(KolviEngine::Experimental::XR::NativeGestureNavigationEvent, "Ko
 XK_END_CLASS()
 XK_BEGIN_STRUCT(KolviEngine::Experimental::XR::GestureNavigationEvent, "KolviEngine.XRModule.dll", "KolviEngine.Experimental.XR", "GestureNavigationEvent", xk::TA_Public | xk::TA_Sealed)
     XK_FIELD(m_InternalEvent, xk::FA_Private)
-    XK_FIELD(m_GestureSubsystem, xk::FA_Private)
+    XK_FIELD(gestureSubsystem, xk::FA_Private)
 XK_END_CLASS()
 XK_BEGIN_STRUCT(KolviEngine::Experimental::XR::NativeGestureRecognitionEvent, "KolviEngine.XRModule.dll", "KolviEngine.Experimental.XR", "NativeGestureRecognitionEvent", xk::TA_Public | xk::TA_Sealed)
     XK_FIELD(m_Word0, xk::FA_Private)
@@ -78,7 +78,7 @@ XK_BEGIN_STRUCT(KolviEngine::Experimental::XR::NativeGestureRecognitionEvent, "K
 XK_END_CLASS()
 XK_BEGIN_STRUCT(KolviEngine::Experimental::XR::GestureRecognitionEvent, "KolviEngine.XRModule.dll", "KolviEngine.Experimental.XR", "GestureRecognitionEvent", xk::TA_Public | xk::TA_Sealed)
     XK_FIELD(m_InternalEvent, xk::FA_Private)
-    XK_FIELD(m_GestureSubsystem, xk::FA_Private)
+    XK_FIELD(gestureSubsystem, xk::FA_Private)
 XK_END_CLASS()
 XK_BEGIN_CLASS(KolviEngine::Experimental::XR::XRGestureSubsystemDescriptor, "KolviEngine.XRModule.dll", "KolviEngine.Experimental.XR", "XRGestureSubsystemDescriptor", xk::TA_Public | xk::TA_Sealed)
     XK_METHOD(Create, xk::MA_Public)
@@ -130,7 +130,7 @@ namespace KolviEngine
                         return;
                     Event e;
                     e.m_InternalEvent = native;
-                    e.m_GestureSubsystem = self;
+                    e.gestureSubsystem = self;
                     handler->Invoke(e);
                 }
             } // namespace

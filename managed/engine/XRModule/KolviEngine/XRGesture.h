@@ -52,7 +52,7 @@ namespace KolviEngine
             {
                 XK_STRUCT(GestureTappedEvent)
                 NativeGestureTappedEvent m_InternalEvent;
-                Ref<XRGestureSubsystem> m_GestureSubsystem;
+                Ref<XRGestureSubsystem> gestureSubsystem;
                 // The first byte of the plug-in's record (tests read it to tell events apart).
                 int32_t get_firstByte() { return int32_t(m_InternalEvent.m_Word0 & 0xFF); }
             };
@@ -60,26 +60,26 @@ namespace KolviEngine
             {
                 XK_STRUCT(GestureHoldEvent)
                 NativeGestureHoldEvent m_InternalEvent;
-                Ref<XRGestureSubsystem> m_GestureSubsystem;
+                Ref<XRGestureSubsystem> gestureSubsystem;
             };
 
             struct GestureManipulationEvent
             {
                 XK_STRUCT(GestureManipulationEvent)
                 NativeGestureManipulationEvent m_InternalEvent;
-                Ref<XRGestureSubsystem> m_GestureSubsystem;
+                Ref<XRGestureSubsystem> gestureSubsystem;
             };
             struct GestureNavigationEvent
             {
                 XK_STRUCT(GestureNavigationEvent)
                 NativeGestureNavigationEvent m_InternalEvent;
-                Ref<XRGestureSubsystem> m_GestureSubsystem;
+                Ref<XRGestureSubsystem> gestureSubsystem;
             };
             struct GestureRecognitionEvent
             {
                 XK_STRUCT(GestureRecognitionEvent)
                 NativeGestureRecognitionEvent m_InternalEvent;
-                Ref<XRGestureSubsystem> m_GestureSubsystem;
+                Ref<XRGestureSubsystem> gestureSubsystem;
             };
 
             class XRGestureSubsystemDescriptor : public IntegratedSubsystemDescriptor_1<XRGestureSubsystem>
