@@ -802,7 +802,7 @@ TEST_F(RendererTest, AnimatedSortingOrderRoundsAndReceiveShadowsNeedsAClearValue
     {
         float value;
         int stored;
-    } kOrders[] = {{-1.5f, -1}, {2.5f, 3}, {2.49f, 2}, {-2.51f, -3}, {0.0f, 0}};
+    } kOrders[] = {{-1.5f, -1}, {2.5f, 3}, {2.49f, 2}, {-2.51f, -3}, {0.0f, 0}, {40000.0f, -25536}, {-32769.0f, 32767}};
     for (const auto& c : kOrders)
     {
         properties.SetFloatValue(order, c.value);

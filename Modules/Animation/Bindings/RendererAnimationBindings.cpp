@@ -263,21 +263,19 @@ namespace
     }
     void SetSortingOrder(Object& target, float value)
     {
-        const float rounded = std::floor(value + 0.5f);
-        const float clamped = rounded < -32768.0f ? -32768.0f : rounded > 32767.0f ? 32767.0f : rounded;
-        static_cast<Renderer&>(target).SetSortingOrder(int16_t(clamped));
+        // Whole orders keep their low 16 bits; the conversion itself stays inside 32 bits.
+        const double rounded = std::floor(double(value) + 0.5);
+        const double bounded = std::min(std::max(rounded, -2147483648.0), 2147483647.0);
+        static_cast<Renderer&>(target).SetSortingOrder(int16_t(uint16_t(uint32_t(int32_t(bounded)))));
     }
 
-    // Writing the multiplier only when it changes keeps the shared parameters shared.
     template <class R> float GetWidthMultiplier(Object& target)
     {
         return static_cast<R&>(target).GetParameters().widthMultiplier;
     }
     template <class R> void SetWidthMultiplier(Object& target, float value)
     {
-        R& renderer = static_cast<R&>(target);
-        if (renderer.GetParameters().widthMultiplier != value)
-            renderer.GetWritableParameters().widthMultiplier = value;
+        static_cast<R&>(target).GetWritableParameters().widthMultiplier = value;
     }
 
     PropertyBinding& RendererProperties()
