@@ -272,7 +272,7 @@ void RegisterMetalGfxDevice()
 // ---------------------------------------------------------------------------------
 // GfxDeviceMetal's caches
 
-uint16_t GfxDeviceMetal::ComputeRenderPassFormatId(const RenderTargetSetup& setup)
+uint16_t GfxDeviceMetal::UpdateRenderPassFormatId(const RenderTargetSetup& setup)
 {
     MetalRenderPassFormatKey key;
     const GraphicsCapsMetal& caps = GetGraphicsCapsMetal();

@@ -274,7 +274,7 @@ class GfxDeviceMetalBase : public GfxThreadableDevice, public ISinglePassStereoI
                     uint32_t maxVertexCount, int instanceShift);
     void SetDrawCallInfo(uint32_t firstInstance, uint32_t instanceCount);
     virtual mtl::DepthStencilState* GetDepthStencilState(const DepthStencilKey& key) { return nullptr; }
-    virtual uint16_t ComputeRenderPassFormatId(const RenderTargetSetup& setup) { return 0xFFFF; }
+    virtual uint16_t UpdateRenderPassFormatId(const RenderTargetSetup& setup) { return 0xFFFF; }
     virtual const MetalRenderPassFormatKey* GetRenderPassFormat(uint16_t id) const { return nullptr; }
     virtual mtl::ComputePipelineState* GetComputePipeline(const MetalComputePipelineKey& key) { return nullptr; }
     virtual BufferMetal* FindComputeBuffer(uint32_t id) const { return nullptr; }
@@ -355,7 +355,7 @@ class GfxDeviceMetal : public GfxDeviceMetalBase
     bool ReadbackRenderTargetRGBA8(int x, int y, int width, int height, uint8_t* destination);
 
     // ---- GfxDeviceMetal's caches ----
-    uint16_t ComputeRenderPassFormatId(const RenderTargetSetup& setup) override;
+    uint16_t UpdateRenderPassFormatId(const RenderTargetSetup& setup) override;
     uint16_t GetRenderPassFormatId(const MetalRenderPassFormatKey& key);
     const MetalRenderPassFormatKey* GetRenderPassFormat(uint16_t id) const override;
     mtl::ComputePipelineState* GetComputePipeline(const MetalComputePipelineKey& key) override;

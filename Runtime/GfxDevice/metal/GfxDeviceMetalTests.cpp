@@ -2501,6 +2501,110 @@ namespace
         b.ResetConstantBuffers();
     }
 
+    // A target set is its surfaces, level, face and slice: a setup that differs only in its
+    // flags or actions is no change of targets, yet its flags and actions reach the context.
+    TEST_F(GfxDeviceMetalTest, OnlyTheIdentifyingMembersMakeATargetChange)
+    {
+        RenderSurfaceHandle color = ColorTarget(8, 8);
+        RenderSurfaceHandle depth = DepthTarget(8, 8);
+        Bind(color, depth);
+        const uint32_t changes = device->GetFrameStats().counters.renderTargetChanges;
+        RenderTargetSetup same;
+        same.color[0] = color;
+        same.colorCount = 1;
+        same.depth = depth;
+        same.flags = 0x20;
+        same.colorLoadAction[0] = kLoadActionClear;
+        same.depthStoreAction = kStoreActionDontCare;
+        device->SetRenderTargets(same);
+        EXPECT_EQ(device->GetFrameStats().counters.renderTargetChanges, changes);
+        EXPECT_EQ(device->GetContext().renderTargetSetup.flags, 0x20u);
+        EXPECT_EQ(device->GetContext().renderTargetSetup.colorLoadAction[0], kLoadActionClear);
+        EXPECT_EQ(device->GetContext().renderTargetSetup.depthStoreAction, kStoreActionDontCare);
+        same.mipLevel = 1;
+        device->SetRenderTargets(same);
+        EXPECT_EQ(device->GetFrameStats().counters.renderTargetChanges, changes + 1);
+    }
+
+    // Pipelines name their pass's formats by a small identifier: equal formats on other
+    // textures share it, a new combination takes the next one, and a multisampled target
+    // rendered single-sampled counts one sample where targets cannot be memoryless.
+    TEST_F(GfxDeviceMetalTest, RenderPassFormatsAreNumberedByTheirFormats)
+    {
+        auto idOf = [&](RenderSurfaceHandle color, RenderSurfaceHandle depth)
+        {
+            RenderTargetSetup setup;
+            setup.color[0] = color;
+            setup.colorCount = 1;
+            setup.depth = depth;
+            return device->UpdateRenderPassFormatId(setup);
+        };
+        RenderSurfaceHandle a = ColorTarget(8, 8), b = ColorTarget(16, 16);
+        RenderSurfaceHandle depth = DepthTarget(8, 8);
+        const uint16_t first = idOf(a, depth);
+        EXPECT_EQ(idOf(b, depth), first);
+        const uint16_t withoutDepth = idOf(a, RenderSurfaceHandle());
+        EXPECT_NE(withoutDepth, first);
+        EXPECT_EQ(idOf(b, RenderSurfaceHandle()), withoutDepth);
+
+        RenderSurfaceHandle msaa = ColorTarget(8, 8, 4);
+        ASSERT_EQ(msaa.object->samples, 4);
+        const bool memoryless = GetGraphicsCapsMetal().memorylessRenderTargets;
+        GetGraphicsCapsMetal().memorylessRenderTargets = false;
+        AsMetalSurface(msaa.object)->useFlags = kMetalSurfaceRenderSingleSampled;
+        const MetalRenderPassFormatKey* key = device->GetRenderPassFormat(idOf(msaa, RenderSurfaceHandle()));
+        ASSERT_NE(key, nullptr);
+        EXPECT_EQ(key->sampleCount, 1);
+        GetGraphicsCapsMetal().memorylessRenderTargets = true;
+        key = device->GetRenderPassFormat(idOf(msaa, RenderSurfaceHandle()));
+        ASSERT_NE(key, nullptr);
+        EXPECT_EQ(key->sampleCount, 4);
+        GetGraphicsCapsMetal().memorylessRenderTargets = memoryless;
+    }
+
+    // A bound surface keeps its sampling mode: rendering single-sampled into the resolve
+    // texture is refused for the current depth target unless targets can be memoryless.
+    TEST_F(GfxDeviceMetalTest, ABoundSurfaceKeepsItsSamplingMode)
+    {
+        RenderSurfaceHandle color = ColorTarget(8, 8);
+        RenderSurfaceHandle depth = DepthTarget(8, 8);
+        RenderSurfaceHandle other = ColorTarget(8, 8);
+        Bind(color, depth);
+        const bool memoryless = GetGraphicsCapsMetal().memorylessRenderTargets;
+        for (bool canBeMemoryless : {false, true})
+        {
+            GetGraphicsCapsMetal().memorylessRenderTargets = canBeMemoryless;
+            device->PrepareSurfaceForUse(depth, kMetalSurfaceRenderSingleSampled | 1u);
+            EXPECT_EQ(AsMetalSurface(depth.object)->useFlags,
+                      canBeMemoryless ? kMetalSurfaceRenderSingleSampled | 1u : 1u);
+            device->PrepareSurfaceForUse(other, kMetalSurfaceRenderSingleSampled);
+            EXPECT_EQ(AsMetalSurface(other.object)->useFlags, uint32_t(kMetalSurfaceRenderSingleSampled));
+        }
+        GetGraphicsCapsMetal().memorylessRenderTargets = memoryless;
+    }
+
+    // Copying a record of the same surface keeps the destination's use flags and format;
+    // a copy of another surface takes the source's.
+    TEST_F(GfxDeviceMetalTest, ACopiedSurfaceRecordKeepsItsOwnUseFlagsOnlyForTheSameSurface)
+    {
+        RenderSurfaceHandle source = ColorTarget(8, 8);
+        RenderSurfaceHandle different = ColorTarget(4, 4);
+        AsMetalSurface(source.object)->useFlags = 2;
+        for (bool sameSurface : {true, false})
+        {
+            RenderSurfaceBase* destination = device->AllocRenderSurface(true);
+            device->CopyRenderSurfaceDesc(destination, sameSurface ? source.object : different.object);
+            AsMetalSurface(destination)->useFlags = 5;
+            AsMetalSurface(destination)->colorFormat = 77;
+            device->CopyRenderSurfaceDesc(destination, source.object);
+            EXPECT_EQ(AsMetalSurface(destination)->useFlags, sameSurface ? 5u : 2u);
+            EXPECT_EQ(AsMetalSurface(destination)->colorFormat,
+                      sameSurface ? 77u : AsMetalSurface(source.object)->colorFormat);
+            EXPECT_EQ(SurfaceTexture(RenderSurfaceHandle(destination)), SurfaceTexture(source));
+            device->DeallocRenderSurface(destination);
+        }
+    }
+
     // Values come as floats and are written in the type the shader declares: booleans as
     // bytes, halves through the engine's conversion (a NaN keeps its payload), integers
     // truncated; a run longer than the stack's share still arrives whole.

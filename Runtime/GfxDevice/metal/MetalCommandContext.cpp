@@ -72,7 +72,7 @@ void MetalCommandContext::Shutdown()
 void MetalCommandContext::SetRenderTargetSetup(const RenderTargetSetup& setup)
 {
     renderTargetSetup = setup;
-    renderPassFormatId = device != nullptr ? device->ComputeRenderPassFormatId(setup) : 0xFFFF;
+    renderPassFormatId = device != nullptr ? device->UpdateRenderPassFormatId(setup) : 0xFFFF;
     if (!usesHeapFences && MetalOSAtLeast(10))
     {
         bool inHeap = false;
