@@ -871,13 +871,16 @@ namespace KolviEngine::InputSystem
     // ---- Joystick ----
 
     Joystick* Joystick::s_Current = nullptr;
-    std::vector<Joystick*> Joystick::s_All;
+    Utilities::SharedArray<Joystick*> Joystick::s_All;
+    int32_t Joystick::s_AllCount = 0;
 
     void Joystick::OnRemoved()
     {
         if (s_Current == this)
             s_Current = nullptr;
-        s_All.erase(std::remove(s_All.begin(), s_All.end(), this), s_All.end());
+        const int32_t index = Utilities::ArrayHelpers::IndexOfSameInPrefix(s_All, this, s_AllCount);
+        if (index != -1)
+            Utilities::ArrayHelpers::RemoveAtCounted(s_All, s_AllCount, index);
     }
 
     void Joystick::FinishSetup()

@@ -10,6 +10,7 @@
 #include "input/Devices/InputDeviceCommands.h"
 #include "input/Devices/InputDeviceMatcher.h"
 #include "input/Events/InputEvent.h"
+#include "input/Utilities/ArrayHelpers.h"
 
 #include <functional>
 #include <memory>
@@ -883,10 +884,11 @@ namespace KolviEngine::InputSystem
         DpadControl* hatswitch = nullptr;
 
         static Joystick* current() { return s_Current; }
-        // Every joystick added, in the order they came.
-        static const std::vector<Joystick*>& all() { return s_All; }
+        // Every joystick added, in the order they came: the filled part of the list.
+        static ReadOnlyArrayView<Joystick*> all() { return {s_All.begin(), s_AllCount}; }
         void MakeCurrent() override { s_Current = this; }
-        void OnAdded() override { s_All.push_back(this); }
+        // The list grows ten places at a time.
+        void OnAdded() override { Utilities::ArrayHelpers::AppendCounted(s_All, s_AllCount, this, 10); }
         void OnRemoved() override;
 
       protected:
@@ -894,6 +896,7 @@ namespace KolviEngine::InputSystem
 
       private:
         static Joystick* s_Current;
-        static std::vector<Joystick*> s_All;
+        static Utilities::SharedArray<Joystick*> s_All;
+        static int32_t s_AllCount;
     };
 } // namespace KolviEngine::InputSystem

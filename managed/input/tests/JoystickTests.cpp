@@ -20,32 +20,42 @@ namespace joystick_tests
         auto& stick = dynamic_cast<Joystick&>(manager.AddDevice("Joystick"));
         EXPECT_EQ(stick.twist, nullptr);
         EXPECT_EQ(stick.hatswitch, nullptr);
-        JoystickState state;
-        state.buttons = 1u << 4;
-        state.stick = {0.0f, 1.0f};
-        LowLevel::InputEventBuffer events;
-        const uint32_t total = LowLevel::StateEvent::kStateOffset + uint32_t(sizeof(state));
-        LowLevel::InputEvent* event = events.AllocateEvent(total);
-        *event = LowLevel::InputEvent::Make(LowLevel::StateEvent::Type, total, stick.deviceId(), 1.0);
-        auto* stateEvent = reinterpret_cast<LowLevel::StateEvent*>(event);
-        stateEvent->stateFormat = JoystickState::kFormat;
-        std::memcpy(stateEvent->state(), &state, sizeof(state));
-        manager.Update(InputUpdateType::Dynamic, events);
+        double time = 1.0;
+        auto send = [&](uint32_t buttons, Vector2 value)
+        {
+            JoystickState state;
+            state.buttons = buttons;
+            state.stick = value;
+            LowLevel::InputEventBuffer events;
+            const uint32_t total = LowLevel::StateEvent::kStateOffset + uint32_t(sizeof(state));
+            LowLevel::InputEvent* event = events.AllocateEvent(total);
+            *event = LowLevel::InputEvent::Make(LowLevel::StateEvent::Type, total, stick.deviceId(), time++);
+            auto* stateEvent = reinterpret_cast<LowLevel::StateEvent*>(event);
+            stateEvent->stateFormat = JoystickState::kFormat;
+            std::memcpy(stateEvent->state(), &state, sizeof(state));
+            manager.Update(InputUpdateType::Dynamic, events);
+        };
+        send(1u << 4, {0.0f, 1.0f});
         EXPECT_TRUE(stick.trigger->isPressed());
         EXPECT_GT(stick.stick->ReadValue().y, 0.9f);
+        // Bits 0 to 3 belong to no control of this record.
+        send(0x0Fu, {0.0f, 0.0f});
+        EXPECT_FALSE(stick.trigger->isPressed());
+        for (InputControl* control : stick.allControls())
+            EXPECT_LE(control->EvaluateMagnitude(), 0.0f) << control->path();
 
         manager.layouts().RegisterLayout(R"({"name":"TwistStick","extend":"Joystick","controls":[
             {"name":"twist","layout":"Axis","offset":12,"format":"FLT"}]})");
         auto& twisting = dynamic_cast<Joystick&>(manager.AddDevice("TwistStick"));
         EXPECT_NE(twisting.twist, nullptr);
-        EXPECT_EQ(Joystick::all().size(), 2u);
+        EXPECT_EQ(Joystick::all().Count(), 2);
         twisting.MakeCurrent();
         EXPECT_EQ(Joystick::current(), &twisting);
         manager.RemoveDevice(twisting);
         EXPECT_EQ(Joystick::current(), nullptr);
-        EXPECT_EQ(Joystick::all(), std::vector<Joystick*>{&stick});
+        EXPECT_EQ(Joystick::all().ToArray(), std::vector<Joystick*>{&stick});
         manager.RemoveDevice(stick);
-        EXPECT_TRUE(Joystick::all().empty());
+        EXPECT_EQ(Joystick::all().Count(), 0);
     }
 
     TEST(Joystick, TheListKeepsEveryJoystickInTheOrderAddedAndARemovalKeepsTheOthersInOrder)
@@ -67,13 +77,15 @@ namespace joystick_tests
             std::vector<Joystick*> added;
             for (size_t i = 0; i < row.count; ++i)
                 added.push_back(&dynamic_cast<Joystick&>(manager.AddDevice("Joystick")));
-            EXPECT_EQ(Joystick::all(), added);
+            EXPECT_EQ(Joystick::all().ToArray(), added);
+            // The view holds the filled part only, however far the list grew.
+            EXPECT_THROW(Joystick::all()[int32_t(row.count)], ArgumentOutOfRangeException);
             manager.RemoveDevice(*added[row.removed]);
             added.erase(added.begin() + std::ptrdiff_t(row.removed));
-            EXPECT_EQ(Joystick::all(), added);
+            EXPECT_EQ(Joystick::all().ToArray(), added);
             for (Joystick* stick : added)
                 manager.RemoveDevice(*stick);
-            EXPECT_TRUE(Joystick::all().empty());
+            EXPECT_EQ(Joystick::all().Count(), 0);
         }
     }
 } // namespace joystick_tests
