@@ -383,10 +383,62 @@ namespace
         playback->SeekWithCallback(0.2, count, &calls);
         playback->SeekWithCallback(0.8, count, &calls);
         RunOneVideoSchedulingPass(*playback);
-        // Both callers are told; the movie seeks once, to the later target.
-        EXPECT_EQ(calls, 2);
+        // Only the later caller is told; the movie seeks once, to the later target.
+        EXPECT_EQ(calls, 1);
         EXPECT_EQ(movie->seeks, 1);
         EXPECT_EQ(ReadyIndices(*playback->GetFramePool()).front(), 24u);
+    }
+
+    TEST(VideoDecodeJobs, ASeekSupersededInFlightOrByStopTellsNobody)
+    {
+        auto count = [](void* n) { ++*static_cast<int*>(n); };
+        struct Case
+        {
+            const char* name;
+            bool stop;  // else a second seek with a callback of its own
+            int first;  // calls of the first seek's callback
+            int second; // of the second's
+        };
+        const Case cases[] = {{"a later seek", false, 0, 1}, {"a stop", true, 0, 0}};
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.name);
+            auto playback = OpenNumberedMovie(40);
+            PoolClock clock;
+            playback->SetClockSource(&clock);
+            playback->Play();
+            playback->Pause();
+            int first = 0, second = 0;
+            playback->SeekWithCallback(0.5, count, &first);
+            // The first seek's jobs are scheduled but not finished when the next request comes.
+            BatchedJobs batch;
+            playback->ScheduleFrameJobs(batch);
+            batch.KickJobs();
+            if (c.stop)
+                playback->Stop();
+            else
+                playback->SeekWithCallback(1.0, count, &second);
+            RunOneVideoSchedulingPass(*playback);
+            RunOneVideoSchedulingPass(*playback);
+            EXPECT_EQ(first, c.first);
+            EXPECT_EQ(second, c.second);
+        }
+    }
+
+    TEST(VideoDecodeJobs, ADriftCorrectionWhoseSeekIsSupersededEndsWithTheLaterSeek)
+    {
+        auto playback = OpenNumberedMovie(40);
+        PoolClock clock;
+        playback->SetClockSource(&clock);
+        playback->Play();
+        Video::VideoPresentationClock& presentation = *playback->GetPresentationClock();
+        presentation.SetCorrectionInProgress(true);
+        playback->SeekWithCallback(
+            0.5, [](void* p) { static_cast<Video::VideoPresentationClock*>(p)->SetCorrectionInProgress(false); },
+            &presentation);
+        playback->SeekWithCallback(1.0, nullptr, nullptr);
+        RunOneVideoSchedulingPass(*playback);
+        EXPECT_FALSE(presentation.IsCorrectionInProgress());
     }
 
     TEST(VideoDecodeJobs, ALoopingMovieWrapsInsideThePoolAndTheClockWrapsWithIt)

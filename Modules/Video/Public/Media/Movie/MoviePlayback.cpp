@@ -411,9 +411,10 @@ namespace Video
         double target = std::isfinite(seconds) ? std::max(0.0, seconds) : 0.0;
         if (duration > 0.0)
             target = std::min(target, duration);
-        // A seek asked before another was scheduled replaces it; the earlier caller is still told.
-        if (m_PendingSeek >= 0.0 && m_PendingSeekDone != nullptr)
-            m_SeekRequests.push_back({JobFence(), m_PendingSeekDone, m_PendingSeekUserData, -1.0});
+        // A later seek supersedes every earlier one still outstanding, scheduled or not: their
+        // callers hear nothing, only this one's does once it lands.
+        for (SeekRequest& request : m_SeekRequests)
+            request.done = nullptr;
         m_Generation.fetch_add(1, std::memory_order_acq_rel);
         m_PendingSeek = target;
         m_InternalSeek = internal;
@@ -471,6 +472,9 @@ namespace Video
             m_Clock.SetTime(clockTime);
         }
         m_Clock.SetSeekInFlight(false);
+        // The clock has a new time: a drift correction whose own seek was superseded is over
+        // too, or it would hold the master-clock sync off for good.
+        m_Clock.SetCorrectionInProgress(false);
         m_LastPictureShownAt = m_Source->GetTime();
         for (size_t i = 0; i < done; ++i)
         {
