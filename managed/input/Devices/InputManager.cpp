@@ -514,6 +514,18 @@ namespace KolviEngine::InputSystem
         return AddDevice(layout.ToString(), {}, 0, {}, name);
     }
 
+    InputDevice& InputManager::AddDevice(InputDevice& device)
+    {
+        if (device.added() && device.manager() == this)
+            return device;
+        const bool removedHere = std::any_of(m_RemovedDevices.begin(), m_RemovedDevices.end(),
+                                             [&](const std::unique_ptr<InputDevice>& d) { return d.get() == &device; });
+        if (!removedHere)
+            throw InvalidOperationException("device '" + device.name() + "' was not removed from this input system");
+        AddRemovedDevice(device);
+        return device;
+    }
+
     void InputManager::AddRemovedDevice(InputDevice& device)
     {
         auto owned = std::find_if(m_RemovedDevices.begin(), m_RemovedDevices.end(),

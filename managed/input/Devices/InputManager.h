@@ -198,6 +198,10 @@ namespace KolviEngine::InputSystem
         // A device from the layout registered for the C++ class (else the layout named like the
         // class), renamed when a name is given.
         InputDevice& AddDevice(const std::type_info& deviceClass, std::string_view name = {});
+        // A device this manager removed joins again: the same object with its controls, name
+        // and id. One already added stays as it is; InvalidOperationException for a device this
+        // manager does not hold.
+        InputDevice& AddDevice(InputDevice& device);
         // The same, as a TDevice: when the layout builds another class, that device goes again
         // and InvalidOperationException names TDevice.
         template <class TDevice> TDevice& AddDevice(std::string_view name = {})

@@ -63,6 +63,8 @@ namespace KolviEngine::InputSystem::EnhancedTouch
 
     namespace
     {
+        constexpr const char* kTouchscreenName = "SimulatedTouchscreen";
+
         TouchSimulation*& Instance()
         {
             static TouchSimulation* instance = nullptr;
@@ -361,10 +363,20 @@ namespace KolviEngine::InputSystem::EnhancedTouch
     {
         Native& own = native();
         InputManager& manager = SimulationManager();
+        // A touchscreen of another manager went with it.
+        if (own.manager != &manager)
+            own.touchscreen = nullptr;
         own.manager = &manager;
-        // A touchscreen of its own (the manager names it after its layout), made again once removed.
-        if (own.touchscreen == nullptr || !own.touchscreen->added())
-            own.touchscreen = &manager.AddDevice<Touchscreen>();
+        // The touchscreen of that name is taken when there is one; the one removed at the last
+        // disable comes back as itself, so those holding it see the touches again.
+        if (own.touchscreen == nullptr)
+        {
+            own.touchscreen = dynamic_cast<Touchscreen*>(manager.TryGetDevice(kTouchscreenName));
+            if (own.touchscreen == nullptr)
+                own.touchscreen = &manager.AddDevice<Touchscreen>(kTouchscreenName);
+        }
+        else if (!own.touchscreen->added())
+            manager.AddDevice(*own.touchscreen);
         if (own.touches.empty())
             own.touches.resize(size_t(own.touchscreen->touches().Count()));
         const std::vector<InputDevice*> devices = manager.devices();

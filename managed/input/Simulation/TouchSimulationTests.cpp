@@ -119,6 +119,57 @@ namespace touch_simulation_tests
         EXPECT_EQ(Slot(0).phase(), TouchPhase::Moved);
     }
 
+    // Disabling removes the touchscreen; enabling again brings back that same device, so code
+    // holding it sees the next touches, and the ids start again at 1.
+    TEST_F(TouchSimulationTest, EnablingAgainAddsBackTheSameTouchscreen)
+    {
+        ASSERT_NE(m_Screen, nullptr);
+        EXPECT_EQ(m_Screen->name(), "SimulatedTouchscreen");
+        MouseAt(5, 5, 1);
+        MouseAt(5, 5, 0);
+        TouchSimulation::Disable();
+        EXPECT_FALSE(m_Screen->added());
+        EXPECT_EQ(m_Manager->TryGetDevice("SimulatedTouchscreen"), nullptr);
+        TouchSimulation::Enable();
+        EXPECT_EQ(TouchSimulation::instance()->simulatedTouchscreen(), m_Screen);
+        EXPECT_TRUE(m_Screen->added());
+        EXPECT_EQ(&m_Manager->GetDevice("SimulatedTouchscreen"), m_Screen);
+        MouseAt(7, 8, 1);
+        EXPECT_EQ(Slot(0).phase(), TouchPhase::Began);
+        EXPECT_EQ(Slot(0).touchId, 1);
+        EXPECT_FLOAT_EQ(Slot(0).position.y, 8.0f);
+        // A device still added stays as it is.
+        EXPECT_EQ(&m_Manager->AddDevice(*m_Mouse), m_Mouse);
+        EXPECT_TRUE(m_Mouse->added());
+    }
+
+    // A new simulation takes a touchscreen of its name that is there already; a device of that
+    // name that is no touchscreen gets one of its own beside it.
+    TEST_F(TouchSimulationTest, ATouchscreenOfTheSimulationsNameIsTakenAndAnyOtherDeviceIsNot)
+    {
+        struct Row
+        {
+            const char* layout;
+            bool taken;
+        } rows[] = {{"Touchscreen", true}, {"Keyboard", false}};
+        for (const Row& row : rows)
+        {
+            SCOPED_TRACE(row.layout);
+            TouchSimulation::Destroy();
+            kis::InputDevice& there = m_Manager->AddDevice(row.layout, {}, 0, {}, "SimulatedTouchscreen");
+            TouchSimulation::Enable();
+            kis::Touchscreen* screen = TouchSimulation::instance()->simulatedTouchscreen();
+            ASSERT_NE(screen, nullptr);
+            EXPECT_EQ(screen == &there, row.taken);
+            EXPECT_TRUE(screen->added());
+            m_Screen = screen;
+            MouseAt(1, 2, 1);
+            EXPECT_EQ(Slot(0).phase(), TouchPhase::Began);
+            MouseAt(1, 2, 0);
+            m_Manager->RemoveDevice(there);
+        }
+    }
+
     TEST_F(TouchSimulationTest, RemovingTheMouseCancelsItsTouch)
     {
         MouseAt(30, 40, 1);
