@@ -1602,12 +1602,16 @@ namespace AnimatorEvaluation
             collected.jobs.reserve(records.size());
             for (size_t i = 0; i < records.size(); ++i)
             {
-                // The records lie in order, their animators all over the heap.
-                if (i + 4 < records.size())
+                // The records lie in order, their animators all over the heap, and the pose
+                // pass's bindings further still: the animator eight ahead is fetched, and the
+                // one four ahead, arrived by now, has its bindings fetched.
+                if (i + 8 < records.size())
                 {
-                    __builtin_prefetch(records[i + 4].animator);
-                    __builtin_prefetch(reinterpret_cast<const char*>(records[i + 4].animator) + 64);
+                    __builtin_prefetch(records[i + 8].animator);
+                    __builtin_prefetch(reinterpret_cast<const char*>(records[i + 8].animator) + 64);
                 }
+                if (!statePass && i + 4 < records.size())
+                    __builtin_prefetch(records[i + 4].animator->GetBindings());
                 Record& record = records[i];
                 Animator& animator = *record.animator;
                 if (!animator.IsActiveAndEnabled() || !animator.IsInitialized() ||
