@@ -30,6 +30,39 @@ namespace
         }
         return s_Class;
     }
+
+    // One step of a time not set: `time` moved by `delta` and wrapped by `wrap` over
+    // `duration`, the flags of a loop, a hold or the end or'ed into `raised`.
+    inline double SteppedTime(double time, double delta, double duration, int32_t wrap, uint32_t& raised)
+    {
+        const double t = time + delta;
+        switch (wrap)
+        {
+        case kPlayableWrapNone:
+        {
+            const double to = t < duration ? t : duration;
+            if (std::fabs(to - duration) <= 1e-30)
+                raised |= Playable::kDoneFlag;
+            return to;
+        }
+        case kPlayableWrapLoop:
+            if (t >= duration)
+            {
+                raised |= Playable::kLoopedFlag;
+                return std::fabs(duration) <= 1e-6 ? 0.0 : std::fmod(t, duration);
+            }
+            return t;
+        case kPlayableWrapHold:
+        {
+            const double to = t > duration ? duration : t;
+            if (to == duration)
+                raised |= Playable::kHeldFlag;
+            return to;
+        }
+        default:
+            return t;
+        }
+    }
 } // namespace
 
 Playable::Playable(int32_t kind) : m_Kind(kind)
@@ -265,46 +298,35 @@ void Playable::AdvanceTimeRepeatedly(double delta, uint64_t times)
     if (times == 0)
         return;
     Playable::AdvanceTime(delta);
+    if (times == 1)
+        return;
     // The first advance caught up any held visit and cleared a set time: each further one is
-    // the plain step, and leaves the advance flagged normal.
+    // the plain step, which clears the flags of a loop and a hold first, and leaves the advance
+    // flagged normal. A controller catching up makes hundreds of them: they run on locals, not
+    // through the object's fields.
+    const double duration = m_Duration;
+    const int32_t wrap = m_WrapMode;
+    double time = m_Time;
+    double previous = m_PreviousTime;
+    uint32_t raised = 0;
     for (uint64_t k = 1; k < times; ++k)
     {
-        SetFlag(kLoopedFlag | kHeldFlag, false);
-        StepTime(delta);
+        previous = time;
+        raised &= kDoneFlag;
+        time = SteppedTime(time, delta, duration, wrap, raised);
     }
-    if (times > 1)
-        SetFlag(kNormalAdvanceFlag, true);
+    m_PreviousTime = previous;
+    m_Time = time;
+    SetFlag(kLoopedFlag | kHeldFlag, false);
+    m_Flags |= raised | kNormalAdvanceFlag;
 }
 
 void Playable::StepTime(double delta)
 {
     m_PreviousTime = m_Time;
-    const double t = m_Time + delta;
-    switch (m_WrapMode)
-    {
-    case kPlayableWrapNone:
-        m_Time = t < m_Duration ? t : m_Duration;
-        if (std::fabs(m_Time - m_Duration) <= 1e-30)
-            SetFlag(kDoneFlag, true);
-        break;
-    case kPlayableWrapLoop:
-        if (t >= m_Duration)
-        {
-            SetFlag(kLoopedFlag, true);
-            m_Time = std::fabs(m_Duration) <= 1e-6 ? 0.0 : std::fmod(t, m_Duration);
-        }
-        else
-            m_Time = t;
-        break;
-    case kPlayableWrapHold:
-        m_Time = t > m_Duration ? m_Duration : t;
-        if (m_Time == m_Duration)
-            SetFlag(kHeldFlag, true);
-        break;
-    default:
-        m_Time = t;
-        break;
-    }
+    uint32_t raised = 0;
+    m_Time = SteppedTime(m_Time, delta, m_Duration, m_WrapMode, raised);
+    m_Flags |= raised;
 }
 
 void Playable::SetJobSafe(bool jobSafe)
