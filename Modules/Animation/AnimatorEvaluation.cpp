@@ -1287,7 +1287,8 @@ namespace AnimatorEvaluation
                 __builtin_prefetch(controller);
                 __builtin_prefetch(animator->GetAvatarOutput());
                 __builtin_prefetch(animator->GetBindings());
-                __builtin_prefetch(animator->GetGameObjectPtr());
+                // Never a lookup by ID in a prefetch (and no call: the resolved pointer).
+                __builtin_prefetch(animator->GetResolvedGameObjectPtr());
                 return;
             }
             if (controller == nullptr)
