@@ -35,6 +35,15 @@ namespace KolviEngine::InputSystem
         return (m_DeviceFlags & kDisabled) == 0;
     }
 
+    ReadOnlyArrayView<InputDevice*> InputDevice::all()
+    {
+        const InputManager* manager = InputManager::current();
+        if (manager == nullptr)
+            return {};
+        const std::vector<InputDevice*>& devices = manager->devices();
+        return {devices.data(), int32_t(devices.size())};
+    }
+
     double InputDevice::lastUpdateTime() const
     {
         return m_LastUpdateTimeInternal - InputRuntimeClock::currentTimeOffsetToRealtimeSinceStartup();
@@ -52,8 +61,10 @@ namespace KolviEngine::InputSystem
         if (self.m_UsageCount == 0)
             self.m_UsageStartIndex = controlUsageCount;
         const size_t slot = size_t(self.m_UsageStartIndex + self.m_UsageCount);
+        // Ten places at a time: usages come and go as players and hands change, and the
+        // cleared slots are used again.
         if (slot >= m_UsagesForEachControl.size())
-            m_UsagesForEachControl.resize(slot + 1);
+            m_UsagesForEachControl.resize(slot + 10);
         m_UsagesForEachControl[slot] = usage;
         ++self.m_UsageCount;
     }

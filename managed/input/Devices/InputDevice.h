@@ -242,6 +242,9 @@ namespace KolviEngine::InputSystem
         // Asks the device once ('QENB') until its configuration changes; no answer is enabled.
         bool enabled();
         double lastUpdateTime() const;
+        // The devices of the current input manager, in its order (none without one); the view
+        // holds until a device is added or removed.
+        static ReadOnlyArrayView<InputDevice*> all();
         double lastUpdateTimeInternal() const { return m_LastUpdateTimeInternal; }
         bool wasUpdatedThisFrame() const;
         ReadOnlyArrayView<InputControl*> allControls() const

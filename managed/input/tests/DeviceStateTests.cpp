@@ -786,17 +786,49 @@ namespace input_device_state_tests
     {
         InputManager manager;
         InputDevice& pad = manager.AddDevice("Gamepad");
-        const int32_t controlUsages = 9;
+        EXPECT_EQ(InputDevice::all().ToArray(), manager.devices());
+        // The control usages fill the array from its start, one slice per control; the device's
+        // own come right after the last of them. (Offsets: the array moves as it grows.)
+        auto offsets = [&]
+        {
+            const InternedString* first = nullptr;
+            const InternedString* end = nullptr;
+            for (InputControl* control : pad.allControls())
+                if (control->usages().Count() > 0)
+                {
+                    if (first == nullptr || control->usages().begin() < first)
+                        first = control->usages().begin();
+                    end = std::max(end, control->usages().end());
+                }
+            return std::pair{end - first, pad.usages().begin() - first};
+        };
+        const ptrdiff_t controlUsages = offsets().first;
+        ASSERT_GT(controlUsages, 0);
         pad.AddDeviceUsage(InternedString("LeftHand"));
         pad.AddDeviceUsage(InternedString("RightHand"));
         ASSERT_EQ(pad.usages().Count(), 2);
+        EXPECT_EQ(offsets().second, controlUsages);
         EXPECT_EQ(pad.usages()[0], InternedString("lefthand"));
         pad.RemoveDeviceUsage(InternedString("LEFTHAND"));
         ASSERT_EQ(pad.usages().Count(), 1);
+        EXPECT_EQ(offsets().second, controlUsages) << "the second moved down into the first's place";
         EXPECT_EQ(pad.usages()[0], InternedString("RightHand"));
         pad.RemoveDeviceUsage(InternedString("RightHand"));
         EXPECT_EQ(pad.usages().Count(), 0);
-        (void)controlUsages;
+        EXPECT_EQ(offsets().second, 0) << "no usages start at entry 0";
+        // Past ten at a time, every one kept in order.
+        std::vector<InternedString> added;
+        for (int32_t i = 0; i < 23; ++i)
+        {
+            added.emplace_back("Hand" + std::to_string(i));
+            pad.AddDeviceUsage(added.back());
+        }
+        EXPECT_EQ(pad.usages().ToArray(), added);
+        EXPECT_EQ(offsets().first, controlUsages);
+        pad.ClearDeviceUsages();
+        EXPECT_EQ(pad.usages().Count(), 0);
+        pad.AddDeviceUsage(InternedString("Again"));
+        EXPECT_EQ(offsets().second, controlUsages) << "cleared slots are used again";
     }
     TEST(DeviceState, SensorsFindTheirLayoutsReadTheirRecordAndAskForTheirFrequency)
     {
