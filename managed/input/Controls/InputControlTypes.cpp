@@ -377,6 +377,11 @@ namespace KolviEngine::InputSystem
         return {vx, vy};
     }
 
+    Vector2 DpadControl::MakeDpadVector(float up, float down, float left, float right)
+    {
+        return {right - left, up - down};
+    }
+
     void DpadAxisControl::FinishSetup()
     {
         AxisControl::FinishSetup();

@@ -163,6 +163,8 @@ namespace KolviEngine::InputSystem
         void WriteValueIntoState(Vector2 value, void* statePtr) const override;
         // Opposite directions cancel; a diagonal is scaled by 0.707107 when normalising.
         static Vector2 MakeDpadVector(bool up, bool down, bool left, bool right, bool normalize = true);
+        // From analog directions: (right - left, up - down), never normalised.
+        static Vector2 MakeDpadVector(float up, float down, float left, float right);
 
       protected:
         void FinishSetup() override;

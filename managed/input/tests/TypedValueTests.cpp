@@ -162,6 +162,10 @@ namespace typed_value_tests
             EXPECT_EQ(v.y, row.y);
         }
         EXPECT_EQ(DpadControl::MakeDpadVector(true, false, false, true, false).x, 1.0f) << "not normalised";
+        // Analog directions subtract, with no shortening of diagonals.
+        const Vector2 analog = DpadControl::MakeDpadVector(0.75f, 0.25f, 0.5f, 1.0f);
+        EXPECT_EQ(analog.x, 0.5f);
+        EXPECT_EQ(analog.y, 0.5f);
 
         InputManager manager;
         auto& pad = dynamic_cast<Gamepad&>(manager.AddDevice("Gamepad"));
