@@ -4,9 +4,11 @@
 // job system and on one thread; beside a plain loop that evaluates the same 10,000 curves with
 // AnimationCurve::Evaluate and writes the children's local positions by hand.
 // BM_AnimatorsSideBySide: the two on one thread in pairs, one right after the other (order
-// swapped every pair), 25 pairs of 90 frames of each (at a load of 10, 9 pairs of 30 frames
-// spread their ratios' q1-q3 over 0.3-0.5x); the thread's processor time per frame as medians
-// and the median of the pairs' ratios (cpu_ms_x), with the machine's load. Aim: 2x.
+// swapped every pair), 15 pairs of 240 frames of each: the controllers, started together, catch
+// up their held visits together once in 240 frames (AnimatorControllerPlayable::
+// kMaxDeferredFrames), so every pair holds one such frame (shorter pairs, some with it and some
+// without, spread their ratios' q1-q3 over 0.4-0.5x); the thread's processor time per frame as
+// medians and the median of the pairs' ratios (cpu_ms_x), with the machine's load. Aim: 2x.
 // BM_FewAnimatorsJobsAgainstOneThread/N: N animators in frames 2 ms apart (the workers park
 // between frames), on the job system against one thread, in the same pairs: where passes start
 // to gain from jobs (AnimatorEvaluation::kRecordsForJobs).
@@ -228,14 +230,14 @@ namespace
         scene.Frame();
         float time = 0.0f;
         RunSideBySide(
-            state, [&] { scene.Frame(); }, [&] { HandLoopFrame(scene, time); }, 90);
+            state, [&] { scene.Frame(); }, [&] { HandLoopFrame(scene, time); }, 240);
         // The animators' last frame wrote after the loop's: their values landed.
         benchmark::DoNotOptimize(scene.children[0]->GetLocalPosition());
         AnimatorEvaluation::SetUseJobs(true);
     }
     BENCHMARK(BM_AnimatorsSideBySide)
         ->UseManualTime()
-        ->Iterations(kolvi::bench::Iterations(25))
+        ->Iterations(kolvi::bench::Iterations(15))
         ->Unit(benchmark::kMillisecond);
 
     // A few animators in frames 2 ms apart, so that the job system's workers park between
