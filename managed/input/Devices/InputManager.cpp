@@ -78,6 +78,12 @@ namespace KolviEngine::InputSystem
             hooks.push_back(hook);
     }
 
+    bool InputManager::IsLive(const InputManager* manager)
+    {
+        const std::vector<InputManager*>& live = LiveManagers();
+        return manager != nullptr && std::find(live.begin(), live.end(), manager) != live.end();
+    }
+
     InputManager::InputManager()
     {
         LiveManagers().push_back(this);

@@ -440,6 +440,8 @@ namespace KolviEngine::InputSystem
         void QueueEvent(const LowLevel::InputEvent& event);
         // The manager the action system binds to: the latest one made that is still alive.
         static InputManager* current() { return s_Current; }
+        // Whether this manager is made and not yet gone (one that went may be any address).
+        static bool IsLive(const InputManager* manager);
         // Process-wide, each hook once: told when a manager starts to go, before it frees its
         // devices, so that what outlives it (users' pairings, touch fingers, on-screen
         // devices) lets go of its devices and of the manager.

@@ -94,8 +94,9 @@ namespace KolviEngine::InputSystem::OnScreen
 
         void DestroyEntry(OnScreenDeviceInfo& entry)
         {
+            // Its own manager's, whichever is current now.
             if (entry.device != nullptr && entry.device->added())
-                Manager().RemoveDevice(*entry.device);
+                entry.device->manager()->RemoveDevice(*entry.device);
             entry.buffer.clear();
             entry.device = nullptr;
         }
@@ -242,7 +243,7 @@ namespace KolviEngine::InputSystem::OnScreen
             auto* event = static_cast<LowLevel::InputEvent*>(m_InputEventPtr);
             event->internalTime = InputRuntimeClock::currentTime();
             InputControlExtensions::WriteValueIntoEvent(*typed, value, LowLevel::InputEventPtr(event));
-            Manager().QueueEvent(*event);
+            typed->device()->manager()->QueueEvent(*event);
             return;
         }
         SendValue(&value, sizeof(value), "float");
@@ -255,7 +256,7 @@ namespace KolviEngine::InputSystem::OnScreen
             auto* event = static_cast<LowLevel::InputEvent*>(m_InputEventPtr);
             event->internalTime = InputRuntimeClock::currentTime();
             InputControlExtensions::WriteValueIntoEvent(*typed, value, LowLevel::InputEventPtr(event));
-            Manager().QueueEvent(*event);
+            typed->device()->manager()->QueueEvent(*event);
             return;
         }
         SendValue(&value, sizeof(value), "Vector2");

@@ -112,6 +112,33 @@ namespace on_screen_tests
         EXPECT_EQ(kos::OnScreenControl::deviceCount(), 0);
     }
 
+    // The virtual device belongs to the manager it was added to: a press while a newer manager
+    // is current still reaches it, and the last disable takes it out of its own manager.
+    TEST_F(OnScreenControlTest, TheVirtualDeviceStaysWithItsManagerWhileAnotherIsCurrent)
+    {
+        Ref<kos::OnScreenButton> south = Make<kos::OnScreenButton>("OnScreenButton", "<Gamepad>/buttonSouth");
+        kis::Gamepad* pad = OnlyGamepad();
+        ASSERT_NE(pad, nullptr);
+        {
+            kis::InputManager newer;
+            ASSERT_EQ(kis::InputManager::current(), &newer);
+            south->OnPointerDown(PointerAt(0, 0));
+            south->set_enabled(false);
+            EXPECT_FALSE(pad->added()) << "removed from the manager that holds it";
+        }
+        EXPECT_EQ(OnlyGamepad(), nullptr);
+        EXPECT_EQ(kos::OnScreenControl::deviceCount(), 0);
+        south->set_enabled(true);
+        pad = OnlyGamepad();
+        ASSERT_NE(pad, nullptr);
+        {
+            kis::InputManager newer;
+            south->OnPointerDown(PointerAt(0, 0));
+        }
+        InputUpdate();
+        EXPECT_EQ(pad->buttonSouth->ReadValue(), 1.0f) << "the press was queued with the gamepad's manager";
+    }
+
     // A new path on an enabled button lets go of the old device first: the gamepad goes with
     // its last other user, and the button, now on the keyboard, leaves it alone.
     TEST_F(OnScreenControlTest, ANewPathOnAnEnabledButtonLetsGoOfTheOldDevice)

@@ -96,6 +96,8 @@ namespace KolviEngine::InputSystem::EnhancedTouch
         std::vector<SimulatedTouch> touches;
         InputManager* manager = nullptr;
         int32_t deviceListener = 0;
+        // The manager the component was enabled with, whichever is current now.
+        InputManager& EnabledManager() const { return InputManager::IsLive(manager) ? *manager : SimulationManager(); }
     };
 
     namespace
@@ -196,7 +198,7 @@ namespace KolviEngine::InputSystem::EnhancedTouch
             touch.touchId = slot.touchId;
             touch.SetPhase(TouchPhase::Canceled);
             touch.position = own.positions[size_t(index)];
-            InputManager& manager = SimulationManager();
+            InputManager& manager = own.EnabledManager();
             if (int32_t(k) == m_PrimaryTouchIndex && own.touchscreen->added())
             {
                 manager.ChangeControlState(*own.touchscreen->primaryTouch, &touch, sizeof(touch), -1.0);
@@ -223,7 +225,7 @@ namespace KolviEngine::InputSystem::EnhancedTouch
     void TouchSimulation::InstallStateChangeMonitors(int32_t startIndex)
     {
         Native& own = native();
-        InputManager& manager = SimulationManager();
+        InputManager& manager = own.EnabledManager();
         for (int32_t i = startIndex; i < m_NumPointers; ++i)
         {
             Pointer& pointer = *own.pointers[size_t(i)];
@@ -237,7 +239,7 @@ namespace KolviEngine::InputSystem::EnhancedTouch
     void TouchSimulation::UninstallStateChangeMonitors(int32_t startIndex)
     {
         Native& own = native();
-        InputManager& manager = SimulationManager();
+        InputManager& manager = own.EnabledManager();
         for (int32_t i = startIndex; i < m_NumPointers; ++i)
         {
             Pointer& pointer = *own.pointers[size_t(i)];
@@ -254,7 +256,7 @@ namespace KolviEngine::InputSystem::EnhancedTouch
         Native& own = native();
         if (own.touchscreen == nullptr || !own.touchscreen->added())
             return;
-        InputManager& manager = SimulationManager();
+        InputManager& manager = own.EnabledManager();
         const int32_t pointerIndex = int32_t(monitorIndex & 0xFFFFFFFF);
         const int32_t buttonIndex = int32_t(monitorIndex >> 32);
         const LowLevel::InputEventPtr event(eventPtr);
@@ -389,7 +391,9 @@ namespace KolviEngine::InputSystem::EnhancedTouch
     void TouchSimulation::OnDisable()
     {
         Native& own = native();
-        InputManager* manager = own.manager == InputManager::current() ? own.manager : nullptr;
+        // The manager it was enabled with, even while a newer one is current; none once that
+        // one went (its devices and listeners went with it).
+        InputManager* manager = InputManager::IsLive(own.manager) ? own.manager : nullptr;
         if (manager != nullptr && own.touchscreen != nullptr && own.touchscreen->added())
             manager->RemoveDevice(*own.touchscreen);
         if (manager != nullptr)

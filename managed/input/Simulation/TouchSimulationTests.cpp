@@ -170,6 +170,27 @@ namespace touch_simulation_tests
         }
     }
 
+    // Disabled while a newer manager is current, the simulation still lets go of the manager it
+    // was enabled with: its touchscreen leaves it and the mouse's presses begin no touches.
+    TEST_F(TouchSimulationTest, DisablingWhileAnotherManagerIsCurrentLetsGoOfItsOwn)
+    {
+        ASSERT_NE(m_Screen, nullptr);
+        {
+            kis::InputManager newer;
+            ASSERT_EQ(kis::InputManager::current(), &newer);
+            TouchSimulation::Disable();
+        }
+        EXPECT_FALSE(m_Screen->added());
+        EXPECT_EQ(TouchSimulation::instance()->m_NumPointers, 0);
+        MouseAt(3, 3, 1);
+        EXPECT_EQ(TouchSimulation::instance()->m_LastTouchId, 0) << "no monitor is left on the mouse";
+        TouchSimulation::Enable();
+        EXPECT_TRUE(m_Screen->added());
+        MouseAt(3, 3, 0);
+        MouseAt(3, 3, 1);
+        EXPECT_EQ(Slot(0).phase(), TouchPhase::Began);
+    }
+
     TEST_F(TouchSimulationTest, RemovingTheMouseCancelsItsTouch)
     {
         MouseAt(30, 40, 1);

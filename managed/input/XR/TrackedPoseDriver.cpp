@@ -232,7 +232,9 @@ XK_END_CLASS()
         UnbindPosition();
         UnbindRotation();
         Native& own = native();
-        if (own.manager != nullptr && own.manager == InputManager::current())
+        // The manager it listened to, whichever is current now: left there, the listener would
+        // reach a disabled or destroyed driver at that manager's next update.
+        if (InputManager::IsLive(own.manager))
             own.manager->RemoveUpdateListener(own.afterUpdate);
         own.manager = nullptr;
     }

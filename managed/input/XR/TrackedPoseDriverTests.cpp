@@ -163,4 +163,20 @@ namespace tracked_pose_tests
         Pose(4, 0, 0);
         EXPECT_FLOAT_EQ(RotationY(), 0.70710677f) << "the rotation action still drives the object";
     }
+    // A driver disabled while a newer manager is the current one still leaves the manager it
+    // listened to: that manager's later updates no longer reach it.
+    TEST_F(TrackedPoseDriverTest, ADisabledDriverHearsNoMoreUpdatesWhileAnotherManagerIsCurrent)
+    {
+        m_Object->SetActive(true);
+        Pose(1, 2, 3);
+        ASSERT_FLOAT_EQ(Position().x, 1.0f);
+        {
+            kis::InputManager newer;
+            ASSERT_EQ(kis::InputManager::current(), &newer);
+            m_Object->SetActive(false);
+        }
+        m_Object->get_transform()->set_localPosition(KolviEngine::Vector3(9, 9, 9));
+        Pose(4, 4, 4);
+        EXPECT_FLOAT_EQ(Position().x, 9.0f);
+    }
 } // namespace tracked_pose_tests
