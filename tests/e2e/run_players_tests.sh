@@ -67,20 +67,20 @@ cat >"$WORK/expected.log" <<'LINES'
 [Players] player=0 Fire
 [Players] player=1 lost
 [Players] player=1 regained
+[Players] finger down screen=SimulatedTouchscreen index=0 at (20, 15) taps=0
 [Players] finger down screen=Touchscreen index=0 at (20, 15) taps=0
-[Players] finger down screen=Touchscreen1 index=0 at (20, 15) taps=0
+[Players] finger up screen=SimulatedTouchscreen index=0 at (20, 15) taps=1
 [Players] finger up screen=Touchscreen index=0 at (20, 15) taps=1
-[Players] finger up screen=Touchscreen1 index=0 at (20, 15) taps=1
 [Players] joined player=2 scheme=Gamepad devices=Gamepad
 [Players] view player=0 rect=(0.00, 0.50, 0.50, 0.50)
 [Players] view player=1 rect=(0.50, 0.50, 0.50, 0.50)
 [Players] view player=2 rect=(0.00, 0.00, 0.50, 0.50)
 [Players] player=2 Fire
+[Players] finger down screen=SimulatedTouchscreen index=0 at (140, 15) taps=1
 [Players] finger down screen=Touchscreen index=0 at (140, 15) taps=1
-[Players] finger down screen=Touchscreen1 index=0 at (140, 15) taps=1
 [Players] player=2 Move value=(1.00, 0.00)
+[Players] finger up screen=SimulatedTouchscreen index=0 at (150, 15) taps=1
 [Players] finger up screen=Touchscreen index=0 at (150, 15) taps=1
-[Players] finger up screen=Touchscreen1 index=0 at (150, 15) taps=1
 [Players] player=2 Move value=(0.00, 0.00)
 LINES
 if run players 0 --bundle "$APP" --home "$WORK/home" --screen 160x80@1 --script "$WORK/players.ks"; then
