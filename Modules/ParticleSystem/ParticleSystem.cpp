@@ -1,6 +1,7 @@
 #include "Modules/ParticleSystem/ParticleSystem.h"
 
 #include "Modules/ParticleSystem/ParticleModuleKernels.h"
+#include "Modules/ParticleSystem/ParticleSystemAnimationBinding.h"
 
 #include "Modules/ParticleSystem/ParticleSystemManager.h"
 #include "Modules/ParticleSystem/ParticleSystemRenderer.h"
@@ -13,6 +14,7 @@
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/GameCode/GameObjectUtility.h"
 #include "Runtime/Serialize/MathTransferProxies.h"
+#include "Runtime/Serialize/TransferNameConversions.h"
 #include "Runtime/Serialize/TransferFunctions/SerializeTransfer.h"
 #include "Runtime/Transform/Transform.h"
 #include "Runtime/Transform/TransformChangeDispatch.h"
@@ -28,8 +30,8 @@
 #include <optional>
 #include <type_traits>
 
-IMPLEMENT_REGISTER_CLASS_WITH_CALLBACKS(ParticleSystem, "ParticleSystem", "ParticleSystem", 198, nullptr, nullptr,
-                                        nullptr)
+IMPLEMENT_REGISTER_CLASS_WITH_CALLBACKS(ParticleSystem, "ParticleSystem", "ParticleSystem", 198,
+                                        &ParticleSystem::InitializeClass, nullptr, nullptr)
 IMPLEMENT_OBJECT_SERIALIZE(ParticleSystem)
 
 namespace
@@ -246,6 +248,15 @@ template <class TransferFunction> void ParticleSystemReadOnlyState::Transfer(Tra
 }
 
 // --- Component ---
+
+void ParticleSystem::InitializeClass()
+{
+    RegisterFieldRename("ParticleSystem", "speed", "simulationSpeed");
+    // Clips bind their curves as they are built, the baker's among them: the binding has to
+    // be known wherever the class is, not only where the module starts. The animation module
+    // takes it whenever it is present, before or after this.
+    RegisterParticleSystemAnimationBinding();
+}
 
 ParticleSystem::ParticleSystem(MemLabelId label, ObjectCreationMode mode)
     : Super(label, mode), m_State(new ParticleSystemState()), m_ReadOnly(new ParticleSystemReadOnlyState(label)),

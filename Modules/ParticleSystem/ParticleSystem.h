@@ -441,6 +441,10 @@ class ParticleSystem : public Kolvi::Component
     // (ParticleSystemManager::SyncGeometryJobs).
     void SyncJobs(bool alsoGeometry = false);
 
+    // The class's own set-up, run once when the engine initialises its classes: the renamed
+    // stored field and the animation binding that lets clips reach module properties.
+    static void InitializeClass();
+
     // --- The frame pipeline (player-loop steps, main thread) ---
     static void BeginUpdateAll();
     static void EndUpdateAll();

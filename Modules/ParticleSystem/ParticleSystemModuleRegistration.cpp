@@ -2,7 +2,6 @@
 
 #include "Modules/ParticleSystem/ParticleBufferPool.h"
 #include "Modules/ParticleSystem/ParticleSystem.h"
-#include "Modules/ParticleSystem/ParticleSystemAnimationBinding.h"
 #include "Modules/ParticleSystem/ParticleSystemBindings.h"
 #include "Modules/ParticleSystem/ParticleSystemForceField.h"
 #include "Modules/ParticleSystem/ParticleSystemManager.h"
@@ -11,7 +10,6 @@
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
 #include "Runtime/Core/Services/ParticlesService.h"
 #include "Runtime/PlayerLoop/PlayerLoopCallbacks.h"
-#include "Runtime/Serialize/TransferNameConversions.h"
 
 namespace
 {
@@ -50,10 +48,7 @@ namespace ParticleSystemModuleRegistration
     void RegisterClasses()
     {
         if (!TypeOf<ParticleSystem>()->IsRegistered())
-        {
             RegisterClass_ParticleSystem();
-            RegisterFieldRename("ParticleSystem", "speed", "simulationSpeed");
-        }
         RegisterParticleSystemRendererClass();
         RegisterParticleSystemForceFieldClass();
         RegisterWindZoneClass();
@@ -66,7 +61,6 @@ namespace ParticleSystemModuleRegistration
             return;
         g_Registered = true;
         RegisterParticleSystemBindings();
-        RegisterParticleSystemAnimationBinding();
     }
 
     void Initialize()

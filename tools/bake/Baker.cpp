@@ -226,6 +226,10 @@ namespace
         RegisterMonoScriptClass();
         RegisterScriptingClasses();
         GetManagerContext().InitializeClasses();
+        // The classes registered since the runtime's own start get their class set-up as the
+        // player gives it: renamed stored fields, and the custom bindings some classes bring
+        // (particle systems') for the clips built here.
+        TypeManager::InitializeAllTypes();
     }
 
     std::string ClassOfPPtr(const std::string& pptrType)
