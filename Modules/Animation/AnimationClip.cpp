@@ -1032,15 +1032,10 @@ void AnimationClip::BuildMuscleClip()
         }
         std::vector<uint8_t> scratch;
         ravelon::WriteBlob(*m_MuscleClip, scratch, false);
+        // Measured before finishing: an additive clip's reference pose is not counted, so a
+        // reader's first block can fall short of it and the chain grows a block for the rest.
         m_MuscleClipSize = uint32_t(scratch.size());
         FinishBuiltConstant();
-        if (m_MuscleClip->m_ValueArrayReferencePoseCount != 0)
-        {
-            // The size is the stored constant's, reference pose included.
-            scratch.clear();
-            ravelon::WriteBlob(*m_MuscleClip, scratch, false);
-            m_MuscleClipSize = uint32_t(scratch.size());
-        }
     }
     else
     {

@@ -433,6 +433,15 @@ namespace animation_clip_tests
             clip->BuildMuscleClip();
             const ClipMuscleConstant* constant = clip->GetBuiltMuscleClip();
             ASSERT_NE(constant, nullptr);
+            // The stored size is the constant's as built, before the pose is filled: the same
+            // curves without a reference pose measure the same.
+            AnimationClip* plain = NewClip("Plain");
+            plain->AppendPositionCurve(position, "Bone");
+            plain->AppendFloatCurve(MakeLinearCurve({{0, 4}, {1, 4}}), "Bone", object, "w", nullptr);
+            plain->AppendFloatCurve(MakeLinearCurve({{0, 6}, {1, 6}}), "Bone", object, "onlyMine", nullptr);
+            plain->AppendFloatCurve(MakeLinearCurve({{0, 7}, {1, 7}}), "", animator, "Left Forearm Stretch", nullptr);
+            plain->BuildMuscleClip();
+            EXPECT_EQ(clip->GetMuscleClipSize(), plain->GetMuscleClipSize());
             if (c.expected.empty())
             {
                 EXPECT_EQ(constant->m_ValueArrayReferencePoseCount, 0u);
@@ -449,7 +458,7 @@ namespace animation_clip_tests
                 ASSERT_NE(row, -1) << start;
                 EXPECT_NEAR(pose[row], value, 1e-4f) << "value starting at " << start;
             }
-            // The stored size covers the reference pose: the clip reads back whole.
+            // The pose lies past the first block a reader reserves: it still reads back whole.
             std::vector<uint8_t> bytes = animation_test::WriteObject(*clip);
             AnimationClip* back = NewClip("Back");
             ASSERT_TRUE(animation_test::ReadObjectStream(*back, bytes));
