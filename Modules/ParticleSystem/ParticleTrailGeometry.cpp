@@ -75,10 +75,11 @@ namespace
             ParticleTrailPoint point =
                 ComputeTrailParticleAttributes(trail, p, i, sizeTerm * scaleFactor, params.drawnColors);
             ParticleTrailStrip strip{uint32_t(out.points.size()), uint32_t(n + 1)};
-            // Point 0 is the particle itself; a particle kept only for its trail stays at
-            // its newest point.
+            // Point 0 is the particle itself. A world-space trail of a local system holds a
+            // particle kept only for its trail at its newest point: the particle's own place
+            // would go on following the system's transform.
             const Vector3f current(p.positionX[i], p.positionY[i], p.positionZ[i]);
-            if (p.agePercent[i] > 100.0f)
+            if (pointsInWorld && p.agePercent[i] > 100.0f)
             {
                 const ParticleTrailPosition& newest = trails.Newest(i);
                 point.position = pointsToVertex.MultiplyPoint3(Vector3f(newest.x, newest.y, newest.z));
@@ -131,7 +132,6 @@ namespace
                   { return a.first != b.first ? a.first > b.first : a.second < b.second; });
         const auto groupAt = [&](size_t s) { return uint32_t(keys[s].first >> 32); };
         const size_t ribbons = size_t(std::max(trail.ribbonCount, 1));
-        const float width = params.nominalWidth * scaleFactor;
         const auto closeStrip = [&](ParticleTrailStrip strip)
         {
             if (trail.attachRibbonsToTransform)
@@ -155,7 +155,11 @@ namespace
                     strip = ParticleTrailStrip{uint32_t(out.points.size()), 0};
                 }
                 const size_t i = keys[s].second;
-                ParticleTrailPoint point = ComputeTrailParticleAttributes(trail, p, i, width, params.drawnColors);
+                // Each point is as wide as its own particle: a ribbon through shrinking
+                // particles narrows with them.
+                const float sizeTerm = trail.sizeAffectsWidth ? TrailSizeTerm(p, i, params.meshMode) : 1.0f;
+                ParticleTrailPoint point =
+                    ComputeTrailParticleAttributes(trail, p, i, sizeTerm * scaleFactor, params.drawnColors);
                 point.position =
                     params.particleToVertex.MultiplyPoint3(Vector3f(p.positionX[i], p.positionY[i], p.positionZ[i]));
                 out.points.push_back(point);

@@ -59,8 +59,9 @@ struct ParticleTrailCollectParams
     bool simulatesInWorld = false;
     // The renderer draws meshes (sizes of three axes then make a cube root).
     bool meshMode = false;
-    // Ribbons: the width without the particle's size ("sizeAffectsWidth": the largest start
-    // size) and the position of the system's transform in vertex space.
+    // Ribbons: the strip's nominal width ("sizeAffectsWidth": the largest start size), kept
+    // for the record only: the line builder takes each point's own width, its particle's. And
+    // the position of the system's transform in vertex space.
     float nominalWidth = 1.0f;
     Vector3f systemPosition{0.0f, 0.0f, 0.0f};
     // The particles' drawn colours (through the colour modules), one per particle; null:

@@ -472,3 +472,85 @@ TEST(ParticleTrailGeometryTest, TheEndOfATrailSlidesTowardsTheNextPointAsItExpir
     EXPECT_FLOAT_EQ(endX(0.7f), 1.0f);
     EXPECT_FLOAT_EQ(endX(0.9f), 1.0f);
 }
+
+// A ribbon's points are each as wide as their own particle (its size with
+// "sizeAffectsWidth", times the cube root of the system's scale), whatever the largest start
+// size; the point tied to the transform takes the last particle's.
+TEST(ParticleTrailGeometryTest, RibbonPointsTakeTheirOwnParticlesWidth)
+{
+    struct Case
+    {
+        const char* what;
+        bool sizeAffectsWidth;
+        bool attach;
+        std::vector<float> widths;
+    };
+    const Case cases[] = {
+        {"sizes", true, false, {6.0f, 2.0f, 1.0f}},
+        {"sizes, tied to the transform", true, true, {6.0f, 2.0f, 1.0f, 1.0f}},
+        {"size does not affect the width", false, false, {2.0f, 2.0f, 2.0f}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        ParticleSystemParticles p;
+        MakeTrailParticles(p, 3);
+        const float sizes[] = {3.0f, 1.0f, 0.5f};
+        for (size_t i = 0; i < 3; ++i)
+        {
+            p.positionX[i] = float(i);
+            p.startSizeX[i] = sizes[i];
+            p.agePercent[i] = 50.0f - 10.0f * float(i); // the oldest first
+        }
+        TrailModule trail = EnabledTrail();
+        trail.mode = TrailMode::Ribbon;
+        trail.sizeAffectsWidth = c.sizeAffectsWidth;
+        trail.attachRibbonsToTransform = c.attach;
+        ParticleTrailCollectParams params;
+        params.scale = Vector3f(2.0f, 2.0f, 2.0f);
+        params.nominalWidth = 3.0f;
+        ParticleTrailJobData input;
+        CollectParticleTrails(trail, p, params, input);
+        ASSERT_EQ(input.points.size(), c.widths.size());
+        for (size_t j = 0; j < c.widths.size(); ++j)
+            EXPECT_NEAR(input.points[j].width, c.widths[j], 1e-5f) << "point " << j;
+    }
+}
+
+// Point 0 of a particle kept past its life only for its trail: where the particle is, except
+// for world-space trails of a local system, where it stays on the newest recorded point.
+TEST(ParticleTrailGeometryTest, ADeadParticlesHeadPointMovesToItsNewestRecordOnlyForWorldTrailsOfLocalSystems)
+{
+    struct Case
+    {
+        const char* what;
+        bool worldSpace;
+        bool simulatesInWorld;
+        float headX;
+    };
+    const Case cases[] = {
+        {"local trail", false, false, 2.0f},
+        {"world trail of a world system", true, true, 2.0f},
+        {"world trail of a local system", true, false, 1.0f},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        ParticleSystemParticles p;
+        MakeTrailParticles(p, 1);
+        TrailModule trail = EnabledTrail();
+        trail.minVertexDistance = 0.0f;
+        trail.worldSpace = c.worldSpace;
+        Step(trail, p, 0.1f); // (0, 0, 0)
+        p.positionX[0] = 1.0f;
+        Step(trail, p, 0.1f); // (1, 0, 0), the newest
+        p.positionX[0] = 2.0f;
+        p.agePercent[0] = 150.0f;
+        ParticleTrailCollectParams params;
+        params.simulatesInWorld = c.simulatesInWorld;
+        ParticleTrailJobData input;
+        CollectParticleTrails(trail, p, params, input);
+        ASSERT_EQ(input.points.size(), 3u);
+        EXPECT_FLOAT_EQ(input.points[0].position.x, c.headX);
+    }
+}
