@@ -726,11 +726,10 @@ namespace
         }
         std::vector<const ModulePropertyTable*> InOrder() const
         {
-            return {&emission, &initial,         &shape,           &size,         &sizeBySpeed,
-                    &rotation, &rotationBySpeed, &color,           &colorBySpeed, &velocity,
-                    &force,    &clampVelocity,   &inheritVelocity, &customData,   &collision,
-                    &noise,    &externalForces,  &trigger,         &uv,           &trail,
-                    &lights};
+            return {&clampVelocity,   &collision, &colorBySpeed,    &color,       &customData, &externalForces,
+                    &emission,        &force,     &inheritVelocity, &initial,     &lights,     &noise,
+                    &rotationBySpeed, &rotation,  &shape,           &sizeBySpeed, &size,       &trail,
+                    &trigger,         &uv,        &velocity};
         }
     };
 
@@ -759,8 +758,8 @@ const std::vector<ParticlePropertyEntry>& ParticleSystemPropertyBinding::GetEntr
     std::call_once(m_EntriesMade,
                    [this]
                    {
-                       // The modules in their binding order: emission, initial, shape, then
-                       // the per-particle modules.
+                       // The modules by name; the stable sort keeps that order among equal
+                       // hashes, though no two names share one.
                        for (const ModulePropertyTable* table : Tables().InOrder())
                            table->AppendPropertyNames(m_Entries);
                        std::stable_sort(m_Entries.begin(), m_Entries.end(), HashBefore);
@@ -809,10 +808,10 @@ const Kolvi::Type* ParticleSystemPropertyBinding::BindValue(Object& target, cons
 {
     if (binding.isPPtrCurve || !target.IsDerivedFrom(TypeOf<ParticleSystem>()))
         return nullptr;
+    bound.customValue = binding.attribute;
     const ParticlePropertyEntry* entry = Find(binding.attribute);
     if (entry == nullptr)
         return nullptr;
-    bound.customValue = binding.attribute;
     return Kolvi::Type::FindTypeByPersistentTypeID(entry->isBool ? kBoolPseudoTypeID : kFloatPseudoTypeID);
 }
 

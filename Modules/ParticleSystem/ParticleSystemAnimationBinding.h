@@ -6,9 +6,7 @@
 // and writes to the owning module. Writes to module data wait for the system's update job
 // first and apply the field's own clamps.
 //
-// Main thread. Only the modules this engine has take part (initial, shape, emission,
-// size, rotation, colour, velocity, inherit velocity, force and limit velocity, over lifetime
-// and by speed, and custom data).
+// Main thread. All 21 modules take part, from clamp velocity to velocity over lifetime.
 
 #include "Modules/Animation/Public/AnimationBinding.h"
 
@@ -26,7 +24,7 @@ struct ParticlePropertyEntry
 {
     uint32_t hash;
     const IParticleSystemModulePropertyBindings* bindings;
-    // False for a property that cannot be animated.
+    // The value kind the property binds as: a bool, else a float. Every entry is animatable.
     bool isBool;
     int32_t index;
 };

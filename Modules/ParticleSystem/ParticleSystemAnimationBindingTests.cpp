@@ -133,6 +133,10 @@ namespace particle_system_tests
         GenericBinding unknown;
         EXPECT_FALSE(binding.GenerateBinding("NoSuchModule.enabled", false, unknown));
         EXPECT_EQ(CRC32::Compute("NoSuchModule.enabled", 20), unknown.attribute);
+        // Binding it fails, with the hash still kept as the curve's.
+        BoundCurve unbound;
+        EXPECT_EQ(nullptr, binding.BindValue(*system, unknown, unbound));
+        EXPECT_EQ(unknown.attribute, unbound.customValue);
         // An object-reference curve of a module property is still the binding's own (no other
         // binding gets it), and binding it to a system is refused.
         GenericBinding reference;
