@@ -256,6 +256,7 @@ wait log "[Export] delayed panel shown"
 screenshot $WORK/panels-delayed.png
 wait 1
 tap-object "Delayed Panel/HideDelayedPanel"
+wait log "[Panels] closed Delayed Panel"
 wait 2
 screenshot $WORK/panels-delayed-hidden.png
 wait 1
@@ -289,8 +290,9 @@ if run panels 0 --bundle "$APP" --home "$WORK/panels-home" --screen 960x540@1 --
     expect_line "[Export] delayed panel shown: Still working on the video"
     # The canvas at its own size again: its corners where they were before the export.
     probe panels-restored "$WORK/panels-restored.png" "161 91=$WHITE" "798 448=$WHITE"
+    # The delayed panel closes through the studio's panel actions.
     expect_order "[Export] resolution panel hidden" "[Export] notice shown" "[Export] notice hidden" \
-        "[Export] delayed panel shown" "[Export] the video export needs a moment" "[Export] resolution panel hidden" \
+        "[Export] delayed panel shown" "[Panels] closed Delayed Panel" "[Export] the video export needs a moment" "[Export] resolution panel hidden" \
         "[Export] started 480x270" "[Export] finished" "[Export] camera size 5.40 restored"
     # The save-path question through the dialog facade: cancelled, then answered with a path.
     expect_order "[Export] asking for a path" "[Export] question cancelled" "[Export] asking for a path" \

@@ -140,6 +140,8 @@ namespace studio
             panel->get_gameObject()->SetActive(false);
         if (Ref<UIManager> ui = s_PanelsLink.ui(); ui && ui->loadingOverlay)
             ui->loadingOverlay->SetActive(false);
+        if (panel)
+            Log("[Panels] closed " + Utf8(panel->get_gameObject()->get_name()));
     }
 
     void PanelActions::TriggerPanelAnimation()
