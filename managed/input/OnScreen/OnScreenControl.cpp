@@ -10,6 +10,7 @@
 #include "input/Layouts/InputControlLayout.h"
 #include "input/Processors/InputProcessors.h"
 #include "input/System/InputPackage.h"
+#include "input/Utilities/InlineFirstArray.h"
 #include "input/Utilities/InputErrors.h"
 #include "ui/ClassTables.h"
 #include "xk/register.h"
@@ -18,6 +19,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -40,19 +42,25 @@ namespace KolviEngine::InputSystem::OnScreen
     namespace
     {
         // One virtual device, its state event and the components sharing it.
+        // A value record, copied in and out of the list: the event memory is shared by the
+        // copies, so the components' event pointers hold while the list moves its entries.
         struct OnScreenDeviceInfo
         {
-            std::vector<uint8_t> buffer;
+            std::shared_ptr<std::vector<uint8_t>> buffer;
             InputDevice* device = nullptr;
             OnScreenControl* firstControl = nullptr;
-            LowLevel::InputEvent* eventPtr() { return reinterpret_cast<LowLevel::InputEvent*>(buffer.data()); }
+            LowLevel::InputEvent* eventPtr() const
+            {
+                return buffer != nullptr ? reinterpret_cast<LowLevel::InputEvent*>(buffer->data()) : nullptr;
+            }
         };
+        using OnScreenDeviceList = Utilities::InlineFirstArray<OnScreenDeviceInfo>;
         void ForgetManager(InputManager& manager);
 
-        std::vector<OnScreenDeviceInfo>& OnScreenDevices()
+        OnScreenDeviceList& OnScreenDevices()
         {
             // Never destroyed: a manager going at exit still finds it whole.
-            static auto* devices = new std::vector<OnScreenDeviceInfo>();
+            static auto* devices = new OnScreenDeviceList();
             static const bool hooked = (InputManager::AddTeardownHook(&ForgetManager), true);
             (void)hooked;
             return *devices;
@@ -62,15 +70,16 @@ namespace KolviEngine::InputSystem::OnScreen
         // them (a later disable or value finds no control) instead of reaching freed controls.
         void ForgetManager(InputManager& manager)
         {
-            std::vector<OnScreenDeviceInfo>& devices = OnScreenDevices();
-            for (auto it = devices.begin(); it != devices.end();)
+            OnScreenDeviceList& devices = OnScreenDevices();
+            for (int32_t i = 0; i < devices.Count();)
             {
-                if (it->device == nullptr || it->device->manager() != &manager)
+                const OnScreenDeviceInfo& entry = devices[i];
+                if (entry.device == nullptr || entry.device->manager() != &manager)
                 {
-                    ++it;
+                    ++i;
                     continue;
                 }
-                for (OnScreenControl* at = it->firstControl; at != nullptr;)
+                for (OnScreenControl* at = entry.firstControl; at != nullptr;)
                 {
                     OnScreenControl* next = at->m_NextControlOnDevice.get();
                     at->m_Control = nullptr;
@@ -78,7 +87,7 @@ namespace KolviEngine::InputSystem::OnScreen
                     at->m_NextControlOnDevice = nullptr;
                     at = next;
                 }
-                it = devices.erase(it);
+                devices.RemoveAt(i);
             }
         }
 
@@ -97,7 +106,7 @@ namespace KolviEngine::InputSystem::OnScreen
             // Its own manager's, whichever is current now.
             if (entry.device != nullptr && entry.device->added())
                 entry.device->manager()->RemoveDevice(*entry.device);
-            entry.buffer.clear();
+            entry.buffer.reset();
             entry.device = nullptr;
         }
     } // namespace
@@ -111,7 +120,7 @@ namespace KolviEngine::InputSystem::OnScreen
 
     int32_t OnScreenControl::deviceCount()
     {
-        return int32_t(OnScreenDevices().size());
+        return OnScreenDevices().Count();
     }
 
     void OnScreenControl::set_controlPath(Ref<System::String> value)
@@ -152,13 +161,13 @@ namespace KolviEngine::InputSystem::OnScreen
                            this);
             return;
         }
-        std::vector<OnScreenDeviceInfo>& devices = OnScreenDevices();
+        OnScreenDeviceList& devices = OnScreenDevices();
         const InternedString wanted(*layout);
-        size_t index = devices.size();
-        for (size_t i = 0; i < devices.size(); ++i)
+        int32_t index = -1;
+        for (int32_t i = 0; i < devices.Count() && index == -1; ++i)
             if (devices[i].device->internedLayout() == wanted)
                 index = i;
-        if (index == devices.size())
+        if (index == -1)
         {
             OnScreenDeviceInfo entry;
             try
@@ -174,8 +183,8 @@ namespace KolviEngine::InputSystem::OnScreen
             }
             // A state event for the whole device, kept for the components to write into.
             const uint32_t stateSize = entry.device->stateBlock().alignedSizeInBytes();
-            entry.buffer.assign(LowLevel::StateEvent::kStateOffset + stateSize, 0);
-            *entry.eventPtr() = LowLevel::InputEvent::Make(LowLevel::StateEvent::Type, uint32_t(entry.buffer.size()),
+            entry.buffer = std::make_shared<std::vector<uint8_t>>(LowLevel::StateEvent::kStateOffset + stateSize, 0);
+            *entry.eventPtr() = LowLevel::InputEvent::Make(LowLevel::StateEvent::Type, uint32_t(entry.buffer->size()),
                                                            entry.device->deviceId());
             auto* stateEvent = reinterpret_cast<LowLevel::StateEvent*>(entry.eventPtr());
             stateEvent->stateFormat = entry.device->stateBlock().format;
@@ -183,9 +192,9 @@ namespace KolviEngine::InputSystem::OnScreen
                         static_cast<const uint8_t*>(entry.device->defaultStatePtr()) +
                             entry.device->stateOffsetRelativeToDeviceRoot(),
                         stateSize);
-            devices.push_back(std::move(entry));
+            index = devices.Append(std::move(entry));
         }
-        OnScreenDeviceInfo& entry = devices[index];
+        OnScreenDeviceInfo entry = devices[index];
         InputControl* found = InputControlPath::TryFindControl(*entry.device, path);
         if (found == nullptr)
         {
@@ -195,7 +204,7 @@ namespace KolviEngine::InputSystem::OnScreen
             if (entry.firstControl == nullptr)
             {
                 DestroyEntry(entry);
-                devices.erase(devices.begin() + std::ptrdiff_t(index));
+                devices.RemoveAt(index);
             }
             return;
         }
@@ -203,16 +212,17 @@ namespace KolviEngine::InputSystem::OnScreen
         m_InputEventPtr = entry.eventPtr();
         m_NextControlOnDevice = Ref<OnScreenControl>(entry.firstControl);
         entry.firstControl = this;
+        devices.Set(index, std::move(entry));
     }
 
     void OnScreenControl::OnDisableInputControl()
     {
         if (m_Control == nullptr)
             return;
-        std::vector<OnScreenDeviceInfo>& devices = OnScreenDevices();
-        for (size_t i = 0; i < devices.size(); ++i)
+        OnScreenDeviceList& devices = OnScreenDevices();
+        for (int32_t i = 0; i < devices.Count(); ++i)
         {
-            OnScreenDeviceInfo& entry = devices[i];
+            OnScreenDeviceInfo entry = devices[i];
             if (entry.device != control()->device())
                 continue;
             if (entry.firstControl == this)
@@ -228,8 +238,10 @@ namespace KolviEngine::InputSystem::OnScreen
             if (entry.firstControl == nullptr)
             {
                 DestroyEntry(entry);
-                devices.erase(devices.begin() + std::ptrdiff_t(i));
+                devices.RemoveAt(i);
             }
+            else
+                devices.Set(i, std::move(entry));
             break;
         }
         m_Control = nullptr;

@@ -139,6 +139,26 @@ namespace on_screen_tests
         EXPECT_EQ(pad->buttonSouth->ReadValue(), 1.0f) << "the press was queued with the gamepad's manager";
     }
 
+    // Devices of three layouts: when the first leaves the list the others move up in it, and
+    // their components still write into the events their devices read.
+    TEST_F(OnScreenControlTest, ADeviceLeavingTheListKeepsTheOthersEventsWhole)
+    {
+        Ref<kos::OnScreenButton> south = Make<kos::OnScreenButton>("OnScreenButton", "<Gamepad>/buttonSouth");
+        Ref<kos::OnScreenButton> space = Make<kos::OnScreenButton>("OnScreenButton", "<Keyboard>/space");
+        Ref<kos::OnScreenButton> left = Make<kos::OnScreenButton>("OnScreenButton", "<Mouse>/leftButton");
+        ASSERT_EQ(kos::OnScreenControl::deviceCount(), 3);
+        south->set_enabled(false);
+        ASSERT_EQ(kos::OnScreenControl::deviceCount(), 2);
+        space->OnPointerDown(PointerAt(0, 0));
+        left->OnPointerDown(PointerAt(0, 0));
+        InputUpdate();
+        auto* key = dynamic_cast<kis::ButtonControl*>(space->control());
+        auto* button = dynamic_cast<kis::ButtonControl*>(left->control());
+        ASSERT_TRUE(key != nullptr && button != nullptr);
+        EXPECT_TRUE(key->isPressed());
+        EXPECT_TRUE(button->isPressed());
+    }
+
     // A new path on an enabled button lets go of the old device first: the gamepad goes with
     // its last other user, and the button, now on the keyboard, leaves it alone.
     TEST_F(OnScreenControlTest, ANewPathOnAnEnabledButtonLetsGoOfTheOldDevice)
