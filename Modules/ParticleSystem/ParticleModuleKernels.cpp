@@ -174,54 +174,72 @@ bool ParticleCurvesNeedGeneralPath(const MinMaxCurve& a, const MinMaxCurve& b, c
     return false;
 }
 
+namespace
+{
+    void EvaluateParticleCurveKernel(ParticleCurveKernel kernel, const MinMaxCurve& curve,
+                                     const float* __restrict input, const float* __restrict randoms, size_t count,
+                                     float* __restrict out);
+} // namespace
+
 void EvaluateParticleCurveWithRandoms(const MinMaxCurve& curve, const float* __restrict input,
                                       const float* __restrict randoms, size_t count, float* __restrict out,
                                       bool general)
 {
     const ParticleCurveKernel kernel = SelectParticleCurveKernel(curve);
     const bool curveMode = kernel == ParticleCurveKernel::FastCurve || kernel == ParticleCurveKernel::FastTwoCurves;
-    switch (general && curveMode ? ParticleCurveKernel::GeneralCurves : kernel)
-    {
-    case ParticleCurveKernel::Constant:
-    {
-        const float v = curve.GetScalar();
-        std::fill(out, out + count, v);
-        return;
-    }
-    case ParticleCurveKernel::TwoConstants:
-    {
-        const float lo = curve.GetMinScalar(), hi = curve.GetScalar();
-        ForEachParticleInEights(count, [&](size_t k) { out[k] = lo + randoms[k] * (hi - lo); });
-        return;
-    }
-    case ParticleCurveKernel::FastCurve:
-    {
-        const ParticlePoly poly(curve.GetMaxPoly());
-        ForEachParticleInEights(count, [&](size_t k) { out[k] = poly(input[k]); });
-        return;
-    }
-    case ParticleCurveKernel::FastTwoCurves:
-    {
-        const ParticlePoly hiPoly(curve.GetMaxPoly());
-        const ParticlePoly loPoly(curve.GetMinPoly());
-        ForEachParticleInEights(count,
-                                [&](size_t k)
-                                {
-                                    const float lo = loPoly(input[k]);
-                                    const float hi = hiPoly(input[k]);
-                                    out[k] = lo + randoms[k] * (hi - lo);
-                                });
-        return;
-    }
-    case ParticleCurveKernel::GeneralCurves:
-    {
-        const bool two = curve.GetMode() == MinMaxCurveMode::TwoCurves;
-        for (size_t k = 0; k < count; ++k)
-            out[k] = curve.EvaluateCurves(input[k], two ? randoms[k] : 0.0f);
-        return;
-    }
-    }
+    EvaluateParticleCurveKernel(general && curveMode ? ParticleCurveKernel::GeneralCurves : kernel, curve, input,
+                                randoms, count, out);
 }
+
+namespace
+{
+    void EvaluateParticleCurveKernel(ParticleCurveKernel kernel, const MinMaxCurve& curve,
+                                     const float* __restrict input, const float* __restrict randoms, size_t count,
+                                     float* __restrict out)
+    {
+        switch (kernel)
+        {
+        case ParticleCurveKernel::Constant:
+        {
+            const float v = curve.GetScalar();
+            std::fill(out, out + count, v);
+            return;
+        }
+        case ParticleCurveKernel::TwoConstants:
+        {
+            const float lo = curve.GetMinScalar(), hi = curve.GetScalar();
+            ForEachParticleInEights(count, [&](size_t k) { out[k] = lo + randoms[k] * (hi - lo); });
+            return;
+        }
+        case ParticleCurveKernel::FastCurve:
+        {
+            const ParticlePoly poly(curve.GetMaxPoly());
+            ForEachParticleInEights(count, [&](size_t k) { out[k] = poly(input[k]); });
+            return;
+        }
+        case ParticleCurveKernel::FastTwoCurves:
+        {
+            const ParticlePoly hiPoly(curve.GetMaxPoly());
+            const ParticlePoly loPoly(curve.GetMinPoly());
+            ForEachParticleInEights(count,
+                                    [&](size_t k)
+                                    {
+                                        const float lo = loPoly(input[k]);
+                                        const float hi = hiPoly(input[k]);
+                                        out[k] = lo + randoms[k] * (hi - lo);
+                                    });
+            return;
+        }
+        case ParticleCurveKernel::GeneralCurves:
+        {
+            const bool two = curve.GetMode() == MinMaxCurveMode::TwoCurves;
+            for (size_t k = 0; k < count; ++k)
+                out[k] = curve.EvaluateCurves(input[k], two ? randoms[k] : 0.0f);
+            return;
+        }
+        }
+    }
+} // namespace
 
 void EvaluateParticleCurve(const MinMaxCurve& curve, const float* input, const uint32_t* seeds, uint32_t randomOffset,
                            size_t count, float* out, int draw, bool general)
@@ -240,6 +258,51 @@ void EvaluateParticleCurve(const MinMaxCurve& curve, const float* input, const u
                     randoms[k] = ParticleRandomDraw01(seeds[at + k], randomOffset, draw);
         }
         EvaluateParticleCurveWithRandoms(curve, input + at, randoms, n, out + at, general);
+    }
+}
+
+ParticleCurveGroupPath ChooseParticleCurveGroupPath(const MinMaxCurve& first, const MinMaxCurve& second,
+                                                    const MinMaxCurve& third)
+{
+    switch (first.GetMode())
+    {
+    case MinMaxCurveMode::TwoConstants:
+        return ParticleCurveGroupPath::TwoConstants;
+    case MinMaxCurveMode::Constant:
+        return ParticleCurveGroupPath::Constant;
+    case MinMaxCurveMode::Curve:
+        // Optimized members are all in a curve mode, so each has its maximum form.
+        return first.IsOptimized() && second.IsOptimized() && third.IsOptimized() ? ParticleCurveGroupPath::MaxForm
+                                                                                  : ParticleCurveGroupPath::OwnModes;
+    case MinMaxCurveMode::TwoCurves:
+        // A two-curve member's own path is the group's; a one-curve member has no minimum.
+        return ParticleCurveGroupPath::OwnModes;
+    }
+    return ParticleCurveGroupPath::OwnModes;
+}
+
+void EvaluateParticleGroupCurve(ParticleCurveGroupPath path, const MinMaxCurve& curve, const float* input,
+                                const uint32_t* seeds, uint32_t randomOffset, size_t count, float* out, int draw,
+                                bool general)
+{
+    if (path == ParticleCurveGroupPath::OwnModes)
+    {
+        EvaluateParticleCurve(curve, input, seeds, randomOffset, count, out, draw, general);
+        return;
+    }
+    const ParticleCurveKernel kernel = path == ParticleCurveGroupPath::Constant ? ParticleCurveKernel::Constant
+                                       : path == ParticleCurveGroupPath::TwoConstants
+                                           ? ParticleCurveKernel::TwoConstants
+                                           : ParticleCurveKernel::FastCurve;
+    float randoms[kParticleModuleChunk];
+    for (size_t at = 0; at < count; at += kParticleModuleChunk)
+    {
+        const size_t n = std::min(kParticleModuleChunk, count - at);
+        if (kernel == ParticleCurveKernel::TwoConstants)
+            for (size_t k = 0; k < n; ++k)
+                randoms[k] = draw == 0 ? ParticleRandom01(seeds[at + k], randomOffset)
+                                       : ParticleRandomDraw01(seeds[at + k], randomOffset, draw);
+        EvaluateParticleCurveKernel(kernel, curve, input + at, randoms, n, out + at);
     }
 }
 

@@ -74,6 +74,26 @@ void EvaluateParticleCurve(const MinMaxCurve& curve, const float* input, const u
 // The same with the random values given (read only in the random modes).
 void EvaluateParticleCurveWithRandoms(const MinMaxCurve& curve, const float* input, const float* randoms, size_t count,
                                       float* out, bool general = false);
+// The path of a group of curves that takes its first curve's path (the orbit speeds, the
+// orbit offsets): a first curve of one or two constants reads every member as one or two
+// constants of its own scalars, and one curve with the polynomial forms on all three reads
+// each member's maximum form. Where the first curve's path would read forms a member lacks
+// (the general forms, or two curves of which a one-curve member has no minimum), each member
+// takes its own path.
+enum class ParticleCurveGroupPath
+{
+    Constant,
+    TwoConstants,
+    MaxForm,
+    OwnModes
+};
+ParticleCurveGroupPath ChooseParticleCurveGroupPath(const MinMaxCurve& first, const MinMaxCurve& second,
+                                                    const MinMaxCurve& third);
+// EvaluateParticleCurve for a member of a group on the group's path; `general` as there, for
+// the members on their own paths.
+void EvaluateParticleGroupCurve(ParticleCurveGroupPath path, const MinMaxCurve& curve, const float* input,
+                                const uint32_t* seeds, uint32_t randomOffset, size_t count, float* out, int draw,
+                                bool general);
 // Whether a group of curves that one module setting reads together (x, y, z) takes the
 // general path: a member in a curve mode lacks the polynomial forms, so none of them uses
 // theirs and the axes round alike.

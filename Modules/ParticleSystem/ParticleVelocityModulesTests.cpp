@@ -489,6 +489,95 @@ namespace
                    Vector3f(std::sin(0.2f), 0, 1 + std::cos(0.2f)), 1e-4f, "mixed modes");
     }
 
+    // A group of curves read together takes its first curve's path: each member is read as
+    // that path reads it, like the module the case compares with, particle by particle.
+    TEST(ParticleVelocityModulesTest, OrbitalGroupsTakeTheirFirstCurvesPath)
+    {
+        struct Case
+        {
+            const char* name;
+            std::function<void(VelocityModule&)> set, same;
+        };
+        const auto twoConstants = [](MinMaxCurve& c, float lo, float hi)
+        {
+            c.Reset(MinMaxCurveMode::TwoConstants, hi);
+            c.SetMinScalar(lo);
+        };
+        const Case cases[] = {
+            {"a constant orbitalX reads orbitalY's scalar",
+             [&](VelocityModule& m)
+             {
+                 m.orbitalX.Reset(MinMaxCurveMode::Constant, 0.0f);
+                 twoConstants(m.orbitalY, 1.0f, 2.0f);
+             },
+             [](VelocityModule& m) { m.orbitalY.Reset(MinMaxCurveMode::Constant, 2.0f); }},
+            {"two constants in orbitalX draw a constant orbitalY between its scalars",
+             [&](VelocityModule& m)
+             {
+                 twoConstants(m.orbitalX, 0.0f, 0.0f);
+                 m.orbitalY.Reset(MinMaxCurveMode::Constant, 2.0f);
+                 m.orbitalY.SetMinScalar(1.0f); // kept from an earlier two-constant edit
+             },
+             [&](VelocityModule& m)
+             {
+                 twoConstants(m.orbitalX, 0.0f, 0.0f);
+                 twoConstants(m.orbitalY, 1.0f, 2.0f);
+             }},
+            {"a curve orbitalX reads a two-curve orbitalY's upper curve",
+             [](VelocityModule& m)
+             {
+                 RampCurve(m.orbitalX, 0.5f);
+                 RampCurve(m.orbitalY, 3.0f);
+                 const Keyframe flat[2] = {Keyframe(0, 0), Keyframe(1, 0)};
+                 m.orbitalY.SetMode(MinMaxCurveMode::TwoCurves);
+                 m.orbitalY.SetMinCurveKeys(flat, 2);
+                 RampCurve(m.orbitalZ, 0.0f);
+             },
+             [](VelocityModule& m)
+             {
+                 RampCurve(m.orbitalX, 0.5f);
+                 RampCurve(m.orbitalY, 3.0f);
+                 RampCurve(m.orbitalZ, 0.0f);
+             }},
+            {"a constant orbitOffsetX reads orbitOffsetY's scalar",
+             [&](VelocityModule& m)
+             {
+                 m.orbitalZ.Reset(MinMaxCurveMode::Constant, 1.0f);
+                 twoConstants(m.orbitalOffsetY, 0.0f, 2.0f);
+             },
+             [](VelocityModule& m)
+             {
+                 m.orbitalZ.Reset(MinMaxCurveMode::Constant, 1.0f);
+                 m.orbitalOffsetY.Reset(MinMaxCurveMode::Constant, 2.0f);
+             }},
+        };
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.name);
+            VelocityModule module, reference;
+            c.set(module);
+            c.same(reference);
+            for (VelocityModule* m : {&module, &reference})
+                for (MinMaxCurve* curve : {&m->orbitalX, &m->orbitalY, &m->orbitalZ, &m->orbitalOffsetY})
+                    curve->BuildOptimizedCurves();
+            if (module.orbitalY.GetMode() == MinMaxCurveMode::TwoCurves)
+            {
+                ASSERT_TRUE(module.orbitalY.IsOptimized());
+            }
+            ParticleSystemParticles p = VelocityParticles(8, Vector3f(1, 1, 0));
+            ParticleSystemParticles q = VelocityParticles(8, Vector3f(1, 1, 0));
+            module.Update(ParticleModuleSpace(), p, 0, 8, 0.1f);
+            reference.Update(ParticleModuleSpace(), q, 0, 8, 0.1f);
+            size_t moved = 0;
+            for (size_t i = 0; i < 8; ++i)
+            {
+                moved += Magnitude(Animated(q, i)) > 1e-3f ? 1 : 0;
+                ExpectNear(Animated(p, i), Animated(q, i), 1e-5f, "particle");
+            }
+            EXPECT_GE(moved, 6u) << "the reference moves the particles";
+        }
+    }
+
     TEST(ParticleVelocityModulesTest, SpeedModifierIsWrittenPerParticle)
     {
         VelocityModule module;

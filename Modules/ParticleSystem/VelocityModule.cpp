@@ -128,6 +128,9 @@ void VelocityModule::Update(const ParticleModuleSpace& space, ParticleSystemPart
     const bool linearGeneral = ParticleCurvesNeedGeneralPath(x, y, z);
     const bool orbitGeneral = ParticleCurvesNeedGeneralPath(orbitalX, orbitalY, orbitalZ);
     const bool offsetGeneral = ParticleCurvesNeedGeneralPath(orbitalOffsetX, orbitalOffsetY, orbitalOffsetZ);
+    const ParticleCurveGroupPath orbitPath = ChooseParticleCurveGroupPath(orbitalX, orbitalY, orbitalZ);
+    const ParticleCurveGroupPath offsetPath =
+        ChooseParticleCurveGroupPath(orbitalOffsetX, orbitalOffsetY, orbitalOffsetZ);
     // The orbit is skipped on the scalars alone (and orbitalX's mode): a zero scalar means the
     // orbit is off, whatever minimum a two-value curve keeps from an earlier edit.
     const bool orbital = orbitalX.GetScalar() != 0.0f || orbitalY.GetScalar() != 0.0f || orbitalZ.GetScalar() != 0.0f ||
@@ -158,12 +161,12 @@ void VelocityModule::Update(const ParticleModuleSpace& space, ParticleSystemPart
             continue;
         const MinMaxCurve* curves[7] = {&orbitalX,       &orbitalY,       &orbitalZ, &orbitalOffsetX,
                                         &orbitalOffsetY, &orbitalOffsetZ, &radial};
-        for (int c = 0; c < 7; ++c)
-            EvaluateParticleCurve(*curves[c], t, seeds,
-                                  c < 3   ? kOrbitalRandomOffset
-                                  : c < 6 ? kOrbitalOffsetRandomOffset
-                                          : kRadialRandomOffset,
-                                  n, v[c], c % 3, c < 3 ? orbitGeneral : c < 6 && offsetGeneral);
+        // The speeds and the offsets each take their first curve's path; the radial speed its own.
+        for (int c = 0; c < 6; ++c)
+            EvaluateParticleGroupCurve(c < 3 ? orbitPath : offsetPath, *curves[c], t, seeds,
+                                       c < 3 ? kOrbitalRandomOffset : kOrbitalOffsetRandomOffset, n, v[c], c % 3,
+                                       c < 3 ? orbitGeneral : offsetGeneral);
+        EvaluateParticleCurve(radial, t, seeds, kRadialRandomOffset, n, v[6], 0);
         // Each particle's step (its speed factor stretches it) and its turns about the three
         // axes, their sines and cosines a whole chunk at a time.
         const float* modifiers = p.usesSpeedModifier ? p.speedModifier.data() + at : nullptr;

@@ -8,8 +8,9 @@
 // whole movement of a particle.
 //
 // "x", "y" and "z" must share one mode: otherwise the module applies nothing and says so
-// on every call. Each orbital, offset and radial curve is evaluated in its
-// own mode.
+// on every call. The orbital speeds and the orbit offsets each take the path of their first
+// curve (a constant "orbitalX" reads all three speeds as constants), except where a member
+// lacks the forms that path reads; "radial" takes its own.
 //
 // Stored as "VelocityModule": "enabled", the eleven curves in the order of the fields
 // below, "inWorldSpace".
