@@ -149,8 +149,10 @@ namespace TextCore
         const int32_t edge = GlyphEdgeOf(renderMode);
         const int64_t w64 = int64_t(glyph.glyphRect.width) + edge + 2 * int64_t(padding);
         const int64_t h64 = int64_t(glyph.glyphRect.height) + edge + 2 * int64_t(padding);
-        // A rectangle with no area (or one beyond any atlas) cannot be placed.
-        if (w64 <= 0 || h64 <= 0 || w64 > INT32_MAX / 2 || h64 > INT32_MAX / 2)
+        // A negative size (padding larger than the glyph) would write a node that overlaps
+        // everything, and one beyond any atlas would overflow the scores. No height is the
+        // no-candidate mark; a glyph of no width but some height still takes its column.
+        if (w64 < 0 || h64 <= 0 || w64 > INT32_MAX / 2 || h64 > INT32_MAX / 2)
             return false;
         const int32_t w = int32_t(w64);
         const int32_t h = int32_t(h64);

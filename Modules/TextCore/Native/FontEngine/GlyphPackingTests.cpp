@@ -237,6 +237,23 @@ TEST(GlyphPacking, RefusalsLeaveTheListsAlone)
     }
 }
 
+TEST(GlyphPacking, AGlyphOfNoWidthIsPlacedAndSplitsNothingBesideIt)
+{
+    // A bitmap glyph of no width (a mark drawn by its advance alone) still gets a place:
+    // its node covers no texel, so the free rectangle it stands in stays whole.
+    PackingRects freeRects = {{0, 0, 64, 64}};
+    PackingRects used;
+    int32_t freeCount = 1, usedCount = 0;
+    GlyphMarshallingStruct g = PackingGlyphOfSize(0, 8);
+    ASSERT_TRUE(TryPackGlyph(g, 0, GlyphPackingMode::kBestShortSideFit, kGlyphRenderSmoothHinted, 64, 64, freeRects,
+                             freeCount, used, usedCount));
+    EXPECT_EQ(0, g.glyphRect.x);
+    EXPECT_EQ(0, g.glyphRect.y);
+    EXPECT_EQ((PackingRects{{0, 0, 0, 8}}), used);
+    EXPECT_EQ((PackingRects{{0, 0, 64, 64}}), freeRects);
+    EXPECT_EQ(1, usedCount);
+}
+
 TEST(GlyphPacking, ListsFollowTheCallersCounts)
 {
     // A caller's arrays longer than its counts: the tail is not free space. Counts larger
