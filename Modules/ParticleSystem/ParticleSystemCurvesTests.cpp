@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include <functional>
 #include <string>
 #include <vector>
@@ -413,6 +415,29 @@ TEST(MinMaxGradientTest, StoredFormRoundTripsAndFirstFormColoursUpgrade)
     EXPECT_NEAR(upgraded.minColor.a, 0.50196f, 1e-5f);
     // The missing max colour reads as opaque white.
     EXPECT_TRUE(upgraded.maxColor == ColorRGBAf(1, 1, 1, 1));
+}
+
+// A stored mode past the last one reads as the random colour: the upper gradient at the
+// particle's random value, not the upper colour.
+TEST(MinMaxGradientTest, AStoredModePastTheLastReadsAsARandomColour)
+{
+    MinMaxGradient written;
+    written.SetMode(MinMaxGradientMode::RandomColor);
+    written.maxColor = ColorRGBAf(0, 0, 0, 1);
+    const Gradient::ColorKey ramp[2] = {{ColorRGBAf(0, 0, 0, 1), 0.0f}, {ColorRGBAf(1, 1, 1, 1), 1.0f}};
+    written.EnsureMaxGradient().SetColorKeys(ramp, 2);
+    std::vector<uint8_t> bytes = WriteParticleValue(written);
+    ASSERT_GE(bytes.size(), 2u);
+    for (const uint16_t stored : {uint16_t(5), uint16_t(0xFFFF)})
+    {
+        SCOPED_TRACE(stored);
+        std::memcpy(bytes.data(), &stored, sizeof stored);
+        MinMaxGradient read;
+        ReadParticleValue(read, bytes);
+        EXPECT_EQ(read.GetMode(), MinMaxGradientMode::RandomColor);
+        EXPECT_EQ(read.Evaluate(0.0f, 1.0f).r, 255);
+        EXPECT_EQ(read.Evaluate(1.0f, 0.0f).r, 0);
+    }
 }
 
 // The reference remap pass of a loaded value frees the gradients its mode does not use and

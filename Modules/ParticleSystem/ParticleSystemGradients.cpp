@@ -174,8 +174,9 @@ template <class TransferFunction> void MinMaxGradient::Transfer(TransferFunction
     transfer.Transfer(mode, "minMaxState");
     transfer.Align();
     if (transfer.IsReading())
+        // Every mode past the last evaluates as the random colour does.
         SetMode(mode <= uint16_t(MinMaxGradientMode::RandomColor) ? MinMaxGradientMode(mode)
-                                                                  : MinMaxGradientMode::Color);
+                                                                  : MinMaxGradientMode::RandomColor);
 
     if (transfer.IsSafeBinaryRead() && transfer.StoredVersionAtMost(1))
     {
