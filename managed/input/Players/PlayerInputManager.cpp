@@ -104,7 +104,10 @@ XK_END_CLASS()
 
     struct PlayerInputManager::Native
     {
-        InputAction* m_JoinAction = nullptr;
+        InputActionProperty m_JoinAction;
+        // The action the handler went on, so that it comes off that one even when a
+        // reference has moved to another action since.
+        InputAction* m_HookedAction = nullptr;
         int32_t m_JoinActionHandler = 0;
         int32_t m_UnpairedDeviceHandler = 0;
         int32_t nextCallbackId = 1;
@@ -166,19 +169,19 @@ XK_END_CLASS()
             EnableJoining();
     }
 
-    InputAction* PlayerInputManager::joinAction()
+    const InputActionProperty& PlayerInputManager::get_joinAction()
     {
         return native().m_JoinAction;
     }
 
-    void PlayerInputManager::SetJoinAction(InputAction * action)
+    void PlayerInputManager::set_joinAction(const InputActionProperty& value)
     {
-        if (native().m_JoinAction == action)
+        if (native().m_JoinAction == value)
             return;
         const bool moveHook = m_JoiningEnabled && m_JoinMode == PlayerJoinMode::JoinOnJoinAction;
         if (moveHook)
             DisableJoining();
-        native().m_JoinAction = action;
+        native().m_JoinAction = value;
         if (moveHook)
             EnableJoining();
     }
@@ -191,7 +194,9 @@ XK_END_CLASS()
         switch (m_JoinMode)
         {
         case PlayerJoinMode::JoinOnJoinAction:
-            if (own.m_JoinAction == nullptr)
+        {
+            InputAction* action = own.m_JoinAction.action();
+            if (action == nullptr)
             {
                 LogManagerError("No join action configured on PlayerInputManager but join behavior is set to "
                                 "JoinOnJoinAction",
@@ -200,12 +205,14 @@ XK_END_CLASS()
             }
             if (!m_JoinActionHooked)
             {
-                own.m_JoinActionHandler = own.m_JoinAction->AddPerformed([this](const CallbackContext& context)
-                                                                         { JoinPlayerFromAction(context); });
+                own.m_JoinActionHandler =
+                    action->AddPerformed([this](const CallbackContext& context) { JoinPlayerFromAction(context); });
+                own.m_HookedAction = action;
                 m_JoinActionHooked = true;
             }
-            own.m_JoinAction->Enable();
+            action->Enable();
             break;
+        }
         case PlayerJoinMode::JoinOnButtonPress:
             if (!m_UnpairedDeviceHooked)
             {
@@ -227,15 +234,19 @@ XK_END_CLASS()
         switch (m_JoinMode)
         {
         case PlayerJoinMode::JoinOnJoinAction:
+        {
+            InputAction* action = own.m_JoinAction.action();
             if (m_JoinActionHooked)
             {
-                if (own.m_JoinAction != nullptr)
-                    own.m_JoinAction->RemovePerformed(own.m_JoinActionHandler);
+                if (action != nullptr && action == own.m_HookedAction)
+                    action->RemovePerformed(own.m_JoinActionHandler);
+                own.m_HookedAction = nullptr;
                 m_JoinActionHooked = false;
             }
-            if (own.m_JoinAction != nullptr)
-                own.m_JoinAction->Disable();
+            if (action != nullptr)
+                action->Disable();
             break;
+        }
         case PlayerJoinMode::JoinOnButtonPress:
             if (m_UnpairedDeviceHooked)
             {

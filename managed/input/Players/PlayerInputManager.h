@@ -13,6 +13,7 @@
 #include "KolviEngine/MonoBehaviour.h"
 #include "KolviEngine/Rect.h"
 #include "input/Players/PlayerInput.h"
+#include "input/UI/InputActionReference.h"
 
 #include <cstdint>
 #include <functional>
@@ -79,8 +80,9 @@ namespace KolviEngine::InputSystem
         Ref<PlayerLeftEvent> get_playerLeftEvent();
 
         // The action whose performance joins a player (JoinOnJoinAction); its owner keeps it.
-        InputAction* joinAction();
-        void SetJoinAction(InputAction* action);
+        // The join action, held directly or through a reference; the action it yields may be none.
+        const InputActionProperty& get_joinAction();
+        void set_joinAction(const InputActionProperty& value);
         void EnableJoining();
         void DisableJoining();
         // -1 asks for no number or cell; none when the join is refused or the devices fail.

@@ -1098,6 +1098,46 @@ namespace player_input_tests
         EXPECT_EQ(std::count(g_Messages.begin(), g_Messages.end(), "joined 1"), 1);
     }
 
+    // The join action may come through a reference: setting it while joining by action moves
+    // the hook, an action-less property logs and hooks nothing, and only a different property
+    // counts as a change.
+    TEST_F(PlayerInputTest, AJoinActionGivenThroughAReferenceJoinsAndMovesItsHook)
+    {
+        Ref<kis::PlayerInputManager> manager = MakeJoinManager(false);
+        manager->set_joinMode(kis::PlayerJoinMode::JoinOnJoinAction);
+        EXPECT_EQ(LogsContaining("No join action configured").size(), 1u);
+        EXPECT_TRUE(manager->get_joiningEnabled());
+        Tap(*m_Pad1, m_Pad1->buttonSouth);
+        EXPECT_EQ(kis::PlayerInput::activePlayerCount(), 0) << "no hook without an action";
+
+        std::unique_ptr<kis::InputActionAsset> joinAsset = kis::InputActionAsset::FromJson(
+            R"json({"name": "Joining", "maps": [{"name": "Join", "actions": [{"name": "Join", "type": "Button"}],
+              "bindings": [{"path": "<Gamepad>/buttonSouth", "action": "Join"}]}]})json");
+        kis::InputAction* join = joinAsset->FindAction("Join/Join");
+        ASSERT_NE(join, nullptr);
+        const kis::InputActionProperty byReference(kis::InputActionReference::Create(join));
+        manager->set_joinAction(byReference);
+        EXPECT_EQ(manager->get_joinAction().action(), join);
+        EXPECT_TRUE(join->enabled());
+        Tap(*m_Pad1, m_Pad1->buttonSouth);
+        ASSERT_EQ(kis::PlayerInput::activePlayerCount(), 1);
+        EXPECT_EQ(DeviceNames(*kis::PlayerInput::activePlayer(0)), std::vector<std::string>{m_Pad1->name()});
+
+        // The same property again changes nothing; the same action held directly is another
+        // property and moves the hook without doubling it.
+        manager->set_joinAction(byReference);
+        manager->set_joinAction(kis::InputActionProperty(join));
+        Tap(*m_Pad2, m_Pad2->buttonSouth);
+        EXPECT_EQ(kis::PlayerInput::activePlayerCount(), 2);
+        EXPECT_EQ(LogsContaining("No join action configured").size(), 1u);
+
+        // An empty property takes the hook off and leaves the action disabled.
+        manager->set_joinAction(kis::InputActionProperty());
+        EXPECT_FALSE(join->enabled());
+        EXPECT_EQ(LogsContaining("No join action configured").size(), 2u);
+        EXPECT_TRUE(manager->get_joiningEnabled());
+    }
+
     // The joining manager's fields come in the order a stored manager lists them: the joined
     // and left events right after the join mode, the split-screen settings last.
     TEST_F(PlayerInputTest, TheJoiningManagersFieldsComeInTheirStoredOrder)
