@@ -394,6 +394,54 @@ namespace
                 ASSERT_EQ(TexelGLES(x / 8, y / 8, 0, 0), pixels[size_t(y * m_Width + x)]) << x << "," << y;
     }
 
+    class GLESTextureTestES31 : public GLESTextureTest
+    {
+      protected:
+        GLESTextureTestES31() { m_DeviceLevel = kLevelES31; }
+    };
+
+    TEST_F(GLESTextureTestES31, DrawnTexturesTakeNoSamplerObjectADispatchLeftOnTheirUnit)
+    {
+        if ((GetGraphicsCaps().shaderCaps & 0x4000) == 0)
+            GTEST_SKIP() << "the context has no sampler objects for dispatches";
+        const TextureID id = NewTexture();
+        std::vector<uint8_t> data;
+        AppendLevelGLES(data, kFormatRGBA8_UNorm, 2, 2, 0, 0);
+        m_Device->UploadTexture2D(id, kTexDim2D, data.data(), data.size(), 2, 2, kFormatRGBA8_UNorm, 1, 0);
+        const uint32_t name = Record(id).name;
+        struct Case
+        {
+            const char* what;
+            TextureID texture;
+            GLint boundName;
+        } const cases[] = {
+            {"a known texture", id, GLint(name)},
+            {"an ID without a record", TextureID{0xFFFF0u}, 0},
+        };
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.what);
+            // A dispatch's inline sampler (point filtering, clamped) left on unit 3.
+            m_Device->GetState().BindTexture(name, GL_TEXTURE_2D, 3, 5);
+            glActiveTexture(GL_TEXTURE0 + 3);
+            GLint sampler = 0;
+            glGetIntegerv(GL_SAMPLER_BINDING, &sampler);
+            ASSERT_NE(0, sampler);
+            TextureBinding binding;
+            binding.textureUnit = 3;
+            binding.texture = c.texture;
+            m_Device->SetTextures(kShaderFragment, 1, &binding);
+            glActiveTexture(GL_TEXTURE0 + 3);
+            GLint texture = -1;
+            glGetIntegerv(GL_SAMPLER_BINDING, &sampler);
+            glGetIntegerv(GL_TEXTURE_BINDING_2D, &texture);
+            EXPECT_EQ(0, sampler);
+            EXPECT_EQ(c.boundName, texture);
+        }
+        m_Device->InvalidateState();
+        EXPECT_EQ(GLenum(GL_NO_ERROR), glGetError());
+    }
+
     class GLESSurfaceTest : public GLESTextureTest
     {
       protected:

@@ -41,6 +41,9 @@ namespace
 
 void GfxDeviceGLES::SetTextures(ShaderType stage, int count, const TextureBinding* textures)
 {
+    // Drawn textures sample with their own parameters: a sampler object a dispatch left on
+    // the unit would override them, so every binding here takes none.
+    const uint32_t kNoSampler = 0xFFFFFFFFu;
     for (int i = 0; i < count; ++i)
     {
         const TextureBinding& b = textures[i];
@@ -48,11 +51,10 @@ void GfxDeviceGLES::SetTextures(ShaderType stage, int count, const TextureBindin
         const uint32_t unit = uint32_t(b.textureUnit);
         if (record == nullptr)
         {
-            m_State.BindTexture(0, GL_TEXTURE_2D, unit, unit < 64 ? m_State.textureUnits[unit].samplerKey : 0);
+            m_State.BindTexture(0, GL_TEXTURE_2D, unit, kNoSampler);
             continue;
         }
-        m_State.BindTexture(record->name, record->target, unit,
-                            unit < 64 ? m_State.textureUnits[unit].samplerKey : 0xFFFFFFFFu);
+        m_State.BindTexture(record->name, record->target, unit, kNoSampler);
         m_Writes.RecordUse(record->writeEpoch, kBarrierTextureFetch);
     }
 }
