@@ -12,6 +12,13 @@
 namespace
 {
     const int kPluginQuerySinglePassStereo = 8;
+    // Stereo errors name the unit, not its source file: log readers key on this position.
+    const char kStereoLogSource[] = "Runtime/GfxDevice/extensions/StereoSupportExt";
+
+    void StereoError(const char* message, int line)
+    {
+        DebugStringToFile(message, kStereoLogSource, line, kLogMessageFlagError);
+    }
 
     void ReadStereoMatrix(const uint8_t* block, uint32_t offset, Matrix4x4f& out)
     {
@@ -158,7 +165,7 @@ void StereoSupportExt::SetStereoMatrix(int eye, int kind, const Matrix4x4f& matr
         m_EyeMatrices[CpuMatrixForKind(kind)][e] = matrix;
         break;
     default:
-        ErrorString("Trying to set an unsupported stereo matrix.");
+        StereoError("Trying to set an unsupported stereo matrix.", __LINE__);
         break;
     }
     if (eye == 2 && m_MirrorMonoMatrices != 0)
@@ -213,7 +220,7 @@ void StereoSupportExt::SetStereoMatrix(int eye, int kind, const Matrix4x4f& matr
         break;
     }
     default:
-        ErrorString("Invalid param to SetStereoMatrix()");
+        StereoError("Invalid param to SetStereoMatrix()", __LINE__);
         break;
     }
 }
@@ -224,7 +231,7 @@ bool StereoSupportExt::GetStereoMatrix(int eye, int kind, Matrix4x4f& out) const
     const int slot = CpuMatrixForKind(kind);
     if (slot < 0)
     {
-        ErrorString("Trying to get an unsupported stereo matrix.");
+        StereoError("Trying to get an unsupported stereo matrix.", __LINE__);
         return false;
     }
     out = m_EyeMatrices[slot][e];

@@ -1,7 +1,10 @@
 #include "Runtime/GfxDevice/GfxDeviceTestFixture.h"
 #include "Runtime/GfxDevice/extensions/StereoSupportExt.h"
+#include "Runtime/Logging/LogAssert.h"
 
 #include <cstring>
+#include <string>
+#include <vector>
 
 namespace
 {
@@ -116,8 +119,16 @@ namespace
         EXPECT_EQ(impl.vectorOffsets, (std::vector<uint32_t>{1040}));
     }
 
+    std::vector<std::string> g_StereoLogSources;
+    void CollectStereoLogSource(const LogEntry& entry, LogType, bool)
+    {
+        g_StereoLogSources.push_back(entry.file);
+    }
+
     TEST_F(StereoTest, UnsupportedKindsAreReported)
     {
+        g_StereoLogSources.clear();
+        ScopedLogCallback collect(&CollectStereoLogSource);
         Matrix4x4f out = GfxTestTranslation(7, 7, 7);
         EXPECT_FALSE(device->GetStereoMatrix(0, 2, out));
         EXPECT_TRUE(CompareApproximately4x4(out, GfxTestTranslation(7, 7, 7)));
@@ -125,6 +136,8 @@ namespace
         device->SetStereoMatrix(0, 2, out);
         EXPECT_EQ(log.Count("Trying to set an unsupported stereo matrix."), 1);
         EXPECT_EQ(log.Count("Invalid param to SetStereoMatrix()"), 1);
+        // Every stereo error is posted from the unit's own position.
+        EXPECT_EQ(g_StereoLogSources, std::vector<std::string>(3, "Runtime/GfxDevice/extensions/StereoSupportExt"));
     }
 
     TEST_F(StereoTest, InstancingWithOneEyeZeroesTheOtherEyesRows)
