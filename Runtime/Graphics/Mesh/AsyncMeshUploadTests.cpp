@@ -1,7 +1,9 @@
 #include "Runtime/Graphics/Mesh/AsyncMeshUpload.h"
 
+#include "Runtime/File/AsyncReadManager.h"
 #include "Runtime/File/Tests/TestFileServices.h"
 #include "Runtime/Graphics/Mesh/MeshTestFixture.h"
+#include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Persistence/TransferUtility.h"
 #include "tests/support/TemporaryFolder.h"
 
@@ -49,7 +51,9 @@ namespace
 
         // The source as the bake stores a streamed mesh: its vertex bytes at offset 16 of the
         // resource file, the object's own vertex block empty; loaded and awoken.
-        Mesh* LoadStreamed(Mesh& source)
+        // With `readFails` the stream record checks out but its read fails: no file reader
+        // runs while the mesh loads, so the upload manager fails the read as it queues it.
+        Mesh* LoadStreamed(Mesh& source, bool readFails = false)
         {
             const VertexData& vertices = source.GetVertexData();
             std::vector<uint8_t> file(16, 0xEE);
@@ -70,8 +74,12 @@ namespace
             copy->GetWritableSharedData().vertexData.AllocateStoredData(0);
             device->ClearLog();
             log.Clear();
+            if (readFails)
+                AsyncReadManagerThreaded::Destroy();
             copy->AwakeFromLoadThreaded();
             copy->AwakeFromLoad(kDefaultAwakeFromLoad);
+            if (readFails)
+                AsyncReadManagerThreaded::Create();
             return copy;
         }
 
@@ -169,6 +177,38 @@ namespace
         EXPECT_EQ(command, nullptr);
         EXPECT_EQ(GetAsyncMeshUploadPoolCount(), pooled + 1);
         EXPECT_TRUE(Recorded("CreateBuffer").empty());
+    }
+
+    struct MeshLogEntry
+    {
+        std::string message, file;
+        int line, instanceID;
+    };
+    std::vector<MeshLogEntry> g_MeshLog;
+    void CollectMeshLog(const LogEntry& entry, LogType, bool)
+    {
+        g_MeshLog.push_back({entry.message, entry.file, entry.line, entry.instanceID});
+    }
+
+    TEST_F(AsyncMeshUploadTest, AFailedStreamReadIsReportedOnceForTheMeshAndAdoptsNothing)
+    {
+        Mesh* source = NewSource(false);
+        g_MeshLog.clear();
+        Mesh* mesh = nullptr;
+        {
+            ScopedLogCallback collect(&CollectMeshLog);
+            mesh = LoadStreamed(*source, true);
+        }
+        std::vector<MeshLogEntry> failures;
+        for (const MeshLogEntry& entry : g_MeshLog)
+            if (entry.message == "Failed loading async data for mesh")
+                failures.push_back(entry);
+        ASSERT_EQ(failures.size(), 1u);
+        EXPECT_EQ(failures[0].file, "Runtime/Graphics/Mesh/Mesh");
+        EXPECT_EQ(failures[0].line, 2810);
+        EXPECT_EQ(failures[0].instanceID, mesh->GetInstanceID());
+        EXPECT_TRUE(Recorded("CreateBuffer").empty());
+        EXPECT_EQ(mesh->GetMeshBuffers().indexBuffer, nullptr);
     }
 
     TEST(AsyncMeshUploadPool, ThirtyThreeCommandsAtOnceLeaveThirtyThreeInThePool)

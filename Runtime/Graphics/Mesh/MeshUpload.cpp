@@ -355,8 +355,10 @@ bool Mesh::FinishAsyncUpload()
     m_StreamData = StreamingInfo();
     if (ready)
         return true;
+    // Posted from the position log readers know this failure by.
     if (issued)
-        ErrorStringObject("Failed loading async data for mesh", GetInstanceID());
+        DebugStringToFile("Failed loading async data for mesh", "Runtime/Graphics/Mesh/Mesh", 2810,
+                          kLogMessageFlagError, GetInstanceID());
     LoadEmpty();
     return false;
 }
