@@ -144,10 +144,11 @@ void SubShader::PostLoad(Shader* shader)
         int value = -1;
         if (ParseRenderQueue(text, value))
             renderQueue = value;
-        else
-            ErrorStringObject(
+        else // posted from the unit's own position, which log readers key on
+            DebugStringToFile(
                 Format("Shader %s uses undefined Queue: '%s'", shader != nullptr ? shader->GetName() : "Unknown", text)
                     .c_str(),
+                "Runtime/Shaders/ShaderImpl/SubShader", __LINE__, kLogMessageFlagError,
                 shader != nullptr ? shader->GetInstanceID() : 0);
     }
 }

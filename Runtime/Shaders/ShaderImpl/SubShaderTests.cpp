@@ -5,6 +5,7 @@
 
 #include "Runtime/Allocator/MemoryManager.h"
 #include "Runtime/GfxDevice/GfxDeviceTestFixture.h"
+#include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Shaders/ShaderImpl/ShaderPass.h"
 #include "Runtime/Shaders/ShaderImpl/ShaderProgram.h"
 #include "Runtime/Shaders/ShaderTestFixture.h"
@@ -207,14 +208,25 @@ namespace
         }
     }
 
+    std::vector<std::string> g_SubShaderLogSources;
+    void CollectSubShaderLogSource(const LogEntry& entry, LogType, bool)
+    {
+        g_SubShaderLogSources.push_back(entry.file);
+    }
+
     TEST_F(SubShaderTest, AnUndefinedQueueIsLoggedAndLeavesNoQueue)
     {
         std::unique_ptr<SubShader> sub = Make({MakePass("ForwardBase", kRuns)});
         sub->tags[shadertag::kQueue] = GetShaderTagID("Sideways+3");
         GfxLogCapture log;
-        sub->PostLoad(nullptr);
+        g_SubShaderLogSources.clear();
+        {
+            ScopedLogCallback collect(&CollectSubShaderLogSource);
+            sub->PostLoad(nullptr);
+        }
         EXPECT_EQ(-1, sub->renderQueue);
         EXPECT_EQ(1, log.Count("Shader Unknown uses undefined Queue: 'Sideways+3'"));
+        EXPECT_EQ(g_SubShaderLogSources, std::vector<std::string>{"Runtime/Shaders/ShaderImpl/SubShader"});
         sub->tags[shadertag::kQueue] = GetShaderTagID("Transparent+1");
         sub->PostLoad(nullptr);
         EXPECT_EQ(3001, sub->renderQueue);
