@@ -482,7 +482,7 @@ void InitialModule::FillEmitParamsDefaults(const ParticleSystemParticles& p, con
 }
 
 void InitialModule::Update(ParticleSystemParticles& p, size_t first, size_t end, const Vector3f& gravity,
-                           float normalizedCycleTime, float dt) const
+                           bool gravityPulls, float normalizedCycleTime, float dt) const
 {
     end = std::min(end, p.array_size());
     const float t = normalizedCycleTime;
@@ -498,7 +498,7 @@ void InitialModule::Update(ParticleSystemParticles& p, size_t first, size_t end,
             p.velocityZ[i] += g.z * m;
         }
     }
-    else if (gravity.x * gravity.x + gravity.y * gravity.y + gravity.z * gravity.z > 9.999999e-9f)
+    else if (gravityPulls)
     {
         const Vector3f g = gravity * (gravityModifier.Evaluate(t, 0.0f) * dt);
         // An axis gravity does not pull along is left alone rather than given 0.

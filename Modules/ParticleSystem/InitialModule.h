@@ -88,10 +88,11 @@ class InitialModule : public ParticleSystemModule
     void FillEmitParamsDefaults(const ParticleSystemParticles& particles, const Vector3f& position,
                                 const Vector3f& heading, const ScriptingEmitParams& params, ScriptingParticle* records,
                                 size_t count, float t);
-    // Gravity times the modifier at the normalised cycle time over one step of `dt`, added
-    // to the velocities of [first, end); the animated velocities are cleared.
+    // Gravity (in the system's space) times the modifier at the normalised cycle time over one
+    // step of `dt`, added to the velocities of [first, end); the animated velocities are
+    // cleared. A single modifier adds nothing unless `gravityPulls`.
     void Update(ParticleSystemParticles& particles, size_t first, size_t end, const Vector3f& gravity,
-                float normalizedCycleTime, float dt) const;
+                bool gravityPulls, float normalizedCycleTime, float dt) const;
 
     // The world gravity the update scales by the modifier: none while the modifier's scalar
     // is 0, whatever its mode; the physics settings' gravity; without a physics subsystem
@@ -117,3 +118,11 @@ class InitialModule : public ParticleSystemModule
     RandomX4 random;
     EmitOverrides overrides;
 };
+
+// Whether the physics gravity, before it is turned into a system's space, is long enough to
+// pull with a single modifier: a scaled system's own length of it does not decide.
+inline bool InitialModuleGravityPulls(const Vector3f& worldGravity)
+{
+    return worldGravity.x * worldGravity.x + worldGravity.y * worldGravity.y + worldGravity.z * worldGravity.z >
+           9.999999e-9f;
+}

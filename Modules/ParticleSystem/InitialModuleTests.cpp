@@ -546,3 +546,36 @@ TEST(InitialModuleTest, DirectionAndInverseLifetimeUseTheRefinedEstimates)
                   Vector3f(particles.velocityX[i], particles.velocityY[i], particles.velocityZ[i]));
     }
 }
+
+// Whether a single gravity modifier pulls is judged on the physics gravity itself: a system
+// whose scale shrinks the gravity in its own space below the threshold still falls, and a
+// gravity too weak in the world adds nothing however the system is scaled.
+TEST(InitialModuleTest, GravityPullsByItsWorldLengthNotItsLengthInTheSystem)
+{
+    struct Case
+    {
+        const char* what;
+        Vector3f world;
+        Vector3f inSystem;
+        float velocityY;
+    };
+    const Case cases[] = {
+        // A system scaled up 100000 times sees -9.81e-5 of -9.81; one step of 0.5 s at 2x.
+        {"a scaled system", Vector3f(0, -9.81f, 0), Vector3f(0, -9.81e-5f, 0), -9.81e-5f},
+        // A world gravity of 1e-5 a system scaled down would see as 1.
+        {"a weak gravity", Vector3f(0, -1e-5f, 0), Vector3f(0, -1.0f, 0), 0.0f},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        InitialModule module;
+        module.gravityModifier.Reset(MinMaxCurveMode::Constant, 2.0f);
+        ParticleSystemParticles p;
+        p.Resize(4);
+        for (size_t i = 0; i < 4; ++i)
+            p.velocityX[i] = p.velocityY[i] = p.velocityZ[i] = 0.0f;
+        module.Update(p, 0, 4, c.inSystem, InitialModuleGravityPulls(c.world), 0.0f, 0.5f);
+        for (size_t i = 0; i < 4; ++i)
+            EXPECT_FLOAT_EQ(p.velocityY[i], c.velocityY) << i;
+    }
+}

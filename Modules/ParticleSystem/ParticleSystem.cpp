@@ -1406,7 +1406,7 @@ void ParticleSystem::StepParticleRange(ParticleSystemUpdateData& data, const Par
     if (advanceShape && modules.shape.GetEnabled())
         modules.shape.UpdateMultiModeParameters(normalizedTime, g);
     if (modules.initial.GetEnabled())
-        modules.initial.Update(particles, first, end, data.gravity, normalizedTime, g);
+        modules.initial.Update(particles, first, end, data.gravity, data.gravityPulls, normalizedTime, g);
     UpdateModuleVelocities(particles, first, end, g, data.externalForces, advanceShape);
     if (data.subEmitterCounts[int(SubEmitterType::Death)] > 0)
         FireDeathSubEmitters(data, first, end, g);
@@ -2002,7 +2002,7 @@ void ParticleSystem::StartParticles(ParticleSystemUpdateData& data, size_t first
         if (tau > 0.0f)
         {
             if (initial.GetEnabled())
-                initial.Update(p, from, to, data.gravity, emissionTime(h), tau);
+                initial.Update(p, from, to, data.gravity, data.gravityPulls, emissionTime(h), tau);
             UpdateModuleVelocities(p, from, to, tau, data.externalForces, false);
         }
         from = to;
@@ -2298,6 +2298,7 @@ void ParticleSystem::EmitFromParent(ParticleSystemUpdateData* own, const Vector3
         standIn->fixedDeltaTime = catchUp.fixedDeltaTime;
         standIn->fixedUnscaledDeltaTime = catchUp.fixedUnscaledDeltaTime;
         standIn->gravity = state.worldToParticle.MultiplyVector3(catchUp.worldGravity);
+        standIn->gravityPulls = InitialModuleGravityPulls(catchUp.worldGravity);
         own = &*standIn;
     }
     n = CatchUpNewParticles(*own, oldCount, n, catchUp);

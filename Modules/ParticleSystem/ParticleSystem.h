@@ -354,8 +354,11 @@ struct ParticleSystemUpdateData
     ParticleSystem* system = nullptr;
     float deltaTime = 0.0f;
     int32_t flags = 0;
-    // The physics gravity, read on the main thread.
+    // The physics gravity, read on the main thread, in the system's space.
     Vector3f gravity{0.0f, 0.0f, 0.0f};
+    // Whether that gravity pulls at all, judged by its length before it was turned into the
+    // system's space (InitialModuleGravityPulls).
+    bool gravityPulls = false;
     // Time manager values the job reads.
     float fixedDeltaTime = 0.02f;
     float fixedUnscaledDeltaTime = 0.02f;

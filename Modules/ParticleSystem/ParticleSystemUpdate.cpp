@@ -104,7 +104,9 @@ namespace
         data->system = &system;
         data->deltaTime = dt;
         data->flags = flags;
-        data->gravity = system.GetState().worldToParticle.MultiplyVector3(system.GetModules().initial.GetGravity());
+        const Vector3f worldGravity = system.GetModules().initial.GetGravity();
+        data->gravity = system.GetState().worldToParticle.MultiplyVector3(worldGravity);
+        data->gravityPulls = InitialModuleGravityPulls(worldGravity);
         system.PrepareRendererArrays();
         const CollisionModule& collision = system.GetModules().collision;
         if (collision.GetEnabled())

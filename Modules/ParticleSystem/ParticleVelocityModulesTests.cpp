@@ -1133,7 +1133,7 @@ namespace
         for (const Writer& w : writers)
         {
             ParticleSystemParticles p = VelocityParticles(5);
-            initial.Update(p, 0, p.array_size(), Vector3f(0, 0, 0), 0.0f, 0.1f);
+            initial.Update(p, 0, p.array_size(), Vector3f(0, 0, 0), false, 0.0f, 0.1f);
             EXPECT_TRUE(p.animatedVelocityCleared) << w.name;
             w.write(p);
             EXPECT_FALSE(p.animatedVelocityCleared) << w.name;
@@ -1141,7 +1141,7 @@ namespace
             for (size_t i = 0; i < p.array_size(); ++i)
                 wrote = wrote || AnimatedOf(p, i) != Vector3f(0, 0, 0);
             EXPECT_TRUE(wrote) << w.name << ": the case writes nothing";
-            initial.Update(p, 0, p.array_size(), Vector3f(0, 0, 0), 0.0f, 0.1f);
+            initial.Update(p, 0, p.array_size(), Vector3f(0, 0, 0), false, 0.0f, 0.1f);
             for (size_t i = 0; i < p.array_size(); ++i)
                 ExpectNear(AnimatedOf(p, i), Vector3f(0, 0, 0), 0.0f, w.name);
         }
@@ -1150,11 +1150,11 @@ namespace
         ParticleSystemParticles q = VelocityParticles(8);
         for (size_t i = 0; i < 8; ++i)
             q.animatedVelocityX[i] = 1.0f;
-        initial.Update(q, 0, 4, Vector3f(0, 0, 0), 0.0f, 0.1f);
+        initial.Update(q, 0, 4, Vector3f(0, 0, 0), false, 0.0f, 0.1f);
         EXPECT_FALSE(q.animatedVelocityCleared);
         EXPECT_EQ(q.animatedVelocityX[3], 0.0f);
         EXPECT_EQ(q.animatedVelocityX[4], 1.0f);
-        initial.Update(q, 0, 8, Vector3f(0, 0, 0), 0.0f, 0.1f);
+        initial.Update(q, 0, 8, Vector3f(0, 0, 0), false, 0.0f, 0.1f);
         EXPECT_TRUE(q.animatedVelocityCleared);
         EXPECT_EQ(q.animatedVelocityX[4], 0.0f);
     }
