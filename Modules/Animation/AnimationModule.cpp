@@ -18,6 +18,20 @@
 #include "Modules/Animation/StateMachineBehaviourPlayer.h"
 #include "Runtime/Serialize/TransferNameConversions.h"
 
+namespace ravelon
+{
+    void RegisterStateConstantRenames()
+    {
+        RegisterFieldRename("StateConstant", "m_ID", "m_PathID");
+        RegisterFieldRename("StateConstant", "m_MotionSetCount", "m_SynchronizedLayerCount");
+    }
+
+    void RegisterStateMachineConstantRenames()
+    {
+        RegisterFieldRename("StateMachineConstant", "m_MotionSetCount", "m_SynchronizedLayerCount");
+    }
+} // namespace ravelon
+
 namespace
 {
     // Older files store the controller's records under earlier field names.
@@ -30,9 +44,8 @@ namespace
         RegisterFieldRename("ControllerConstant", "m_HumanLayerCount", "m_LayerCount");
         RegisterFieldRename("ControllerConstant", "m_HumanLayerArray", "m_LayerArray");
         RegisterFieldRename("LayerConstant", "m_StateMachineMotionSetIndex", "m_StateMachineSynchronizedLayerIndex");
-        RegisterFieldRename("StateConstant", "m_ID", "m_PathID");
-        RegisterFieldRename("StateConstant", "m_MotionSetCount", "m_SynchronizedLayerCount");
-        RegisterFieldRename("StateMachineConstant", "m_MotionSetCount", "m_SynchronizedLayerCount");
+        ravelon::RegisterStateConstantRenames();
+        ravelon::RegisterStateMachineConstantRenames();
         RegisterFieldRename("AvatarConstant", "m_Skeleton", "m_AvatarSkeleton");
         RegisterFieldRename("AvatarConstant", "m_SkeletonPose", "m_AvatarSkeletonPose");
     }

@@ -20,3 +20,11 @@ namespace AnimationModule
     // The engine classes' custom bindings alone (idempotent; Initialize calls it).
     void RegisterEngineBindings();
 } // namespace AnimationModule
+
+namespace ravelon
+{
+    // Older files name these state records' fields as they were before (RegisterClasses
+    // registers them once).
+    void RegisterStateConstantRenames();
+    void RegisterStateMachineConstantRenames();
+} // namespace ravelon

@@ -114,7 +114,7 @@ namespace AnimatorEvaluation
             float weight;
         };
 
-        struct Record
+        struct AnimatorJobRecord
         {
             int32_t animatorID = 0;
             Animator* animator = nullptr;
@@ -159,7 +159,7 @@ namespace AnimatorEvaluation
         };
 
         // The animator of a record while it still lives and is bound.
-        Animator* Live(Record& record)
+        Animator* Live(AnimatorJobRecord& record)
         {
             Animator* animator = dynamic_kolvi_object_cast<Animator>(FindObjectByInstanceID(record.animatorID));
             record.animator = animator;
@@ -171,7 +171,7 @@ namespace AnimatorEvaluation
         // outside code (a script, message, event or property write) ran before since the records
         // were collected: nothing could have destroyed or replaced it, so the instance-ID lookup
         // of Live would find the same object.
-        Animator* Collected(Record& record)
+        Animator* Collected(AnimatorJobRecord& record)
         {
             Animator* animator = record.animator;
             return animator != nullptr && animator->IsInitialized() && animator->GetBindings() != nullptr ? animator
@@ -212,7 +212,7 @@ namespace AnimatorEvaluation
         // steps after the collection, as without it.
         struct CollectedJobs
         {
-            std::vector<Record*> jobs;
+            std::vector<AnimatorJobRecord*> jobs;
             bool exact = true;
             bool writeInPoseJob = true;
             bool quiet = true;
@@ -222,7 +222,7 @@ namespace AnimatorEvaluation
         };
 
         void Collect(const dynamic_array<PlayableOutput*>& outputs, bool statePass, bool includeDisabled,
-                     std::vector<Record>& records, CollectedJobs* collected = nullptr)
+                     std::vector<AnimatorJobRecord>& records, CollectedJobs* collected = nullptr)
         {
             // No record moves while the list grows: each output makes one at most.
             records.reserve(outputs.size());
@@ -272,9 +272,9 @@ namespace AnimatorEvaluation
                 SourceEntry entry{output->GetWeight(), output->GetSourceHandle(), own ? 0 : animation->GetEntryValue(),
                                   output->GetSourcePlayable()};
                 // Only an animator with several bound outputs can have a record already.
-                Record* existing = nullptr;
+                AnimatorJobRecord* existing = nullptr;
                 if (animator->GetBoundOutputs().size() > 1)
-                    for (Record& r : records)
+                    for (AnimatorJobRecord& r : records)
                         if (r.animatorID == animator->GetInstanceID())
                             existing = &r;
                 if (existing != nullptr)
@@ -287,7 +287,7 @@ namespace AnimatorEvaluation
                     continue;
                 }
                 // Filled where it stays: a record is too large to build aside and move in.
-                Record& record = records.emplace_back();
+                AnimatorJobRecord& record = records.emplace_back();
                 record.animatorID = animator->GetInstanceID();
                 record.animator = animator;
                 // Prepared, so bound below its object's transform.
@@ -347,7 +347,7 @@ namespace AnimatorEvaluation
           public:
             RecordList()
             {
-                std::vector<std::vector<Record>>& pool = Pool();
+                std::vector<std::vector<AnimatorJobRecord>>& pool = Pool();
                 if (!pool.empty())
                 {
                     m_Records = std::move(pool.back());
@@ -357,21 +357,21 @@ namespace AnimatorEvaluation
             ~RecordList()
             {
                 m_Records.clear();
-                std::vector<std::vector<Record>>& pool = Pool();
+                std::vector<std::vector<AnimatorJobRecord>>& pool = Pool();
                 if (pool.size() < 4)
                     pool.push_back(std::move(m_Records));
             }
             RecordList(const RecordList&) = delete;
             RecordList& operator=(const RecordList&) = delete;
-            std::vector<Record>& Get() { return m_Records; }
+            std::vector<AnimatorJobRecord>& Get() { return m_Records; }
 
           private:
-            static std::vector<std::vector<Record>>& Pool()
+            static std::vector<std::vector<AnimatorJobRecord>>& Pool()
             {
-                thread_local std::vector<std::vector<Record>> pool;
+                thread_local std::vector<std::vector<AnimatorJobRecord>> pool;
                 return pool;
             }
-            std::vector<Record> m_Records;
+            std::vector<AnimatorJobRecord> m_Records;
         };
 
         // Runs `body` over records [first, end) in order, with `ahead(record, step)` called for
@@ -379,7 +379,8 @@ namespace AnimatorEvaluation
         // (each step may read what the one before asked the cache for).
         constexpr unsigned kRecordsAhead = 4;
         template <class Body, class Ahead>
-        void RunRecords(Record* const* records, unsigned first, unsigned end, const Body& body, const Ahead& ahead)
+        void RunRecords(AnimatorJobRecord* const* records, unsigned first, unsigned end, const Body& body,
+                        const Ahead& ahead)
         {
             for (unsigned step = 0; step < kRecordsAhead; ++step)
                 for (unsigned j = first; j < first + kRecordsAhead - step && j < end; ++j)
@@ -398,16 +399,16 @@ namespace AnimatorEvaluation
         // `ahead`: as RunRecords.
         struct NothingAhead
         {
-            void operator()(const Record&, int) const {}
+            void operator()(const AnimatorJobRecord&, int) const {}
         };
         template <class Body, class Ahead = NothingAhead>
-        void ForEachRecord(std::vector<Record*>& records, Body body, Ahead ahead = Ahead())
+        void ForEachRecord(std::vector<AnimatorJobRecord*>& records, Body body, Ahead ahead = Ahead())
         {
             if (records.empty())
                 return;
             struct Batch
             {
-                std::vector<Record*>* records;
+                std::vector<AnimatorJobRecord*>* records;
                 const Body* body;
                 const Ahead* ahead;
                 BlockRange ranges[kMaxBlockRangeJobs];
@@ -525,7 +526,7 @@ namespace AnimatorEvaluation
                    animator.IsVisible() && !animator.IsStateWalkAwaitingPose();
         }
 
-        void EvaluateSourceEntries(Record& record, Animator& animator, AnimationEvaluationRecord& evaluation,
+        void EvaluateSourceEntries(AnimatorJobRecord& record, Animator& animator, AnimationEvaluationRecord& evaluation,
                                    ravelon::animation::EvaluationOutput& result, bool statePass)
         {
             const AnimationEvaluationContext& context = animator.GetEvaluationContext();
@@ -688,8 +689,8 @@ namespace AnimatorEvaluation
 
         // `rootOnly`: the pass asks only for the root transform (the state-machine pass, a culled
         // animator's pose), else for all.
-        AnimationEvaluationRecord MakeEvaluationRecord(const Record& collected, Animator& animator, bool rootOnly,
-                                                       bool statePass)
+        AnimationEvaluationRecord MakeEvaluationRecord(const AnimatorJobRecord& collected, Animator& animator,
+                                                       bool rootOnly, bool statePass)
         {
             AnimationEvaluationRecord record;
             // The state pass asks for floats only for a clip's gravity curve (the move's share of
@@ -705,7 +706,7 @@ namespace AnimatorEvaluation
 
         // What a record's job does first: the speed and the step, which no main-thread step of
         // the pass needs before the job.
-        void StartRecordJob(Record& record)
+        void StartRecordJob(AnimatorJobRecord& record)
         {
             record.animator->PassSpeedOn();
             record.deltaTime = StepOf(*record.animator, *record.output);
@@ -713,7 +714,7 @@ namespace AnimatorEvaluation
 
         // The animator root's world position and rotation (no job of the state or pose pass writes
         // a humanoid's hierarchy: its bones are written after the IK step).
-        ravelon::xform AnimatorRootWorldX(const Record& record)
+        ravelon::xform AnimatorRootWorldX(const AnimatorJobRecord& record)
         {
             ravelon::xform x;
             const TransformAccess access =
@@ -728,7 +729,7 @@ namespace AnimatorEvaluation
             return x;
         }
 
-        void StateMachineStep(Record& record)
+        void EvaluateStateMachineStep(AnimatorJobRecord& record)
         {
             StartRecordJob(record);
             Animator* animator = record.animator;
@@ -764,7 +765,7 @@ namespace AnimatorEvaluation
                         playable->CollectEventRecords(record.events, entry.weight);
         }
 
-        void PoseStep(Record& record)
+        void EvaluatePoseStep(AnimatorJobRecord& record)
         {
             StartRecordJob(record);
             Animator* animator = record.animator;
@@ -795,7 +796,7 @@ namespace AnimatorEvaluation
         // OnAnimatorIK for each layer with its IK pass on (a script then sets goals), each
         // layer's goals reached before the next layer's call. The base layer also has a pass
         // whenever the pose asked for one, beside a controller's layers or without any.
-        void RunHumanIK(Record& record)
+        void RunHumanIK(AnimatorJobRecord& record)
         {
             Animator* animator = Live(record);
             GameObject* go = animator != nullptr ? animator->GetGameObjectPtr() : nullptr;
@@ -932,9 +933,9 @@ namespace AnimatorEvaluation
 
         // The whole state step of a record whose later steps run no outside code, in its job:
         // when no record of the pass runs any, no step after the job can tell the difference.
-        void QuietStateStep(Record& record)
+        void QuietStateStep(AnimatorJobRecord& record)
         {
-            StateMachineStep(record);
+            EvaluateStateMachineStep(record);
             Animator& animator = *record.animator;
             record.events.clear();
             for (AnimatorControllerPlayable* playable : animator.GetControllerPlayables())
@@ -950,7 +951,7 @@ namespace AnimatorEvaluation
         // What a record's quiet state step reads first, a step of the chain at a time: the
         // animator and its root; its controller, output and the root's slot; the output's motion
         // record and the controller's memory.
-        void PrefetchStateStep(const Record& record, int step)
+        void PrefetchStateStep(const AnimatorJobRecord& record, int step)
         {
             const Animator* animator = record.animator;
             if (step == 0)
@@ -982,7 +983,7 @@ namespace AnimatorEvaluation
         // state behaviour's OnStateMove takes it over, else the animator applies it when asked.
         // Whether it sent a message (code that may have taken the animator away ran).
         // `calledOut`: outside code ran in this pass before (the animator is looked up again).
-        bool ApplyRecordRootMotion(Record& record, bool calledOut)
+        bool ApplyRecordRootMotion(AnimatorJobRecord& record, bool calledOut)
         {
             Animator* animator = calledOut ? Live(record) : Collected(record);
             GameObject* go = animator != nullptr ? animator->GetGameObjectPtr() : nullptr;
@@ -1037,9 +1038,9 @@ namespace AnimatorEvaluation
             return true;
         }
 
-        void RunStateMachinePass(std::vector<Record>& records, CollectedJobs* collected = nullptr)
+        void RunStateMachinePass(std::vector<AnimatorJobRecord>& records, CollectedJobs* collected = nullptr)
         {
-            std::vector<Record*> jobs;
+            std::vector<AnimatorJobRecord*> jobs;
             bool quiet = true;
             if (collected != nullptr && collected->exact)
             {
@@ -1049,7 +1050,7 @@ namespace AnimatorEvaluation
             else
             {
                 jobs.reserve(records.size());
-                for (Record& record : records)
+                for (AnimatorJobRecord& record : records)
                 {
                     Animator* animator = Collected(record);
                     if (animator == nullptr)
@@ -1063,24 +1064,24 @@ namespace AnimatorEvaluation
                     }
                     jobs.push_back(&record);
                 }
-                for (const Record* record : jobs)
+                for (const AnimatorJobRecord* record : jobs)
                     quiet = quiet && !record->stateNeedsMainThread;
             }
             if (quiet)
             {
                 ForEachRecord(
-                    jobs, [](Record& r) { QuietStateStep(r); },
-                    [](const Record& r, int step) { PrefetchStateStep(r, step); });
+                    jobs, [](AnimatorJobRecord& r) { QuietStateStep(r); },
+                    [](const AnimatorJobRecord& r, int step) { PrefetchStateStep(r, step); });
                 return;
             }
-            ForEachRecord(jobs, [](Record& r) { StateMachineStep(r); });
+            ForEachRecord(jobs, [](AnimatorJobRecord& r) { EvaluateStateMachineStep(r); });
 
             // Until an event, a message or a script ran, every record's animator is the one
             // collected: the others are taken without a lookup.
             bool calledOut = false;
             {
                 ScopedNoImmediateDestruction restriction;
-                for (Record* record : jobs)
+                for (AnimatorJobRecord* record : jobs)
                 {
                     // Without events or behaviours when collected, a record has nothing here: its
                     // clips had no events for the job to collect, and behaviours a script gives it
@@ -1133,7 +1134,7 @@ namespace AnimatorEvaluation
                 }
             }
 
-            for (Record* record : jobs)
+            for (AnimatorJobRecord* record : jobs)
             {
                 Animator* animator =
                     calledOut ? dynamic_kolvi_object_cast<Animator>(FindObjectByInstanceID(record->animatorID))
@@ -1155,7 +1156,7 @@ namespace AnimatorEvaluation
         }
 
         // A record's transform write: its whole pose, or a culled animator's root.
-        void WriteRecordTransforms(Record& r)
+        void WriteRecordTransforms(AnimatorJobRecord& r)
         {
             const Animator& animator = *r.animator;
             if (r.rootOnly)
@@ -1186,7 +1187,7 @@ namespace AnimatorEvaluation
         // Whether every record's hierarchy is its own (then a record's pose job may write it).
         // The pass before usually had the same hierarchies in the same order: its answer stands
         // for them without sorting again.
-        bool HierarchiesAreDistinct(const std::vector<Record*>& records)
+        bool HierarchiesAreDistinct(const std::vector<AnimatorJobRecord*>& records)
         {
             thread_local std::vector<const TransformHierarchy*> last;
             thread_local bool lastDistinct = true;
@@ -1197,7 +1198,7 @@ namespace AnimatorEvaluation
                 return lastDistinct;
             last.clear();
             bool ascending = true;
-            for (const Record* r : records)
+            for (const AnimatorJobRecord* r : records)
             {
                 ascending = ascending && (last.empty() || last.back() < r->hierarchy);
                 last.push_back(r->hierarchy);
@@ -1223,7 +1224,7 @@ namespace AnimatorEvaluation
         // besides (the animator's output) only a transition's pose capture reads, and none
         // runs: the next frame in a transition takes the whole walk first. False, with nothing
         // done, when the animator needs the walk.
-        bool FlatPoseStep(Record& record)
+        bool FlatPoseStep(AnimatorJobRecord& record)
         {
             Animator& animator = *record.animator;
             const AnimationEvaluationContext& context = animator.GetEvaluationContext();
@@ -1272,7 +1273,7 @@ namespace AnimatorEvaluation
         // the bindings' slots, and the clip's memory; else the controller's memory and first two
         // mixers, and their inputs. The records lie in the pass's order, their animators all
         // over the heap.
-        void PrefetchPoseStep(const Record& record, int step)
+        void PrefetchPoseStep(const AnimatorJobRecord& record, int step)
         {
             const Animator* animator = record.animator;
             if (step == 0)
@@ -1329,11 +1330,11 @@ namespace AnimatorEvaluation
         // The pose step, the transform write and what the main-thread step would do after it
         // when that step has no outside code to run: its active check and the first-evaluation
         // flag (the hierarchy is queued for dispatch on the main thread).
-        void PoseAndWriteStep(Record& record)
+        void PoseAndWriteStep(AnimatorJobRecord& record)
         {
             if (!FlatPoseStep(record))
             {
-                PoseStep(record);
+                EvaluatePoseStep(record);
                 WriteRecordTransforms(record);
             }
             GameObject* go = record.animator->GetGameObjectPtr();
@@ -1344,9 +1345,9 @@ namespace AnimatorEvaluation
 
         // The recorder's frame of each recording animator whose object stayed active, once its
         // pose is written. `calledOut`: outside code ran in the pass (animators are looked up).
-        void RecordFrames(const std::vector<Record*>& jobs, bool calledOut = false)
+        void RecordFrames(const std::vector<AnimatorJobRecord*>& jobs, bool calledOut = false)
         {
-            for (Record* record : jobs)
+            for (AnimatorJobRecord* record : jobs)
             {
                 // Without outside code since the records were collected, only an animator that
                 // was recording then records now.
@@ -1359,10 +1360,10 @@ namespace AnimatorEvaluation
         }
 
         // Whether the pass ran no outside code (its jobs did every record's whole step).
-        bool RunPosePass(std::vector<Record>& records, CollectedJobs* collected = nullptr)
+        bool RunPosePass(std::vector<AnimatorJobRecord>& records, CollectedJobs* collected = nullptr)
         {
             g_LastFlatPoseCount = 0;
-            std::vector<Record*> jobs;
+            std::vector<AnimatorJobRecord*> jobs;
             // A pass with no humanoid (no IK between pose and write), every hierarchy with storage
             // and none shared writes each record's transforms in its pose job; with no property
             // writes either, no outside code runs after the jobs.
@@ -1378,7 +1379,7 @@ namespace AnimatorEvaluation
             else
             {
                 jobs.reserve(records.size());
-                for (Record& record : records)
+                for (AnimatorJobRecord& record : records)
                     if (Animator* animator = Collected(record))
                     {
                         jobs.push_back(&record);
@@ -1391,10 +1392,10 @@ namespace AnimatorEvaluation
             if (writeInPoseJob && quiet)
             {
                 ForEachRecord(
-                    jobs, [](Record& r) { PoseAndWriteStep(r); },
-                    [](const Record& r, int step) { PrefetchPoseStep(r, step); });
-                g_LastFlatPoseCount =
-                    size_t(std::count_if(jobs.begin(), jobs.end(), [](const Record* r) { return r->flatPose; }));
+                    jobs, [](AnimatorJobRecord& r) { PoseAndWriteStep(r); },
+                    [](const AnimatorJobRecord& r, int step) { PrefetchPoseStep(r, step); });
+                g_LastFlatPoseCount = size_t(
+                    std::count_if(jobs.begin(), jobs.end(), [](const AnimatorJobRecord* r) { return r->flatPose; }));
                 // In record order, as the step after the writes queues them. The roots' hierarchies
                 // are still the collected ones: no code that could move a root ran since.
                 TransformChangeDispatch* dispatch = TransformChangeDispatch::Get();
@@ -1410,19 +1411,19 @@ namespace AnimatorEvaluation
             }
             if (writeInPoseJob)
                 ForEachRecord(jobs,
-                              [](Record& r)
+                              [](AnimatorJobRecord& r)
                               {
-                                  PoseStep(r);
+                                  EvaluatePoseStep(r);
                                   WriteRecordTransforms(r);
                               });
             else
-                ForEachRecord(jobs, [](Record& r) { PoseStep(r); });
+                ForEachRecord(jobs, [](AnimatorJobRecord& r) { EvaluatePoseStep(r); });
             // Until a humanoid's IK has called scripts, every record's animator is the one
             // collected: the others are skipped without a lookup.
             bool called = false;
             {
                 ScopedNoImmediateDestruction restriction;
-                for (Record* record : jobs)
+                for (AnimatorJobRecord* record : jobs)
                 {
                     if (!called && record->animator->GetHumanState() == nullptr)
                         continue;
@@ -1432,13 +1433,14 @@ namespace AnimatorEvaluation
             }
 
             // One write job per hierarchy, the records of one hierarchy in order.
-            std::vector<Record*> sorted;
+            std::vector<AnimatorJobRecord*> sorted;
             sorted.reserve(jobs.size());
-            for (Record* r : jobs)
+            for (AnimatorJobRecord* r : jobs)
                 if (!r->writeOnMainThread && !writeInPoseJob)
                     sorted.push_back(r);
             std::stable_sort(sorted.begin(), sorted.end(),
-                             [](const Record* a, const Record* b) { return a->hierarchy < b->hierarchy; });
+                             [](const AnimatorJobRecord* a, const AnimatorJobRecord* b)
+                             { return a->hierarchy < b->hierarchy; });
             struct Group
             {
                 size_t first, count;
@@ -1449,14 +1451,14 @@ namespace AnimatorEvaluation
                     groups.push_back(Group{i, 1});
                 else
                     ++groups.back().count;
-            auto write = [](Record& r) { WriteRecordTransforms(r); };
+            auto write = [](AnimatorJobRecord& r) { WriteRecordTransforms(r); };
             if (groups.size() > 1 && PassOnJobs(sorted.size()))
             {
                 // A job writes a run of whole hierarchies (no two jobs share one): a job per
                 // hierarchy costs more to schedule than a small animator's writes.
                 struct WriteBatch
                 {
-                    std::vector<Record*>* sorted;
+                    std::vector<AnimatorJobRecord*>* sorted;
                     std::vector<Group>* groups;
                     decltype(write)* writer;
                     BlockRange ranges[kMaxBlockRangeJobs];
@@ -1481,14 +1483,14 @@ namespace AnimatorEvaluation
                 fence.Complete();
             }
             else
-                for (Record* r : sorted)
+                for (AnimatorJobRecord* r : sorted)
                     write(*r);
 
             ScopedNoImmediateDestruction restriction;
             // Once IK or a property write (its target's own code) ran, every later animator is
             // looked up again.
             bool calledOut = called;
-            for (Record* record : jobs)
+            for (AnimatorJobRecord* record : jobs)
             {
                 Animator* animator = calledOut ? Live(*record) : Collected(*record);
                 GameObject* go = animator != nullptr ? animator->GetGameObjectPtr() : nullptr;
@@ -1552,7 +1554,7 @@ namespace AnimatorEvaluation
                 kPosePass,
                 kStatePass
             };
-            std::vector<Record> records;
+            std::vector<AnimatorJobRecord> records;
             std::vector<PlayableOutput*> outputs;
             CollectionVersions versions;
             For next = For::kNoPass;
@@ -1589,7 +1591,7 @@ namespace AnimatorEvaluation
         // animator is no longer as the pass before found it. No animator went meanwhile (the
         // counts): each record's animator may be read.
         bool TakeCarriedRecords(CarriedRecords::For pass, const dynamic_array<PlayableOutput*>& outputs,
-                                std::vector<Record>& records, CollectedJobs& collected)
+                                std::vector<AnimatorJobRecord>& records, CollectedJobs& collected)
         {
             CarriedRecords& carried = Carried();
             const bool left = carried.next == pass && g_PassDepth == 1 && carried.versions == CollectionVersions() &&
@@ -1613,7 +1615,7 @@ namespace AnimatorEvaluation
                 }
                 if (!statePass && i + 4 < records.size())
                     __builtin_prefetch(records[i + 4].animator->GetBindings());
-                Record& record = records[i];
+                AnimatorJobRecord& record = records[i];
                 Animator& animator = *record.animator;
                 if (!animator.IsActiveAndEnabled() || !animator.IsInitialized() ||
                     animator.GetHumanState() != nullptr || animator.GetBindings() == nullptr || !animator.IsVisible() ||
@@ -1661,7 +1663,7 @@ namespace AnimatorEvaluation
 
         // `records` left for `pass` (moved out), with the counts as they are now.
         void LeaveRecords(CarriedRecords::For pass, const dynamic_array<PlayableOutput*>& outputs,
-                          std::vector<Record>& records, const CollectionVersions& versions)
+                          std::vector<AnimatorJobRecord>& records, const CollectionVersions& versions)
         {
             CarriedRecords& carried = Carried();
             carried.records.swap(records);
@@ -1712,7 +1714,7 @@ namespace AnimatorEvaluation
         for (const Animator::BoundOutput& bound : animator.GetBoundOutputs())
             if (bound.output != nullptr && bound.handle.IsValid())
                 outputs.push_back(bound.output);
-        std::vector<Record> records;
+        std::vector<AnimatorJobRecord> records;
         Collect(outputs, true, true, records);
         RunStateMachinePass(records);
         records.clear();

@@ -155,7 +155,7 @@ void RavelonClipBuilder::AddPositionCurve(const AnimationCurveVec3& curve, const
     const ClipCurveClass c = ClassifyVector3(curve, highQuality);
     if (c == kClipCurveDropped)
         return;
-    Section& section = m_Sections[c];
+    RavelonClipSection& section = m_Sections[c];
     section.positions.push_back(&curve);
     GenericBinding binding;
     GenericAnimationBindingCache::CreateTransformBinding(record.path, kBindTransformPosition, binding);
@@ -167,7 +167,7 @@ void RavelonClipBuilder::AddEulerCurve(const AnimationCurveVec3& curve, const Ve
     const ClipCurveClass c = ClassifyVector3(curve, highQuality);
     if (c == kClipCurveDropped)
         return;
-    Section& section = m_Sections[c];
+    RavelonClipSection& section = m_Sections[c];
     section.eulers.push_back(&curve);
     GenericBinding binding;
     GenericAnimationBindingCache::CreateTransformBinding(record.path, kBindTransformEuler, binding);
@@ -180,7 +180,7 @@ void RavelonClipBuilder::AddScaleCurve(const AnimationCurveVec3& curve, const Ve
     const ClipCurveClass c = ClassifyVector3(curve, highQuality);
     if (c == kClipCurveDropped)
         return;
-    Section& section = m_Sections[c];
+    RavelonClipSection& section = m_Sections[c];
     section.scales.push_back(&curve);
     GenericBinding binding;
     GenericAnimationBindingCache::CreateTransformBinding(record.path, kBindTransformScale, binding);
@@ -193,7 +193,7 @@ void RavelonClipBuilder::AddRotationCurve(const AnimationCurveQuaternion& curve,
     const ClipCurveClass c = ClassifyQuaternion(curve, highQuality);
     if (c == kClipCurveDropped)
         return;
-    Section& section = m_Sections[c];
+    RavelonClipSection& section = m_Sections[c];
     section.rotations.push_back(&curve);
     GenericBinding binding;
     GenericAnimationBindingCache::CreateTransformBinding(record.path, kBindTransformRotation, binding);
@@ -211,7 +211,7 @@ void RavelonClipBuilder::AddFloatCurve(const AnimationCurve& curve, const Generi
     const ClipCurveClass c = ClassifyFloat(curve, highQuality);
     if (c == kClipCurveDropped)
         return;
-    Section& section = m_Sections[c];
+    RavelonClipSection& section = m_Sections[c];
     section.floats.push_back(&curve);
     section.bindings.push_back(binding);
 }
@@ -220,7 +220,7 @@ void RavelonClipBuilder::AddPPtrCurve(const dynamic_array<PPtrKeyframe>& keys, c
 {
     if (keys.empty() || GenericAnimationBindingCache::IsTransformBinding(binding))
         return;
-    Section& section = m_Sections[kClipCurveStreamed];
+    RavelonClipSection& section = m_Sections[kClipCurveStreamed];
     section.pptrs.push_back(&keys);
     section.bindings.push_back(binding);
 }
@@ -230,7 +230,7 @@ bool RavelonClipBuilder::PrepareBuild()
     uint64_t before = 0;
     m_TotalBindings = 0;
     m_TotalCurves = 0;
-    for (Section& section : m_Sections)
+    for (RavelonClipSection& section : m_Sections)
     {
         const uint64_t transformValues = 3 * section.positions.size() + 4 * section.rotations.size() +
                                          3 * section.eulers.size() + 3 * section.scales.size();
@@ -282,16 +282,16 @@ RavelonClipBuilder::BuildClipMuscleConstant(AnimationClipBindingConstant& bindin
     using namespace ravelon::animation;
     bindings.genericBindings.clear();
     bindings.pptrCurveMapping.clear();
-    for (const Section& section : m_Sections)
+    for (const RavelonClipSection& section : m_Sections)
         for (const GenericBinding& b : section.bindings)
             bindings.genericBindings.push_back(b);
 
     Clip* clip = CreateClip(allocator);
     if (clip == nullptr)
         return nullptr;
-    const Section& streamed = m_Sections[kClipCurveStreamed];
-    const Section& dense = m_Sections[kClipCurveDense];
-    const Section& constant = m_Sections[kClipCurveConstant];
+    const RavelonClipSection& streamed = m_Sections[kClipCurveStreamed];
+    const RavelonClipSection& dense = m_Sections[kClipCurveDense];
+    const RavelonClipSection& constant = m_Sections[kClipCurveConstant];
     StreamedClipBuilder stream(int32_t(streamed.curveCount), size_t(streamed.keyEstimate));
 
     clip->m_ConstantClip.dataSize = uint32_t(constant.curveCount);
@@ -336,7 +336,7 @@ RavelonClipBuilder::BuildClipMuscleConstant(AnimationClipBindingConstant& bindin
 
     for (int s = 0; s < 3; ++s)
     {
-        const Section& section = m_Sections[s];
+        const RavelonClipSection& section = m_Sections[s];
         uint32_t number = 0;
         auto place = [&](auto& curve, int components)
         {

@@ -71,7 +71,7 @@ class RavelonClipBuilder
     float stopTime;
     float sampleRate = 30.0f;
 
-    struct Section
+    struct RavelonClipSection
     {
         std::vector<const AnimationCurveVec3*> positions;
         std::vector<const AnimationCurveVec3*> eulers;
@@ -83,13 +83,13 @@ class RavelonClipBuilder
         uint64_t keyEstimate = 0;
         std::vector<GenericBinding> bindings;
     };
-    const Section& GetSection(int index) const { return m_Sections[index]; }
+    const RavelonClipSection& GetSection(int index) const { return m_Sections[index]; }
     const int32_t* GetBuiltinIndexTable() const { return m_BuiltinIndex; }
     uint64_t GetTotalCurveCount() const { return m_TotalCurves; }
 
   private:
     int32_t m_BuiltinIndex[200];
-    Section m_Sections[3];
+    RavelonClipSection m_Sections[3];
     uint64_t m_TotalBindings = 0;
     uint64_t m_TotalCurves = 0;
 };

@@ -50,17 +50,19 @@ void StreamedClipBuilder::AddComponents(int32_t firstCurveIndex, const Animation
     {
         const int32_t index = firstCurveIndex + c;
         if (curve.GetKey(0).time != kBeforeEverything)
-            m_Keys.push_back(Key{kBeforeEverything, index, {0, 0, 0, ComponentOf(curve.GetKey(0).value, c)}});
+            m_Keys.push_back(
+                StreamedClipKey{kBeforeEverything, index, {0, 0, 0, ComponentOf(curve.GetKey(0).value, c)}});
         for (int i = 0; i + 1 < n; ++i)
         {
             typename AnimationCurveTpl<T>::Cache cache;
             curve.CalculateCacheData(cache, i, i + 1, 0.0f);
-            m_Keys.push_back(Key{curve.GetKey(i).time,
-                                 index,
-                                 {ComponentOf(cache.coeff[0], c), ComponentOf(cache.coeff[1], c),
-                                  ComponentOf(cache.coeff[2], c), ComponentOf(cache.coeff[3], c)}});
+            m_Keys.push_back(StreamedClipKey{curve.GetKey(i).time,
+                                             index,
+                                             {ComponentOf(cache.coeff[0], c), ComponentOf(cache.coeff[1], c),
+                                              ComponentOf(cache.coeff[2], c), ComponentOf(cache.coeff[3], c)}});
         }
-        m_Keys.push_back(Key{curve.GetKey(n - 1).time, index, {0, 0, 0, ComponentOf(curve.GetKey(n - 1).value, c)}});
+        m_Keys.push_back(
+            StreamedClipKey{curve.GetKey(n - 1).time, index, {0, 0, 0, ComponentOf(curve.GetKey(n - 1).value, c)}});
     }
 }
 
@@ -82,7 +84,8 @@ void StreamedClipBuilder::AddQuaternionCurve(int32_t firstCurveIndex, const Anim
 void StreamedClipBuilder::AddConstantKeys(int32_t curveIndex, const float* times, const int32_t* values, size_t count)
 {
     for (size_t i = 0; i < count; ++i)
-        m_Keys.push_back(Key{i == 0 ? kBeforeEverything : times[i], curveIndex, {0, 0, 0, float(values[i])}});
+        m_Keys.push_back(
+            StreamedClipKey{i == 0 ? kBeforeEverything : times[i], curveIndex, {0, 0, 0, float(values[i])}});
 }
 
 bool StreamedClipBuilder::Build(ravelon::animation::StreamedClip& out, RuntimeBaseAllocator& allocator)
@@ -90,11 +93,12 @@ bool StreamedClipBuilder::Build(ravelon::animation::StreamedClip& out, RuntimeBa
     // A key time that is not a number orders against no other and equals none, not even its
     // own: such a key (from a damaged stored curve) is dropped rather than left to break the
     // order and end no run of equal times.
-    m_Keys.erase(std::remove_if(m_Keys.begin(), m_Keys.end(), [](const Key& key) { return std::isnan(key.time); }),
-                 m_Keys.end());
+    m_Keys.erase(
+        std::remove_if(m_Keys.begin(), m_Keys.end(), [](const StreamedClipKey& key) { return std::isnan(key.time); }),
+        m_Keys.end());
     // Equal times by curve index; a curve's keys at one time keep the order they were added.
     std::stable_sort(m_Keys.begin(), m_Keys.end(),
-                     [](const Key& a, const Key& b)
+                     [](const StreamedClipKey& a, const StreamedClipKey& b)
                      {
                          if (a.time != b.time)
                              return a.time < b.time;

@@ -25,7 +25,7 @@ namespace ravelon
 class StreamedClipBuilder
 {
   public:
-    struct Key
+    struct StreamedClipKey
     {
         float time;
         int32_t curveIndex;
@@ -43,11 +43,11 @@ class StreamedClipBuilder
     // Writes the stream into the clip's "data" words; false when the allocator refuses.
     bool Build(ravelon::animation::StreamedClip& out, RuntimeBaseAllocator& allocator);
 
-    const dynamic_array<Key>& GetKeys() const { return m_Keys; }
+    const dynamic_array<StreamedClipKey>& GetKeys() const { return m_Keys; }
 
   private:
     template <class T> void AddComponents(int32_t firstCurveIndex, const AnimationCurveTpl<T>& curve, int components);
 
-    dynamic_array<Key> m_Keys{kMemTempAlloc};
+    dynamic_array<StreamedClipKey> m_Keys{kMemTempAlloc};
     int32_t m_CurveCount;
 };

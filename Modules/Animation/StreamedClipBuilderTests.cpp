@@ -20,7 +20,7 @@ namespace streamed_clip_builder_tests
         struct StreamFrameRead
         {
             float time;
-            std::vector<StreamedClipBuilder::Key> keys;
+            std::vector<StreamedClipBuilder::StreamedClipKey> keys;
         };
 
         // The stream read back frame by frame (the terminator included).
@@ -37,7 +37,7 @@ namespace streamed_clip_builder_tests
                 at += 2;
                 for (uint32_t k = 0; k < count && at + 5 <= clip.dataSize; ++k, at += 5)
                 {
-                    StreamedClipBuilder::Key key;
+                    StreamedClipBuilder::StreamedClipKey key;
                     key.time = frame.time;
                     std::memcpy(&key.curveIndex, &words[at], 4);
                     std::memcpy(key.coeff, &words[at + 1], 16);
@@ -64,8 +64,8 @@ namespace streamed_clip_builder_tests
             return curve;
         }
 
-        void ExpectStreamCoefficients(const StreamedClipBuilder::Key& key, int32_t curve, float a, float b, float c,
-                                      float d)
+        void ExpectStreamCoefficients(const StreamedClipBuilder::StreamedClipKey& key, int32_t curve, float a, float b,
+                                      float c, float d)
         {
             EXPECT_EQ(key.curveIndex, curve);
             EXPECT_FLOAT_EQ(key.coeff[0], a);
@@ -146,7 +146,7 @@ namespace streamed_clip_builder_tests
         builder.AddQuaternionCurve(0, rotation);
         EXPECT_EQ(builder.GetKeys().size(), 16u) << "4 x (1 + 2 + 1)";
         int32_t perCurve[4] = {};
-        for (const StreamedClipBuilder::Key& key : builder.GetKeys())
+        for (const StreamedClipBuilder::StreamedClipKey& key : builder.GetKeys())
             if (key.curveIndex >= 0 && key.curveIndex < 4)
                 ++perCurve[key.curveIndex];
         for (int32_t c = 0; c < 4; ++c)

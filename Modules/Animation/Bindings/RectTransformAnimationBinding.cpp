@@ -59,13 +59,13 @@ namespace
         t.AwakeFromLoad(kAnimationAwakeFromLoad);
     }
 
-    typedef GenericPropertyBindingT<16> RectBinding;
+    typedef GenericPropertyBindingT<16> RectTransformPropertyBinding;
 
-    RectBinding& Binding()
+    RectTransformPropertyBinding& Binding()
     {
-        static RectBinding* s_Binding = []
+        static RectTransformPropertyBinding* s_Binding = []
         {
-            static RectBinding binding(TypeOf<RectTransform>());
+            static RectTransformPropertyBinding binding(TypeOf<RectTransform>());
             binding.Register("m_LocalPosition.z", &GetLocalZ, &SetLocalZ);
             binding.Register("m_AnchoredPosition.x", &GetAnchoredComponent<0>, &SetAnchoredComponent<0>);
             binding.Register("m_AnchoredPosition.y", &GetAnchoredComponent<1>, &SetAnchoredComponent<1>);

@@ -30,7 +30,7 @@ namespace
     constexpr uint32_t kKindShift = 30;
 
     // "m_Materials.Array.data[N]", object-reference curves only: the attribute is the slot.
-    class RendererMaterialSlotBinding final : public IAnimationBinding
+    class RendererAnimationBinding final : public IAnimationBinding
     {
       public:
         float GetFloatValue(const BoundCurve&) const override { return 0.0f; }
@@ -75,7 +75,7 @@ namespace
     // renderer sees the value without the assets changing. A bound curve's low 28 bits index
     // the binding's table of resolved property names: IDs of built-in names use the top bits,
     // which the attribute's kind and component already take.
-    class RendererMaterialPropertyBinding final : public IAnimationBinding
+    class RendererMaterialAnimationBinding final : public IAnimationBinding
     {
       public:
         float GetFloatValue(const BoundCurve& bound) const override
@@ -211,8 +211,8 @@ namespace
         mutable std::vector<FastPropertyName> m_Names;
     };
 
-    RendererMaterialSlotBinding g_MaterialSlot;
-    RendererMaterialPropertyBinding g_MaterialProperty;
+    RendererAnimationBinding g_MaterialSlot;
+    RendererMaterialAnimationBinding g_MaterialProperty;
 
     // "m_Sprite", object-reference curves only: the bound value is the sprite's instance ID.
     class SpriteRendererAnimationBinding final : public IAnimationBinding

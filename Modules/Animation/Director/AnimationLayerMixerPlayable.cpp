@@ -133,7 +133,7 @@ void AnimationLayerMixerPlayable::SetLayerMask(int32_t layer, const HumanPoseMas
     ResizeLayers();
     if (layer < 0 || size_t(layer) >= m_Layers.size())
         return;
-    Layer& record = m_Layers[size_t(layer)];
+    LayerMixerLayer& record = m_Layers[size_t(layer)];
     record.bodyMask = body;
     record.skeletonMask.clear();
     if (mask != nullptr)
@@ -293,7 +293,7 @@ AnimationPlayable* AnimationLayerMixerPlayable::GetSoleUnmaskedLayerInput(const 
 
 // The base layer, a layer without a skeleton mask, and on a generic avatar whose root motion
 // comes from a bone a layer whose mask keeps that bone.
-bool AnimationLayerMixerPlayable::LayerOwnsRoot(const AnimationEvaluationContext& context, const Layer& layer,
+bool AnimationLayerMixerPlayable::LayerOwnsRoot(const AnimationEvaluationContext& context, const LayerMixerLayer& layer,
                                                 size_t index)
 {
     return index == 0 || layer.skeletonMask.empty() || MaskKeepsRootMotionBone(layer.skeletonMask, context.m_Avatar);
@@ -302,7 +302,7 @@ bool AnimationLayerMixerPlayable::LayerOwnsRoot(const AnimationEvaluationContext
 // Where the pass restricts the root to the body masks, a layer places the root only when it owns
 // it and, on a humanoid, its body mask keeps the root.
 bool AnimationLayerMixerPlayable::LayerMovesRoot(const AnimationEvaluationContext& context,
-                                                 const AnimationEvaluationRecord& record, const Layer& layer,
+                                                 const AnimationEvaluationRecord& record, const LayerMixerLayer& layer,
                                                  size_t index)
 {
     if (!record.m_BodyMaskFlag)

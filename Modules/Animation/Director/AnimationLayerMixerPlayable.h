@@ -54,7 +54,7 @@ class AnimationLayerMixerPlayable final : public AnimationPlayable
     ravelon::animation::EvaluationOutput* GetFirstLayerOutput() const { return m_FirstLayerOutput; }
 
   private:
-    struct Layer
+    struct LayerMixerLayer
     {
         std::vector<ravelon::skeleton::SkeletonMaskElement> skeletonMask;
         ravelon::HumanPoseMask bodyMask{0xFFFFFFFFu, 0xFFFFFFFFu, 0x7FFFFu};
@@ -72,11 +72,11 @@ class AnimationLayerMixerPlayable final : public AnimationPlayable
                                ravelon::animation::EvaluationOutput& out);
     void MirrorSoleLayerValues(ravelon::animation::EvaluationOutput& out);
     // Whether layer `index` moves the root (its motion) and places it (its root transform).
-    static bool LayerOwnsRoot(const AnimationEvaluationContext& context, const Layer& layer, size_t index);
+    static bool LayerOwnsRoot(const AnimationEvaluationContext& context, const LayerMixerLayer& layer, size_t index);
     static bool LayerMovesRoot(const AnimationEvaluationContext& context, const AnimationEvaluationRecord& record,
-                               const Layer& layer, size_t index);
+                               const LayerMixerLayer& layer, size_t index);
 
-    std::vector<Layer> m_Layers;
+    std::vector<LayerMixerLayer> m_Layers;
     std::vector<ravelon::animation::EvaluationOutput*> m_LayerOutputs;
     std::vector<ravelon::ValueArrayMask*> m_LayerMasks;
     // Per layer, taken when the masks are made: the mask lets every value through (no

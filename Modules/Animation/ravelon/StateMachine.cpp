@@ -248,7 +248,7 @@ namespace ravelon
         };
 
         // Follows selectors to a state; the result is 0 when no selector transition holds.
-        uint32_t ResolveDestination(Frame& f, uint32_t destination, bool& aborted)
+        uint32_t ResolveTransitionDestination(Frame& f, uint32_t destination, bool& aborted)
         {
             const StateMachineConstant& c = f.constant;
             // A selector may lead to another one; a cycle of them would never end.
@@ -369,7 +369,7 @@ namespace ravelon
             m.m_InTransition = true;
             m.m_NotificationFlags = 1;
             bool aborted = false;
-            m.m_NextStateIndex = ResolveDestination(f, transition.m_DestinationState, aborted);
+            m.m_NextStateIndex = ResolveTransitionDestination(f, transition.m_DestinationState, aborted);
             if (aborted || Aborted(f.input))
                 return Examined::kAborted;
             m.m_TransitionIndex = int32_t(index);
