@@ -85,7 +85,7 @@ void ClampVelocityModule::Update(const ParticleModuleSpace& space, ParticleSyste
     const float damp = 1.0f - std::pow(1.0f - dampen, 30.0f * dt);
     // The per-axis limits in the module's space: into it by `to`, back by `from`.
     Vector3f to[3], from[3];
-    const bool convert = space.LimitSpaceMatrices(inWorldSpace, to, from);
+    const bool convert = space.ComputeSpaceConversionMatrices(inWorldSpace, to, from);
     float t[kParticleModuleChunk], l[3][kParticleModuleChunk], d[kParticleModuleChunk];
     for (size_t at = first; at < end; at += kParticleModuleChunk)
     {

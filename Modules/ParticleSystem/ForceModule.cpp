@@ -45,7 +45,7 @@ void ForceModule::Update(const ParticleModuleSpace& space, ParticleSystemParticl
 {
     end = std::min(end, p.array_size());
     Vector3f columns[3];
-    space.ModuleMatrix(inWorldSpace, columns);
+    space.ComputeModuleSpaceMatrix(inWorldSpace, columns);
     const MinMaxCurve* axes[3] = {&x, &y, &z};
     const bool general = ParticleCurvesNeedGeneralPath(x, y, z);
     float t[kParticleModuleChunk], f[3][kParticleModuleChunk], r[3][kParticleModuleChunk];
@@ -85,7 +85,7 @@ void ForceModule::ApplyProcedural(const ParticleModuleSpace& space, ParticleSyst
 {
     end = std::min(end, p.array_size());
     Vector3f columns[3];
-    space.ModuleMatrix(inWorldSpace, columns);
+    space.ComputeModuleSpaceMatrix(inWorldSpace, columns);
     const MinMaxCurve* axes[3] = {&x, &y, &z};
     const bool general = ParticleCurvesNeedGeneralPath(x, y, z);
     float t[kParticleModuleChunk], lifetime[kParticleModuleChunk];

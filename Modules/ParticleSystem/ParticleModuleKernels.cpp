@@ -446,7 +446,7 @@ namespace
     }
 } // namespace
 
-void ParticleModuleSpace::ModuleMatrix(bool inWorldSpace, Vector3f columns[3]) const
+void ParticleModuleSpace::ComputeModuleSpaceMatrix(bool inWorldSpace, Vector3f columns[3]) const
 {
     if (worldSimulation && !inWorldSpace)
         MatrixColumns(localToWorld, columns);
@@ -471,7 +471,7 @@ void ParticleModuleSpace::ModuleMatrix(bool inWorldSpace, Vector3f columns[3]) c
     }
 }
 
-bool ParticleModuleSpace::LimitSpaceMatrices(bool inWorldSpace, Vector3f to[3], Vector3f from[3]) const
+bool ParticleModuleSpace::ComputeSpaceConversionMatrices(bool inWorldSpace, Vector3f to[3], Vector3f from[3]) const
 {
     if (worldSimulation == inWorldSpace)
         return false;

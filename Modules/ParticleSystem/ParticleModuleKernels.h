@@ -138,10 +138,10 @@ struct ParticleModuleSpace
 
     // The columns that take a module vector (local, or world with inWorldSpace) into
     // simulation space.
-    void ModuleMatrix(bool inWorldSpace, Vector3f columns[3]) const;
+    void ComputeModuleSpaceMatrix(bool inWorldSpace, Vector3f columns[3]) const;
     // Whether per-axis limits need a change of space; `to` takes simulation space into the
     // module's, `from` back.
-    bool LimitSpaceMatrices(bool inWorldSpace, Vector3f to[3], Vector3f from[3]) const;
+    bool ComputeSpaceConversionMatrices(bool inWorldSpace, Vector3f to[3], Vector3f from[3]) const;
     // A simulation-space point in the system's local space, and a local vector back.
     Vector3f ToLocalPoint(const Vector3f& p) const;
     Vector3f FromLocalVector(const Vector3f& v) const;

@@ -60,7 +60,7 @@ namespace
     }
 
     // The axes of the alignments that do not build them per particle, scaled by `scale`.
-    QuadFrame FixedFrame(const ParticleGeometryParameters& params, ParticleRenderAlignment alignment)
+    QuadFrame FixedFrame(const ParticleSystemGeometryParams& params, ParticleRenderAlignment alignment)
     {
         QuadFrame frame;
         Vector3f scale = params.scale;
@@ -116,26 +116,26 @@ namespace
     };
 
     // The entry of sprite frame `frame` (a frame number, floored), held to the table.
-    const SpriteFrame& SpriteFrameAt(const ParticleGeometryParameters& params, float frame)
+    const SpriteFrame& SpriteFrameAt(const ParticleSystemGeometryParams& params, float frame)
     {
         const uint32_t last = params.spriteFrameCount - 1;
         const float f = std::floor(frame);
         return params.spriteFrames[f > 0.0f ? uint32_t(std::min(f, float(last))) : 0u];
     }
 
-    bool HasSpriteFrames(const ParticleGeometryParameters& params)
+    bool HasSpriteFrames(const ParticleSystemGeometryParams& params)
     {
         return (params.flags & kParticleGeometrySpriteFrames) != 0 && params.spriteFrameCount != 0;
     }
 
     // The sprite frame a particle shows (sprite-list sheets), null otherwise.
-    const SpriteFrame* SpriteFrameOf(const ParticleGeometryParameters& params, const ParticleDrawInput& particle)
+    const SpriteFrame* SpriteFrameOf(const ParticleSystemGeometryParams& params, const ParticleDrawInput& particle)
     {
         return HasSpriteFrames(params) ? &SpriteFrameAt(params, particle.sheetPosition * params.sheetFrameCount)
                                        : nullptr;
     }
 
-    [[gnu::always_inline]] inline QuadSizes ClampedSizes(const ParticleGeometryParameters& params,
+    [[gnu::always_inline]] inline QuadSizes ClampedSizes(const ParticleSystemGeometryParams& params,
                                                          const ParticleSystemRendererSettings& settings,
                                                          const ParticleDrawInput& particle, float sizeY, float depth)
     {
@@ -243,7 +243,7 @@ namespace
     // points through toCamera, the rows of the inverse of the matrix whose columns are the
     // camera's axes, so that the head goes back along the same axes to where the particle is
     // even when the view matrix carries a scale (or a skew).
-    void StretchedCorners(const ParticleGeometryParameters& params, const ParticleSystemRendererSettings& settings,
+    void StretchedCorners(const ParticleSystemGeometryParams& params, const ParticleSystemRendererSettings& settings,
                           const Vector3f toCamera[3], const ParticleDrawInput& particle, float sizeY,
                           const QuadSizes& s, ParticleQuad& quad)
     {
@@ -287,7 +287,7 @@ namespace
         quad.normalB = tailPoint - headPoint;
     }
 
-    void HorizontalCorners(const ParticleGeometryParameters& params, const Vector3f& axisX, const Vector3f& axisY,
+    void HorizontalCorners(const ParticleSystemGeometryParams& params, const Vector3f& axisX, const Vector3f& axisY,
                            bool vertical, float rz, const QuadSizes& s, ParticleQuad& quad)
     {
         const Vector3f rs(params.cameraRight.x * params.scale.x, params.cameraRight.y * params.scale.y,
@@ -314,7 +314,7 @@ namespace
     }
 
     // The quad axes of the horizontal and vertical modes, in view coordinates.
-    void HorizontalAxes(const ParticleGeometryParameters& params, ParticleRenderMode mode, Vector3f& axisX,
+    void HorizontalAxes(const ParticleSystemGeometryParams& params, ParticleRenderMode mode, Vector3f& axisX,
                         Vector3f& axisY)
     {
         if (mode == ParticleRenderMode::VerticalBillboard)
@@ -363,7 +363,7 @@ namespace
         Vector3f toCamera[3];
     };
 
-    QuadJobConstants MakeQuadJobConstants(const ParticleGeometryParameters& params,
+    QuadJobConstants MakeQuadJobConstants(const ParticleSystemGeometryParams& params,
                                           const ParticleSystemRendererSettings& settings)
     {
         QuadJobConstants constants;
@@ -380,7 +380,7 @@ namespace
         return constants;
     }
 
-    void BuildQuad(const ParticleGeometryParameters& params, const ParticleSystemRendererSettings& settings,
+    void BuildQuad(const ParticleSystemGeometryParams& params, const ParticleSystemRendererSettings& settings,
                    const QuadJobConstants& constants, const ParticleQuadSource& source,
                    const ParticleDrawInput& particle, ParticleQuad& quad)
     {
@@ -437,7 +437,7 @@ namespace
 
     // Whether every quad of the job takes BuildQuad's plane construction with the job's
     // fixed frame: billboards aligned to the view, the world or the system, unturned in 3D.
-    bool UsesFixedPlaneFrame(const ParticleGeometryParameters& params, const ParticleSystemRendererSettings& settings,
+    bool UsesFixedPlaneFrame(const ParticleSystemGeometryParams& params, const ParticleSystemRendererSettings& settings,
                              const ParticleQuadSource& source)
     {
         if (settings.renderMode != ParticleRenderMode::Billboard || source.rotation3D)
@@ -452,7 +452,7 @@ namespace
 
     // BuildQuad for the jobs UsesFixedPlaneFrame accepts, small enough to stay in the
     // generator's loop: the same operations in the same order, so the same vertices.
-    [[gnu::always_inline]] inline void BuildFixedPlaneQuad(const ParticleGeometryParameters& params,
+    [[gnu::always_inline]] inline void BuildFixedPlaneQuad(const ParticleSystemGeometryParams& params,
                                                            const ParticleSystemRendererSettings& settings,
                                                            const QuadJobConstants& constants,
                                                            const ParticleDrawInput& particle, bool separateAxes,
@@ -502,7 +502,7 @@ namespace
         float frame = 0.0f;
     };
 
-    void ComputeSheetUVs(const ParticleGeometryParameters& params, const ParticleDrawInput& particle,
+    void ComputeSheetUVs(const ParticleSystemGeometryParams& params, const ParticleDrawInput& particle,
                          const ParticleQuad& quad, SheetCoordinates& sheet)
     {
         const bool animated = (params.flags & kParticleGeometrySheet) != 0;
@@ -731,7 +731,7 @@ namespace
     // The four vertices of one quad: position, then (as the format asks) normal bent by the
     // job's normal bend, tangent, colour, and UV0 or the custom stream record.
     [[gnu::always_inline]] inline void
-    EmitParticleQuadVertices(const QuadVertexFormat& format, const ParticleGeometryParameters& params,
+    EmitParticleQuadVertices(const QuadVertexFormat& format, const ParticleSystemGeometryParams& params,
                              const ParticleQuadSource& source, const ParticleDrawInput& particle,
                              const ParticleQuad& quad, const SheetCoordinates& sheet, uint8_t*& out)
     {
@@ -930,7 +930,7 @@ Matrix4x4f InverseParticleCameraMatrix(const Matrix4x4f& worldToCamera)
     return out;
 }
 
-void SetParticleGeometryCamera(const Matrix4x4f& worldToCamera, ParticleGeometryParameters& params)
+void SetParticleGeometryCamera(const Matrix4x4f& worldToCamera, ParticleSystemGeometryParams& params)
 {
     params.worldToCamera = worldToCamera;
     const Matrix4x4f cameraToVertex = InverseParticleCameraMatrix(worldToCamera);
@@ -970,7 +970,7 @@ namespace
     }
 } // namespace
 
-void SortParticles(const ParticleGeometryParameters& params, ParticleSortMode mode, const ParticleQuadSource& source,
+void SortParticles(const ParticleSystemGeometryParams& params, ParticleSortMode mode, const ParticleQuadSource& source,
                    std::vector<uint32_t>& order)
 {
     const size_t count = source.count;
@@ -1023,7 +1023,7 @@ void SortParticles(const ParticleGeometryParameters& params, ParticleSortMode mo
         order.resize(padded, order[count - 1]);
 }
 
-void ComputeParticleQuadCorners(const ParticleGeometryParameters& params,
+void ComputeParticleQuadCorners(const ParticleSystemGeometryParams& params,
                                 const ParticleSystemRendererSettings& settings, const ParticleQuadSource& source,
                                 size_t index, Vector3f corners[4])
 {
@@ -1039,8 +1039,9 @@ namespace
     // Jobs whose quads all take the fixed plane with the same corner UVs, without a pivot,
     // a shadow offset, normals or tangents: only the position, then the colour and UV0 as
     // the format asks.
-    bool TakesPlainBillboards(const ParticleGeometryParameters& params, const ParticleSystemRendererSettings& settings,
-                              const QuadVertexFormat& format, bool fixedPlane, bool constantUVs)
+    bool TakesPlainBillboards(const ParticleSystemGeometryParams& params,
+                              const ParticleSystemRendererSettings& settings, const QuadVertexFormat& format,
+                              bool fixedPlane, bool constantUVs)
     {
         return fixedPlane && constantUVs && (params.flags & kParticleGeometryShadowPass) == 0 &&
                settings.pivot.x == 0.0f && settings.pivot.y == 0.0f && settings.pivot.z == 0.0f && !format.hasNormal &&
@@ -1052,7 +1053,7 @@ namespace
     // order (the size clamp's quotient is 0.5 exactly when the clamp leaves the size, and the
     // zero pivot terms are left out), so the same vertices. One loop per vertex format.
     template <bool WriteColor, bool WriteUV>
-    void EmitPlainBillboardsOf(const ParticleGeometryParameters& params, const QuadJobConstants& constants,
+    void EmitPlainBillboardsOf(const ParticleSystemGeometryParams& params, const QuadJobConstants& constants,
                                const ParticleQuadSource& source, const uint32_t* order, size_t orderCount,
                                const SheetCoordinates& sheet, uint8_t* out)
     {
@@ -1132,7 +1133,7 @@ namespace
 
     // Kept out of GenerateParticleQuads, so that the general loop's code does not crowd the
     // registers of this one.
-    [[gnu::noinline]] void EmitPlainBillboards(const ParticleGeometryParameters& params,
+    [[gnu::noinline]] void EmitPlainBillboards(const ParticleSystemGeometryParams& params,
                                                const QuadJobConstants& constants, const QuadVertexFormat& format,
                                                const ParticleQuadSource& source, const uint32_t* order,
                                                size_t orderCount, const SheetCoordinates& sheet, uint8_t* out)
@@ -1149,7 +1150,7 @@ namespace
     }
 } // namespace
 
-void GenerateParticleQuads(const ParticleGeometryParameters& params, const ParticleSystemRendererSettings& settings,
+void GenerateParticleQuads(const ParticleSystemGeometryParams& params, const ParticleSystemRendererSettings& settings,
                            const ParticleVertexLayout& layout, const ParticleQuadSource& source, const uint32_t* order,
                            size_t orderCount, uint8_t* vertices)
 {
@@ -1243,7 +1244,7 @@ void AppendParticleQuadRanges(uint32_t particleCount, uint32_t vertexByteOffset,
 }
 
 uint32_t ComputeParticleDrawNeeds(const ParticleSystemRendererSettings& settings,
-                                  const ParticleGeometryParameters& params, const ParticleVertexLayout& layout)
+                                  const ParticleSystemGeometryParams& params, const ParticleVertexLayout& layout)
 {
     const bool mesh = settings.renderMode == ParticleRenderMode::Mesh;
     const bool streams = settings.useCustomVertexStreams;
@@ -1583,7 +1584,7 @@ uint32_t GetParticleMeshIndex(uint32_t meshCount, const ParticleDrawInput& parti
     return meshCount == 0 ? r : r % meshCount;
 }
 
-MeshParticleTransform BuildMeshParticleTransform(const ParticleGeometryParameters& params,
+MeshParticleTransform BuildMeshParticleTransform(const ParticleSystemGeometryParams& params,
                                                  const ParticleSystemRendererSettings& settings,
                                                  const ParticleQuadSource& source, const ParticleDrawInput& particle)
 {
@@ -1789,7 +1790,7 @@ namespace
     // Set k of a particle at sheet frame `frame` (sheet position × frame count): set 0 shows
     // the frame, every later set the next one (for blending); a sprite list holds that to its
     // last sprite, a grid lets it run past the sheet.
-    MeshSheetMap MakeMeshSheetMap(const ParticleGeometryParameters& params, float frame, int k)
+    MeshSheetMap MakeMeshSheetMap(const ParticleSystemGeometryParams& params, float frame, int k)
     {
         MeshSheetMap map;
         const uint32_t channels = params.flags >> kParticleGeometryUVChannelShift;
@@ -1880,7 +1881,7 @@ uint32_t GetMeshInstanceStreamRecordStride(const ParticleSystemRendererSettings&
     return settings.useCustomVertexStreams ? RecordBytes(MakeInstanceRecordStreamList(layout)) : 0u;
 }
 
-void GenerateMeshParticleInstances(const ParticleGeometryParameters& params,
+void GenerateMeshParticleInstances(const ParticleSystemGeometryParams& params,
                                    const ParticleSystemRendererSettings& settings, uint32_t meshCount,
                                    const ParticleQuadSource& source, const uint32_t* order, size_t orderCount,
                                    std::vector<MeshParticleInstance> perMesh[4])
@@ -1891,7 +1892,7 @@ void GenerateMeshParticleInstances(const ParticleGeometryParameters& params,
                                   orderCount, perMesh, nullptr);
 }
 
-void GenerateMeshParticleInstances(const ParticleGeometryParameters& params,
+void GenerateMeshParticleInstances(const ParticleSystemGeometryParams& params,
                                    const ParticleSystemRendererSettings& settings, const ParticleVertexLayout& layout,
                                    uint32_t meshCount, const ParticleQuadSource& source, const uint32_t* order,
                                    size_t orderCount, std::vector<MeshParticleInstance> perMesh[4],
@@ -2061,7 +2062,8 @@ namespace
     }
 } // namespace
 
-uint32_t GenerateMeshParticles(const ParticleGeometryParameters& params, const ParticleSystemRendererSettings& settings,
+uint32_t GenerateMeshParticles(const ParticleSystemGeometryParams& params,
+                               const ParticleSystemRendererSettings& settings,
                                const std::vector<ParticleMeshGeometry>& meshes, const ParticleQuadSource& source,
                                const uint32_t* order, size_t orderCount, uint32_t vertexLimit, uint32_t indexLimit,
                                uint8_t* vertices, uint16_t* indices)
@@ -2070,7 +2072,8 @@ uint32_t GenerateMeshParticles(const ParticleGeometryParameters& params, const P
                                  indices, ParticleIndexFormat::UInt16);
 }
 
-uint32_t GenerateMeshParticles(const ParticleGeometryParameters& params, const ParticleSystemRendererSettings& settings,
+uint32_t GenerateMeshParticles(const ParticleSystemGeometryParams& params,
+                               const ParticleSystemRendererSettings& settings,
                                const std::vector<ParticleMeshGeometry>& meshes, const ParticleQuadSource& source,
                                const uint32_t* order, size_t orderCount, uint32_t vertexLimit, uint32_t indexLimit,
                                uint8_t* vertices, void* indexBytes, ParticleIndexFormat format)
@@ -2081,11 +2084,11 @@ uint32_t GenerateMeshParticles(const ParticleGeometryParameters& params, const P
                                  vertexLimit, indexLimit, vertices, indexBytes, format);
 }
 
-uint32_t GenerateMeshParticles(const ParticleGeometryParameters& params, const ParticleSystemRendererSettings& settings,
-                               const ParticleVertexLayout& layout, const std::vector<ParticleMeshGeometry>& meshes,
-                               const ParticleQuadSource& source, const uint32_t* order, size_t orderCount,
-                               uint32_t vertexLimit, uint32_t indexLimit, uint8_t* vertices, void* indexBytes,
-                               ParticleIndexFormat format)
+uint32_t GenerateMeshParticles(const ParticleSystemGeometryParams& params,
+                               const ParticleSystemRendererSettings& settings, const ParticleVertexLayout& layout,
+                               const std::vector<ParticleMeshGeometry>& meshes, const ParticleQuadSource& source,
+                               const uint32_t* order, size_t orderCount, uint32_t vertexLimit, uint32_t indexLimit,
+                               uint8_t* vertices, void* indexBytes, ParticleIndexFormat format)
 {
     uint16_t* const indices16 = static_cast<uint16_t*>(indexBytes);
     uint32_t* const indices32 = static_cast<uint32_t*>(indexBytes);

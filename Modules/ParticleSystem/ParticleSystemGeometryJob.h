@@ -5,7 +5,7 @@
 // Per camera pass the renderers' will-render callback (ScheduleParticleGeometryJobs) takes,
 // on the main thread, a snapshot of every listed system's particles (ParticleDrawArrays, in
 // buffer order, read one particle at a time as a ParticleDrawInput) together with the
-// renderer's settings and the pass's camera (ParticleGeometryParameters), and hands one
+// renderer's settings and the pass's camera (ParticleSystemGeometryParams), and hands one
 // geometry job per renderer to the device's dynamic-buffer jobs. The job owns its snapshot,
 // so a system may update, emit or be destroyed while jobs of an earlier pass still run (the
 // render thread may run them late). Each job sorts its snapshot (ParticleSortMode; unsorted
@@ -177,7 +177,7 @@ struct ParticleSystemRendererSettings
     Vector3f pivotBoxMax{0.0f, 0.0f, 0.0f};
 };
 
-// Flag bits of ParticleGeometryParameters::flags that the quad generators read.
+// Flag bits of ParticleSystemGeometryParams::flags that the quad generators read.
 enum ParticleGeometryFlags : uint32_t
 {
     // Bits 0-9 the sheet's tiles in x, 10-18 in y, 19-24 its UV channel mask.
@@ -187,7 +187,7 @@ enum ParticleGeometryFlags : uint32_t
     kParticleGeometryUVChannelShift = 19,
     kParticleGeometrySheet = 1u << 25,
     kParticleGeometryFlip = 1u << 26,
-    // With kParticleGeometrySheet: the frames are ParticleGeometryParameters::spriteFrames.
+    // With kParticleGeometrySheet: the frames are ParticleSystemGeometryParams::spriteFrames.
     kParticleGeometrySpriteFrames = 1u << 27,
     kParticleGeometryShadowPass = 1u << 28,
     kParticleGeometryLocalScaled = 1u << 29,
@@ -196,7 +196,7 @@ enum ParticleGeometryFlags : uint32_t
 };
 
 // The pass's camera and the system's frame, in vertex (world) space.
-struct ParticleGeometryParameters
+struct ParticleSystemGeometryParams
 {
     Matrix4x4f worldToCamera = Matrix4x4f::identity;
     // The camera's axes and position in vertex space: the columns of worldToCamera's inverse
@@ -333,7 +333,7 @@ struct ParticleQuadSource
 
 // The ParticleDrawNeeds of a job of these settings, pass and layout.
 uint32_t ComputeParticleDrawNeeds(const ParticleSystemRendererSettings& settings,
-                                  const ParticleGeometryParameters& params, const ParticleVertexLayout& layout);
+                                  const ParticleSystemGeometryParams& params, const ParticleVertexLayout& layout);
 
 // The particles of `particles` in buffer order, as the generators read them: the arrays
 // every job reads and those of `needs`.
@@ -348,7 +348,7 @@ float RandomFromSeed(uint32_t seed);
 Matrix4x4f InverseParticleCameraMatrix(const Matrix4x4f& worldToCamera);
 
 // Sets the parameters' worldToCamera and, from its inverse, the camera's axes and position.
-void SetParticleGeometryCamera(const Matrix4x4f& worldToCamera, ParticleGeometryParameters& params);
+void SetParticleGeometryCamera(const Matrix4x4f& worldToCamera, ParticleSystemGeometryParams& params);
 
 // The camera's roll about its view axis, to counter-rotate billboards that may not roll;
 // 0 for a camera looking exactly along -z, where the shortest arc has no axis.
@@ -356,12 +356,12 @@ float ComputeCameraRollAngle(const Quaternionf& cameraRotation);
 
 // The drawing order of `source` (indices into it), rounded up to a multiple of 4 with
 // copies of the last entry; buffer order for ParticleSortMode::None.
-void SortParticles(const ParticleGeometryParameters& params, ParticleSortMode mode, const ParticleQuadSource& source,
+void SortParticles(const ParticleSystemGeometryParams& params, ParticleSortMode mode, const ParticleQuadSource& source,
                    std::vector<uint32_t>& order);
 
 // Writes the four vertices of every particle of `order` (which may be longer than the
 // particles to draw: its padding entries are written too), with the layout's stride.
-void GenerateParticleQuads(const ParticleGeometryParameters& params, const ParticleSystemRendererSettings& settings,
+void GenerateParticleQuads(const ParticleSystemGeometryParams& params, const ParticleSystemRendererSettings& settings,
                            const ParticleVertexLayout& layout, const ParticleQuadSource& source, const uint32_t* order,
                            size_t orderCount, uint8_t* vertices);
 
@@ -382,7 +382,7 @@ void AppendParticleQuadRanges(uint32_t particleCount, uint32_t vertexByteOffset,
 
 // The corner positions of one particle (test and bench support of GenerateParticleQuads:
 // the default vertex's positions).
-void ComputeParticleQuadCorners(const ParticleGeometryParameters& params,
+void ComputeParticleQuadCorners(const ParticleSystemGeometryParams& params,
                                 const ParticleSystemRendererSettings& settings, const ParticleQuadSource& source,
                                 size_t index, Vector3f corners[4]);
 
@@ -433,7 +433,7 @@ struct MeshParticleTransform
     // what its Velocity stream is turned by.
     Vector3f rotation[3];
 };
-MeshParticleTransform BuildMeshParticleTransform(const ParticleGeometryParameters& params,
+MeshParticleTransform BuildMeshParticleTransform(const ParticleSystemGeometryParams& params,
                                                  const ParticleSystemRendererSettings& settings,
                                                  const ParticleQuadSource& source, const ParticleDrawInput& particle);
 
@@ -452,7 +452,7 @@ static_assert(sizeof(MeshParticleInstance) == 68, "an instance record is 68 byte
 // The instance records of the particles of `order` (buffer order when null), each in the
 // list of the mesh it draws (GetParticleMeshIndex over `meshCount` meshes, at most 4): the
 // instanced counterpart of GenerateMeshParticles, with no vertex limit.
-void GenerateMeshParticleInstances(const ParticleGeometryParameters& params,
+void GenerateMeshParticleInstances(const ParticleSystemGeometryParams& params,
                                    const ParticleSystemRendererSettings& settings, uint32_t meshCount,
                                    const ParticleQuadSource& source, const uint32_t* order, size_t orderCount,
                                    std::vector<MeshParticleInstance> perMesh[4]);
@@ -466,7 +466,7 @@ uint32_t GetMeshInstanceStreamRecordStride(const ParticleSystemRendererSettings&
 // The same in `layout`, each instance's stream record (GetMeshInstanceStreamRecordStride
 // bytes: Center its translation, Velocity turned by its rotation, CornerIndex 0, MeshSlot its
 // mesh) appended to `streamRecords` of its mesh in the order of `perMesh`.
-void GenerateMeshParticleInstances(const ParticleGeometryParameters& params,
+void GenerateMeshParticleInstances(const ParticleSystemGeometryParams& params,
                                    const ParticleSystemRendererSettings& settings, const ParticleVertexLayout& layout,
                                    uint32_t meshCount, const ParticleQuadSource& source, const uint32_t* order,
                                    size_t orderCount, std::vector<MeshParticleInstance> perMesh[4],
@@ -511,12 +511,14 @@ MeshParticleCounts CountMeshParticleGeometry(const std::vector<ParticleMeshGeome
 // `vertexLimit` and `indexLimit` the sizing reserved (the draw order need not be the order
 // the sizing counted in). Slots left over are written as degenerate triangles. Returns the
 // vertices written.
-uint32_t GenerateMeshParticles(const ParticleGeometryParameters& params, const ParticleSystemRendererSettings& settings,
+uint32_t GenerateMeshParticles(const ParticleSystemGeometryParams& params,
+                               const ParticleSystemRendererSettings& settings,
                                const std::vector<ParticleMeshGeometry>& meshes, const ParticleQuadSource& source,
                                const uint32_t* order, size_t orderCount, uint32_t vertexLimit, uint32_t indexLimit,
                                uint8_t* vertices, uint16_t* indices);
 // The same with indices of `format`, `indices` holding `indexLimit` of them.
-uint32_t GenerateMeshParticles(const ParticleGeometryParameters& params, const ParticleSystemRendererSettings& settings,
+uint32_t GenerateMeshParticles(const ParticleSystemGeometryParams& params,
+                               const ParticleSystemRendererSettings& settings,
                                const std::vector<ParticleMeshGeometry>& meshes, const ParticleQuadSource& source,
                                const uint32_t* order, size_t orderCount, uint32_t vertexLimit, uint32_t indexLimit,
                                uint8_t* vertices, void* indices, ParticleIndexFormat format);
@@ -524,8 +526,8 @@ uint32_t GenerateMeshParticles(const ParticleGeometryParameters& params, const P
 // streams each vertex is the position, the normal, tangent and colour where listed, then
 // the particle's stream record, in which the UV streams hold the vertex's own (sheet-mapped)
 // coordinates and CornerIndex its number in the mesh; otherwise the default vertex.
-uint32_t GenerateMeshParticles(const ParticleGeometryParameters& params, const ParticleSystemRendererSettings& settings,
-                               const ParticleVertexLayout& layout, const std::vector<ParticleMeshGeometry>& meshes,
-                               const ParticleQuadSource& source, const uint32_t* order, size_t orderCount,
-                               uint32_t vertexLimit, uint32_t indexLimit, uint8_t* vertices, void* indices,
-                               ParticleIndexFormat format);
+uint32_t GenerateMeshParticles(const ParticleSystemGeometryParams& params,
+                               const ParticleSystemRendererSettings& settings, const ParticleVertexLayout& layout,
+                               const std::vector<ParticleMeshGeometry>& meshes, const ParticleQuadSource& source,
+                               const uint32_t* order, size_t orderCount, uint32_t vertexLimit, uint32_t indexLimit,
+                               uint8_t* vertices, void* indices, ParticleIndexFormat format);

@@ -16,9 +16,9 @@ namespace
     constexpr float kHalfRoot2 = 0.70710678f;
 
     // A camera at (10, 2, 3) looking along -x (right +z, up +y): view z is +x.
-    ParticleGeometryParameters SideCamera()
+    ParticleSystemGeometryParams SideCamera()
     {
-        ParticleGeometryParameters params;
+        ParticleSystemGeometryParams params;
         Matrix4x4f view = Matrix4x4f::identity;
         const float rows[3][4] = {{0, 0, 1, -3}, {0, 1, 0, -2}, {1, 0, 0, -10}};
         for (int r = 0; r < 3; ++r)
@@ -105,7 +105,7 @@ namespace
     {
         for (const CornerCase& c : kCornerCases)
         {
-            ParticleGeometryParameters params = SideCamera();
+            ParticleSystemGeometryParams params = SideCamera();
             params.systemRotation = Quaternionf(0, 0, kHalfRoot2, kHalfRoot2);
             ParticleSystemRendererSettings settings;
             settings.renderMode = c.mode;
@@ -127,7 +127,7 @@ namespace
     const Vector3f kStretchedAt(1, 2, 12);
 
     // The corners of the stretched particle.
-    void StretchedParticleCorners(const ParticleGeometryParameters& params, Vector3f (&corners)[4])
+    void StretchedParticleCorners(const ParticleSystemGeometryParams& params, Vector3f (&corners)[4])
     {
         ParticleSystemRendererSettings settings;
         settings.renderMode = ParticleRenderMode::Stretch;
@@ -139,7 +139,7 @@ namespace
     }
 
     // The stretched particle's corners against those expected.
-    void ExpectStretchedCorners(const ParticleGeometryParameters& params, const Vector3f (&expected)[4])
+    void ExpectStretchedCorners(const ParticleSystemGeometryParams& params, const Vector3f (&expected)[4])
     {
         Vector3f corners[4];
         StretchedParticleCorners(params, corners);
@@ -154,7 +154,7 @@ namespace
     // alike, and leaves the width across y as it is.
     TEST(ParticleQuadsTest, StretchedQuadsScaleTheWorldComponentsOfTheCameraAxes)
     {
-        ParticleGeometryParameters params = SideCamera();
+        ParticleSystemGeometryParams params = SideCamera();
         params.scale = Vector3f(2, 1, 1);
         // Head 9 to the right of and 9 in front of the camera, the tail 2 × 2 × 2 / 3 lengths
         // of the velocity behind it: x at 10 - 2 × 9 for both, z at 12 and 4.
@@ -164,9 +164,9 @@ namespace
 
     // SideCamera's view matrix with its rows multiplied by these factors (a view carrying a
     // scale), the camera's axes and position taken from its inverse as the renderer does.
-    ParticleGeometryParameters ScaledSideCamera(const Vector3f& factors)
+    ParticleSystemGeometryParams ScaledSideCamera(const Vector3f& factors)
     {
-        ParticleGeometryParameters params = SideCamera();
+        ParticleSystemGeometryParams params = SideCamera();
         Matrix4x4f view = params.worldToCamera;
         for (int c = 0; c < 4; ++c)
         {
@@ -195,13 +195,13 @@ namespace
         const Vector3f center(1, 2, 12);
         for (float viewScale : {1.0f, 2.0f})
         {
-            const ParticleGeometryParameters camera = ScaledSideCamera(Vector3f(viewScale, viewScale, viewScale));
+            const ParticleSystemGeometryParams camera = ScaledSideCamera(Vector3f(viewScale, viewScale, viewScale));
             for (int axis = 0; axis < 3; ++axis)
                 EXPECT_NEAR(camera.cameraPosition[axis], SideCamera().cameraPosition[axis], 1e-5f) << viewScale;
             for (size_t i = 0; i < sizeof(kCornerCases) / sizeof(kCornerCases[0]); ++i)
             {
                 const CornerCase& c = kCornerCases[i];
-                ParticleGeometryParameters params = camera;
+                ParticleSystemGeometryParams params = camera;
                 params.systemRotation = Quaternionf(0, 0, kHalfRoot2, kHalfRoot2);
                 ParticleSystemRendererSettings settings;
                 settings.renderMode = c.mode;
@@ -258,7 +258,7 @@ namespace
         };
         for (const Case& c : cases)
         {
-            const ParticleGeometryParameters params = ScaledSideCamera(c.factors);
+            const ParticleSystemGeometryParams params = ScaledSideCamera(c.factors);
             const Matrix4x4f inverse = InverseParticleCameraMatrix(params.worldToCamera);
             Matrix4x4f product;
             Matrix4x4f::MultiplyAffine(params.worldToCamera, inverse, product);
@@ -282,7 +282,7 @@ namespace
 
     TEST(ParticleQuadsTest, SizeLimitsKeepTheAspectAndDeadParticlesCollapse)
     {
-        ParticleGeometryParameters params = SideCamera();
+        ParticleSystemGeometryParams params = SideCamera();
         ParticleSystemRendererSettings settings;
         settings.renderAlignment = ParticleRenderAlignment::World;
         ParticleDrawInput particles[2] = {Particle(Vector3f(1, 2, 12), Vector3f::zero, 0.1f),
@@ -316,7 +316,7 @@ namespace
 
     TEST(ParticleQuadsTest, DefaultVerticesCarryPositionNormalColourAndUV)
     {
-        ParticleGeometryParameters params = SideCamera();
+        ParticleSystemGeometryParams params = SideCamera();
         params.normalBend = 0.0f;
         ParticleSystemRendererSettings settings;
         const ParticleVertexLayout layout = BuildVertexLayout(nullptr, false);
@@ -387,7 +387,7 @@ namespace
         for (const Case& c : cases)
         {
             SCOPED_TRACE(c.name);
-            ParticleGeometryParameters params = SideCamera();
+            ParticleSystemGeometryParams params = SideCamera();
             params.flags = kParticleGeometrySheet | kParticleGeometrySpriteFrames | 1u |
                            (1u << kParticleGeometryTilesYShift) | (1u << kParticleGeometryUVChannelShift);
             params.sheetFrameCount = 2.0f;
@@ -482,7 +482,7 @@ namespace
 
     TEST(ParticleSortTest, DistanceOldestAndYoungestInFront)
     {
-        ParticleGeometryParameters params = SideCamera();
+        ParticleSystemGeometryParams params = SideCamera();
         // Remaining lifetimes 1 s, 3 s and 2 s; distances 1, 5 and 3 from the camera.
         ParticleDrawInput particles[3] = {Particle(Vector3f(9, 2, 3), Vector3f::zero),
                                           Particle(Vector3f(5, 2, 3), Vector3f::zero),
@@ -711,7 +711,7 @@ namespace
         };
         for (const Case& c : cases)
         {
-            ParticleGeometryParameters params;
+            ParticleSystemGeometryParams params;
             if (c.sideCamera)
             {
                 params = SideCamera();
@@ -777,7 +777,7 @@ namespace
     {
         for (float viewScale : {1.0f, 2.0f})
         {
-            ParticleGeometryParameters params = ScaledSideCamera(Vector3f(viewScale, viewScale, viewScale));
+            ParticleSystemGeometryParams params = ScaledSideCamera(Vector3f(viewScale, viewScale, viewScale));
             ParticleSystemRendererSettings settings;
             settings.renderMode = ParticleRenderMode::Mesh;
             settings.renderAlignment = ParticleRenderAlignment::View;
@@ -815,7 +815,7 @@ namespace
         for (const Case& k : cases)
         {
             SCOPED_TRACE(k.name);
-            ParticleGeometryParameters params;
+            ParticleSystemGeometryParams params;
             for (int column = 0; column < 3; ++column)
                 for (int row = 0; row < 3; ++row)
                     params.particleToVertex.Get(row, column) = skewed[column][row];
@@ -970,7 +970,7 @@ namespace
         EXPECT_EQ(counts.drawn, 3u);
         EXPECT_EQ(counts.indexFormat, ParticleIndexFormat::UInt16);
 
-        ParticleGeometryParameters params;
+        ParticleSystemGeometryParams params;
         ParticleSystemRendererSettings settings;
         settings.renderMode = ParticleRenderMode::Mesh;
         settings.renderAlignment = ParticleRenderAlignment::World;
@@ -1013,7 +1013,7 @@ namespace
         ParticleQuadSource source;
         source.particles = &particle;
         source.count = 1;
-        ParticleGeometryParameters params;
+        ParticleSystemGeometryParams params;
         params.sheetFrameCount = 8.0f;
         params.flags = 4u | (2u << kParticleGeometryTilesYShift) | (1u << kParticleGeometryUVChannelShift) |
                        kParticleGeometrySheet;
@@ -1122,7 +1122,7 @@ namespace
             ParticleQuadSource source;
             source.particles = &particle;
             source.count = 1;
-            ParticleGeometryParameters params;
+            ParticleSystemGeometryParams params;
             if (c.sheet)
             {
                 params.sheetFrameCount = 8.0f;
@@ -1200,8 +1200,8 @@ namespace
             source.count = 1;
             std::vector<uint8_t> bytes(4 * layout.vertexStride, 0);
             std::vector<uint16_t> indices(6);
-            EXPECT_EQ(GenerateMeshParticles(ParticleGeometryParameters(), settings, layout, meshes, source, nullptr, 1,
-                                            4, 6, bytes.data(), indices.data(), ParticleIndexFormat::UInt16),
+            EXPECT_EQ(GenerateMeshParticles(ParticleSystemGeometryParams(), settings, layout, meshes, source, nullptr,
+                                            1, 4, 6, bytes.data(), indices.data(), ParticleIndexFormat::UInt16),
                       3u);
             std::array<float, 3> words;
             std::memcpy(words.data(), bytes.data() + 12, 12);
@@ -1278,7 +1278,7 @@ namespace
             ParticleQuadSource source;
             source.particles = &particle;
             source.count = 1;
-            ParticleGeometryParameters params;
+            ParticleSystemGeometryParams params;
             params.sheetFrameCount = 8.0f;
             params.flags = 4u | (2u << kParticleGeometryTilesYShift) |
                            (c.sheetChannels << kParticleGeometryUVChannelShift) | kParticleGeometrySheet;
@@ -1343,7 +1343,7 @@ namespace
             ParticleQuadSource source;
             source.particles = &particle;
             source.count = 1;
-            ParticleGeometryParameters params;
+            ParticleSystemGeometryParams params;
             params.sheetFrameCount = 3.0f;
             params.flags = 1u | (1u << kParticleGeometryTilesYShift) | (3u << kParticleGeometryUVChannelShift) |
                            kParticleGeometrySheet | kParticleGeometrySpriteFrames;
@@ -1718,7 +1718,7 @@ namespace
             ParticleSystemRendererSettings settings;
             settings.useCustomVertexStreams = true;
             const ParticleVertexLayout layout = BuildVertexLayout(streams, true);
-            const ParticleGeometryParameters params = SideCamera();
+            const ParticleSystemGeometryParams params = SideCamera();
             ASSERT_NE(ComputeParticleDrawNeeds(settings, params, layout) & c.need, 0u) << c.name;
             for (bool kept : {true, false})
             {
@@ -1824,7 +1824,7 @@ namespace
             settings.useCustomVertexStreams = !c.streams.empty();
             const ParticleVertexLayout layout =
                 BuildVertexLayout(c.streams.empty() ? nullptr : c.streams.data(), settings.useCustomVertexStreams);
-            ParticleGeometryParameters params = SideCamera();
+            ParticleSystemGeometryParams params = SideCamera();
             params.flags |= c.flags;
             ParticleDrawArrays taken;
             SnapshotParticlesForDraw(particles, ComputeParticleDrawNeeds(settings, params, layout), taken);
@@ -1894,7 +1894,7 @@ namespace
             ParticleSystemRendererSettings settings;
             settings.useCustomVertexStreams = true;
             const ParticleVertexLayout layout = BuildVertexLayout(c.streams.data(), true);
-            ParticleGeometryParameters params = SideCamera();
+            ParticleSystemGeometryParams params = SideCamera();
             params.minSizeConstant = c.minSize;
             params.maxSizeConstant = c.maxSize;
             if (c.moved)
@@ -1941,7 +1941,7 @@ namespace
         ParticleSystemRendererSettings settings;
         settings.renderMode = ParticleRenderMode::Mesh;
         settings.renderAlignment = ParticleRenderAlignment::Local;
-        ParticleGeometryParameters params = SideCamera();
+        ParticleSystemGeometryParams params = SideCamera();
         params.particleToVertex.SetTRS(Vector3f(1, -2, 0.5f), Quaternionf(0, 0, 0.6f, 0.8f), Vector3f(2, 2, 2));
         params.sheetFrameCount = 8.0f;
         params.flags = 4u | (2u << kParticleGeometryTilesYShift) | (1u << kParticleGeometryUVChannelShift) |

@@ -102,7 +102,7 @@ namespace
     // One renderer's job: its own snapshot, so nothing it reads can change under it.
     struct ParticleSystemGeometryJobData
     {
-        ParticleGeometryParameters params;
+        ParticleSystemGeometryParams params;
         ParticleSystemRendererSettings settings;
         ParticleVertexLayout layout;
         ParticleDrawArrays particles;
@@ -139,7 +139,7 @@ namespace
     // The job's draw order, then its quads.
     void GenerateParticleGeometry(const ParticleSystemGeometryJobData& record, const DynamicVBOGeometryJobItem& item)
     {
-        ParticleGeometryParameters params = record.params;
+        ParticleSystemGeometryParams params = record.params;
         params.spriteFrames = record.spriteFrames.data();
         params.spriteFrameCount = uint32_t(record.spriteFrames.size());
         uint8_t* vertices = static_cast<uint8_t*>(item.vertexWrite);
@@ -194,7 +194,7 @@ namespace
     }
 
     void PrepareGeometryParameters(const CullingCallbackCameraInfo& info, ParticleSystem& system,
-                                   const ParticleSystemRendererSettings& settings, ParticleGeometryParameters& params)
+                                   const ParticleSystemRendererSettings& settings, ParticleSystemGeometryParams& params)
     {
         const Matrix4x4f& view = info.worldToCamera;
         // The camera's axes and position come from the view matrix itself, so that a view set
@@ -395,7 +395,7 @@ namespace
     // The snapshot of a system's trails for this pass; false when it has none to draw.
     bool PrepareParticleTrailJobData(const CullingCallbackCameraInfo& info, ParticleSystem& system,
                                      const ParticleSystemRendererSettings& settings,
-                                     const ParticleGeometryParameters& params, ParticleTrailJobData& out)
+                                     const ParticleSystemGeometryParams& params, ParticleTrailJobData& out)
     {
         const TrailModule& trail = system.GetModules().trail;
         if (!trail.GetEnabled() || system.GetParticleCount() == 0)
@@ -1393,7 +1393,7 @@ void ParticleSystemRenderer::ScheduleParticleGeometryJobs(const void* rendererLi
         }
         if (system->GetModules().trail.GetEnabled())
         {
-            ParticleGeometryParameters params;
+            ParticleSystemGeometryParams params;
             PrepareGeometryParameters(info, *system, settings, params);
             ParticleTrailJobData trails;
             if (PrepareParticleTrailJobData(info, *system, settings, params, trails))

@@ -94,7 +94,7 @@ struct ParticleRendererDrawData
 // main thread, so nothing it reads changes under it) and the lists it writes.
 struct ParticleInstanceJobData
 {
-    ParticleGeometryParameters params;
+    ParticleSystemGeometryParams params;
     ParticleSystemRendererSettings settings;
     // The renderer's vertex layout, whose custom streams the instances carry.
     ParticleVertexLayout layout;

@@ -68,7 +68,7 @@ namespace ParticleRendererFuzz
         quadSource.particles = particles;
         quadSource.count = 3;
         quadSource.separateAxes = true;
-        ParticleGeometryParameters params;
+        ParticleSystemGeometryParams params;
         params.cameraPosition = Vector3f(0, 0, -10);
         params.viewPlane = Vector4f(0, 0, 1, 10);
         params.flags = kParticleGeometryFlip;

@@ -681,7 +681,7 @@ namespace particle_renderer_tests
         ParticleInstanceBuffers buffers;
         for (const Case& c : cases)
         {
-            ParticleGeometryParameters params;
+            ParticleSystemGeometryParams params;
             params.cameraPosition = Vector3f(0.5f, 1.0f, -12.0f);
             params.viewPlane = Vector4f(0.0f, 0.0f, 1.0f, 12.0f);
             params.particleToVertex.SetTRS(Vector3f(1, -2, 0.5f), Quaternionf(0, 0, 0.6f, 0.8f), Vector3f(2, 2, 2));

@@ -136,7 +136,7 @@ void VelocityModule::Update(const ParticleModuleSpace& space, ParticleSystemPart
     const bool orbital = orbitalX.GetScalar() != 0.0f || orbitalY.GetScalar() != 0.0f || orbitalZ.GetScalar() != 0.0f ||
                          radial.GetScalar() != 0.0f || CurveHasTwoValues(orbitalX);
     Vector3f columns[3];
-    space.ModuleMatrix(inWorldSpace, columns);
+    space.ComputeModuleSpaceMatrix(inWorldSpace, columns);
     const float invDt = dt > 1e-6f ? ParticleReciprocal(dt) : 0.0f;
     float t[kParticleModuleChunk];
     float v[7][kParticleModuleChunk];
@@ -208,7 +208,7 @@ void VelocityModule::UpdateProcedural(const ParticleModuleSpace& space, Particle
         return;
     p.animatedVelocityCleared = false;
     Vector3f columns[3];
-    space.ModuleMatrix(inWorldSpace, columns);
+    space.ComputeModuleSpaceMatrix(inWorldSpace, columns);
     const MinMaxCurve* axes[3] = {&x, &y, &z};
     // The integrals take the piecewise forms for all three axes when one lacks the polynomial
     // ones; the current velocity is each curve on its own path, as a single curve.

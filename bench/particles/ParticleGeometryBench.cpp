@@ -81,7 +81,7 @@ namespace
         ParticleSystemParticles particles;
         ParticleVertexLayout layout;
         ParticleSystemRendererSettings settings;
-        ParticleGeometryParameters params;
+        ParticleSystemGeometryParams params;
         ParticleDrawArrays snapshot;
         std::vector<uint8_t> vertices, referenceVertices;
     };
