@@ -166,13 +166,7 @@ void DisplayConnection::createView(bool renderingView, bool showRightAway)
         m_OwnedView = std::make_unique<KolviRenderingView>(frame);
     else
         m_OwnedView = std::make_unique<hk::View>(frame);
-    double scale = m_Screen != nullptr ? m_Screen->nativeScale() : 1.0;
-    if (scale == 0 || std::isnan(scale))
-        scale = 1.0;
-    const float reduced = KolviScreenScaleForTargetDPI(m_Screen);
-    if (reduced > 0)
-        scale = reduced;
-    m_OwnedView->setContentScaleFactor(scale);
+    m_OwnedView->setContentScaleFactor(KolviScreenContentScale(m_Screen));
     createWithWindow(m_OwnedWindow.get(), m_OwnedView.get());
     if (showRightAway)
     {

@@ -56,11 +56,7 @@ hk::LayerKind KolviRenderingView::LayerClass()
 
 double KolviMainScreenDisplayScale()
 {
-    hk::Screen* main = hk::Screen::Main();
-    const float reduced = KolviScreenScaleForTargetDPI(main);
-    if (reduced > 0)
-        return reduced;
-    return main != nullptr ? main->scale() : 1.0;
+    return KolviScreenContentScale(hk::Screen::Main());
 }
 
 int KolviCutoutsForDeviceGeneration(int generation, float (*rects)[4], int capacity)

@@ -416,12 +416,18 @@ namespace view_handling_tests
         settings.targetPixelDensity = 200;
         s_State.dpi = 326;
         EXPECT_FLOAT_EQ(KolviScreenScaleForTargetDPI(&screen), 3.0f * (200.0f / 326.0f));
+        // The reduction is measured from the native scale, and the views take it as their content scale.
+        hk::Screen finer(hk::Size{414, 736}, 3, 2.608, 60);
+        EXPECT_FLOAT_EQ(float(KolviScreenContentScale(&finer)), 2.608f * (200.0f / 326.0f));
         // A screen below the target density is not reduced; nor is any screen without the mode.
         s_State.dpi = 150;
         EXPECT_EQ(KolviScreenScaleForTargetDPI(&screen), -1.0f);
         s_State.dpi = 326;
         settings.resolutionScalingMode = 0;
         EXPECT_EQ(KolviScreenScaleForTargetDPI(&screen), -1.0f);
+        // Without a reduction the content scale is the native scale, not the point scale.
+        EXPECT_DOUBLE_EQ(2.608, KolviScreenContentScale(&finer));
+        EXPECT_DOUBLE_EQ(1.0, KolviScreenContentScale(nullptr));
         settings.resolutionScalingMode = oldMode;
         settings.targetPixelDensity = oldDensity;
     }

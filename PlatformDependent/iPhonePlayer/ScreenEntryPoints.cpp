@@ -13,6 +13,8 @@
 
 #include <GLES3/gl3.h>
 
+#include <cmath>
+
 namespace
 {
     // What the plain state keeps of the last reports.
@@ -171,6 +173,15 @@ float KolviScreenScaleForTargetDPI(hk::Screen* screen)
     if (!(dpi > target))
         return -1.0f;
     return float(screen->nativeScale()) * (target / dpi);
+}
+
+double KolviScreenContentScale(hk::Screen* screen)
+{
+    const float reduced = KolviScreenScaleForTargetDPI(screen);
+    if (reduced > 0)
+        return reduced;
+    const double scale = screen != nullptr ? screen->nativeScale() : 1.0;
+    return scale == 0 || std::isnan(scale) ? 1.0 : scale;
 }
 
 void KolviUpdateBackBuffer(RenderSurfaceGLES* color, RenderSurfaceGLES* depth)

@@ -37,6 +37,10 @@ bool KolviAllowedOrientationsChanged();
 void KolviOrientationRequestApplied();
 // The reduced content scale for the player's target DPI, or -1 for no reduction.
 float KolviScreenScaleForTargetDPI(hk::Screen* screen);
+// The scale the engine's views draw a screen at: its native scale (1 when that is 0 or not a
+// number), or the target-DPI reduction when one applies. Every report of the screen's pixel size
+// uses it, so the splash and the engine view agree.
+double KolviScreenContentScale(hk::Screen* screen);
 // Makes the main display's engine surfaces the device's back buffer and reports their
 // size as the screen size.
 void KolviUpdateBackBuffer(RenderSurfaceGLES* color, RenderSurfaceGLES* depth);

@@ -162,10 +162,12 @@ SplashScreen* SplashScreen::Instance()
 
 void SplashScreen::updateOrientation(int orientation, const SplashSupportedOrientations& supported)
 {
-    double scale = MainScreenScale();
+    // Sized as the engine view will size the screen (truncated as it truncates), so the first
+    // scene's scripts see the size that holds after the splash.
+    const double contentScale = KolviScreenContentScale(hk::Screen::Main());
     hk::Rect b = bounds();
-    KolviReportScreenSize(unsigned(std::lround(b.size.width * scale)), unsigned(std::lround(b.size.height * scale)),
-                          orientation);
+    KolviReportScreenSize(unsigned(b.size.width * contentScale), unsigned(b.size.height * contentScale), orientation);
+    const double scale = MainScreenScale();
     if (HasLaunchStoryboard())
         return;
 

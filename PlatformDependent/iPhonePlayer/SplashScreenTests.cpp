@@ -123,6 +123,24 @@ namespace
         EXPECT_TRUE(view.imagePath().empty());
     }
 
+    // The splash reports the size the engine view will report after it: a screen whose native
+    // scale differs from its point scale must not flip sizes once the first scene is up.
+    TEST_F(SplashScreenTest, ReportsTheSizeWithTheScreensNativeContentScale)
+    {
+        MakeBundle(R"({"UISupportedInterfaceOrientations":["UIInterfaceOrientationPortrait"]})");
+        UseDevice("iPhone10,2");
+        hk::DeviceProfile profile = hk::Device::Current().profile();
+        profile.widthPoints = 414, profile.heightPoints = 736, profile.scale = 3, profile.nativeScale = 2.608;
+        hk::Screen::ResetMain(profile);
+        SplashScreen view(hk::MakeRect(0, 0, 414, 736));
+        view.updateOrientation(1, Supported(true, false, false, false));
+        int w = 0, h = 0;
+        KolviSystemScreenSize(&w, &h);
+        EXPECT_EQ(int(414 * 2.608), w);
+        EXPECT_EQ(int(736 * 2.608), h);
+        EXPECT_DOUBLE_EQ(2.608, KolviScreenContentScale(hk::Screen::Main()));
+    }
+
     TEST_F(SplashScreenTest, ShowsTheBestLaunchImageAndHidesForGood)
     {
         MakeBundle(R"({"UISupportedInterfaceOrientations":["UIInterfaceOrientationPortrait"]})",

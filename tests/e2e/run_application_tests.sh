@@ -157,6 +157,16 @@ if run landscape 0 --bundle "$LANDSCAPE" --home "$WORK/home-landscape" --frames 
     expect_count "[Probe] screen" 2
 fi
 
+# A screen whose native scale (2.608) is finer than its point scale (3): the splash sizes the
+# screen as the engine view does, so the scene wakes with the size that holds after the splash
+# and the only later change is the landscape request's swap.
+if run landscape-native-scale 0 --bundle "$LANDSCAPE" --home "$WORK/home-landscape-native" --device iPhone10,2 \
+    --frames 50; then
+    expect_order "[Probe] screen frame=0 orientation=1 size=1079x1919" \
+        "[Probe] screen frame=1 orientation=3 size=1919x1079" "host: frames=4 errors=0 exit=0"
+    expect_count "[Probe] screen" 2
+fi
+
 # The diagnostics bundle: a script's console output lands in the log as written; formatted
 # warnings and errors and an assertion message are logged with their types; an exception
 # that escapes a thread the script started is logged with its inner exception on that
