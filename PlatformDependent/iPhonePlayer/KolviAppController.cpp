@@ -52,6 +52,11 @@
 
 KolviAppController* KolviAppControllerInstance = nullptr;
 
+const char* const kKolviWillFinishLaunchingWithOptions = "kKolviWillFinishLaunchingWithOptions";
+const char* const kKolviDidReceiveLocalNotification = "kKolviDidReceiveLocalNotification";
+const char* const kKolviOnOpenURL = "kKolviOnOpenURL";
+const char* const kKolviHandleEventsForBackgroundURLSession = "kKolviHandleEventsForBackgroundURLSession";
+
 namespace
 {
     // The Metal device the shell made when the Metal device was asked for (else nil).
@@ -148,7 +153,7 @@ void KolviAppController::setPaused(bool paused)
 
 bool KolviAppController::willFinishLaunching(hk::Application&, const hk::Value& options)
 {
-    hk::NotificationCenter::Default().post("kKolviWillFinishLaunchingWithOptions", this, options);
+    hk::NotificationCenter::Default().post(kKolviWillFinishLaunchingWithOptions, this, options);
     return true;
 }
 
@@ -335,13 +340,13 @@ bool KolviAppController::openURL(hk::Application&, const std::string& url, const
     if (const hk::Value* annotation = options.find("annotation"); annotation != nullptr && !annotation->isNull())
         entries["annotation"] = *annotation;
     hk::Value info = hk::Value::Dictionary(std::move(entries));
-    hk::NotificationCenter::Default().post("kKolviOnOpenURL", this, info);
+    hk::NotificationCenter::Default().post(kKolviOnOpenURL, this, info);
     return true;
 }
 
 void KolviAppController::didReceiveLocalNotification(hk::Application&, const hk::Value& notification)
 {
-    hk::NotificationCenter::Default().post("kKolviDidReceiveLocalNotification", this, notification);
+    hk::NotificationCenter::Default().post(kKolviDidReceiveLocalNotification, this, notification);
     iphone::AddReceivedLocalNotification(notification);
 }
 
@@ -350,7 +355,7 @@ void KolviAppController::handleEventsForBackgroundURLSession(hk::Application&, c
 {
     hk::Value::DictionaryType entries;
     entries[identifier] = hk::Value::Callable(std::move(completionHandler));
-    hk::NotificationCenter::Default().post("kKolviHandleEventsForBackgroundURLSession", this,
+    hk::NotificationCenter::Default().post(kKolviHandleEventsForBackgroundURLSession, this,
                                            hk::Value::Dictionary(std::move(entries)));
 }
 

@@ -35,6 +35,13 @@ class KolviViewControllerBase;
 class RenderPluginDelegate;
 struct KolviFrameStats;
 
+// Names of the notifications the controller posts for plug-ins on the default centre, with
+// itself as the object. Each value is its own name, so an observer may use either.
+extern const char* const kKolviWillFinishLaunchingWithOptions;
+extern const char* const kKolviDidReceiveLocalNotification;
+extern const char* const kKolviOnOpenURL;
+extern const char* const kKolviHandleEventsForBackgroundURLSession;
+
 class KolviAppController : public hk::ApplicationDelegate
 {
   public:
@@ -51,10 +58,10 @@ class KolviAppController : public hk::ApplicationDelegate
     void willTerminate(hk::Application&) override;
     bool openURL(hk::Application&, const std::string& url, const hk::Value& options) override;
     bool continueUserActivity(hk::Application&, const std::string& webpageURL) override;
-    // Posted for plug-ins as "kKolviDidReceiveLocalNotification", then recorded for managed
+    // Posted for plug-ins as kKolviDidReceiveLocalNotification, then recorded for managed
     // code (iphone::AddReceivedLocalNotification).
     void didReceiveLocalNotification(hk::Application&, const hk::Value& notification) override;
-    // Posted for plug-ins as "kKolviHandleEventsForBackgroundURLSession" with a one-entry
+    // Posted for plug-ins as kKolviHandleEventsForBackgroundURLSession with a one-entry
     // dictionary {identifier: the handler as a Callable}; the controller never calls the
     // handler itself: an observer that takes the session's events calls it.
     void handleEventsForBackgroundURLSession(hk::Application&, const std::string& identifier,

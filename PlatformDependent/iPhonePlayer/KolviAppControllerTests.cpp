@@ -49,6 +49,24 @@ namespace app_controller_tests
         int m_SavedRate = -1;
     };
 
+    // Plug-ins observe by the constants or by the plain names; the posts above are observed by
+    // name, so each constant must hold exactly its own name.
+    TEST(AppControllerNotificationNames, EachConstantHoldsItsOwnName)
+    {
+        const struct
+        {
+            const char* constant;
+            const char* name;
+        } cases[] = {
+            {kKolviWillFinishLaunchingWithOptions, "kKolviWillFinishLaunchingWithOptions"},
+            {kKolviDidReceiveLocalNotification, "kKolviDidReceiveLocalNotification"},
+            {kKolviOnOpenURL, "kKolviOnOpenURL"},
+            {kKolviHandleEventsForBackgroundURLSession, "kKolviHandleEventsForBackgroundURLSession"},
+        };
+        for (const auto& c : cases)
+            EXPECT_STREQ(c.name, c.constant);
+    }
+
     TEST_F(AppControllerTest, OpenURLPostsOnlyTheEntriesThatArePresent)
     {
         hk::Value info;
