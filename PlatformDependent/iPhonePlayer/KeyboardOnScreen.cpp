@@ -198,7 +198,6 @@ namespace
 
 void InstallOnScreenKeyboard()
 {
-    KeyboardDelegate::Initialize();
     using Scripting::RegisterInternalCall;
     RegisterInternalCall("KolviEngine.TouchScreenKeyboard::TouchScreenKeyboard_InternalConstructorHelper",
                          &TouchScreenKeyboard_InternalConstructorHelper);

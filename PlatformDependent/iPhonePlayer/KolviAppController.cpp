@@ -176,6 +176,8 @@ bool KolviAppController::didFinishLaunching(hk::Application& app, const hk::Valu
     InstallShellInputHooks();
     selectRenderingAPI();
     createViews();
+    // The keyboard delegate is made last, once the views and the user interface exist.
+    KeyboardDelegate::Initialize();
     return true;
 }
 
