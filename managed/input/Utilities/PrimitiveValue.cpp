@@ -24,11 +24,15 @@ namespace KolviEngine::InputSystem::Utilities
 
     namespace
     {
+        bool IsWhite(char c)
+        {
+            return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+        }
         std::string_view TrimSpaces(std::string_view text)
         {
-            while (!text.empty() && (text.front() == ' ' || text.front() == '\t'))
+            while (!text.empty() && IsWhite(text.front()))
                 text.remove_prefix(1);
-            while (!text.empty() && (text.back() == ' ' || text.back() == '\t'))
+            while (!text.empty() && IsWhite(text.back()))
                 text.remove_suffix(1);
             return text;
         }
@@ -95,8 +99,12 @@ namespace KolviEngine::InputSystem::Utilities
             std::string_view hex = TrimSpaces(text);
             if (hex.size() >= 2 && EqualsIgnoringCase(hex.substr(0, 2), "0x"))
                 hex.remove_prefix(2);
-            if (ParseWhole(hex, integer, 16))
-                return FromInt64(integer);
+            // Hex digits are the value's bits: sixteen of them reach the sign bit, and a sign
+            // has no place among them.
+            uint64_t bits = 0;
+            const std::string_view digits = TrimSpaces(hex);
+            if (!digits.empty() && digits.front() != '+' && digits.front() != '-' && ParseWhole(digits, bits, 16))
+                return FromInt64(int64_t(bits));
         }
         throw NotImplementedException("cannot read a primitive value from '" + std::string(text) + "'");
     }
@@ -319,7 +327,16 @@ namespace KolviEngine::InputSystem::Utilities
         case TypeCode::Char:
         {
             const char16_t c = As<char16_t>();
-            return "'" + std::string(1, c < 128 ? char(c) : '?') + "'";
+            std::string utf8;
+            if (c < 0x80)
+                utf8 = std::string(1, char(c));
+            else if (c < 0x800)
+                utf8 = {char(0xC0 | (c >> 6)), char(0x80 | (c & 0x3F))};
+            else if (c < 0xD800 || c > 0xDFFF)
+                utf8 = {char(0xE0 | (c >> 12)), char(0x80 | ((c >> 6) & 0x3F)), char(0x80 | (c & 0x3F))};
+            else
+                utf8 = "\xEF\xBF\xBD"; // half of a pair alone: the replacement character
+            return "'" + utf8 + "'";
         }
         case TypeCode::Single:
             return std::string(buffer, std::to_chars(buffer, buffer + sizeof(buffer), As<float>()).ptr);

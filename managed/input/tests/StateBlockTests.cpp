@@ -195,8 +195,19 @@ namespace input_state_block_tests
         EXPECT_EQ(PrimitiveValue::FromString("0.25"), PrimitiveValue::FromDouble(0.25));
         EXPECT_EQ(PrimitiveValue::FromString("1e3"), PrimitiveValue::FromDouble(1000.0));
         EXPECT_EQ(PrimitiveValue::FromString(" -12 "), PrimitiveValue::FromInt64(-12));
+        EXPECT_EQ(PrimitiveValue::FromString("\n7\r"), PrimitiveValue::FromInt64(7));
+        EXPECT_EQ(PrimitiveValue::FromString("\t2.5\n"), PrimitiveValue::FromDouble(2.5));
         EXPECT_EQ(PrimitiveValue::FromString("0x1F"), PrimitiveValue::FromInt64(31));
         EXPECT_THROW(PrimitiveValue::FromString("pad"), NotImplementedException);
+        // Hex digits are the bits of a signed 64-bit value; a sign among them is no number.
+        EXPECT_EQ(PrimitiveValue::FromString("0xFFFFFFFFFFFFFFFF"), PrimitiveValue::FromInt64(-1));
+        EXPECT_EQ(PrimitiveValue::FromString(" 0x8000000000000000 "),
+                  PrimitiveValue::FromInt64(std::numeric_limits<int64_t>::min()));
+        EXPECT_THROW(PrimitiveValue::FromString("0x-5"), NotImplementedException);
+        EXPECT_THROW(PrimitiveValue::FromString("0x10000000000000000"), NotImplementedException);
+        // A character's text is the character itself, whatever its plane.
+        EXPECT_EQ(PrimitiveValue::FromChar(u'\u00e9').ToString(), "'\xC3\xA9'");
+        EXPECT_EQ(PrimitiveValue::FromChar(u'\u20ac').ToString(), "'\xE2\x82\xAC'");
         EXPECT_EQ(PrimitiveValue::FromInt64(300).ConvertTo(TypeCode::Byte), PrimitiveValue::FromByte(44));
         EXPECT_EQ(PrimitiveValue::FromSingle(-2.7f).ConvertTo(TypeCode::Int32), PrimitiveValue::FromInt32(-2));
         EXPECT_THROW(PrimitiveValue().ConvertTo(TypeCode(15)), ArgumentException);
