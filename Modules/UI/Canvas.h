@@ -64,6 +64,8 @@ namespace UI
         Canvas* GetParentCanvas() const { return m_Parent; }
         Canvas& GetRootCanvas();
         bool IsRootCanvas() const { return m_Parent == nullptr; }
+        // Between the component's removal or destruction starting and its object going away.
+        bool IsBeingDestroyed() const { return m_BeingDestroyed; }
         Canvas& GetSortingRoot();
         // The root's mode; a camera canvas without a resolvable camera counts as overlay.
         CanvasRenderMode GetRenderMode();

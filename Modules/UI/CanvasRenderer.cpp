@@ -126,8 +126,10 @@ namespace UI
             GameObject* gameObject = t->GetGameObjectPtr();
             if (gameObject == nullptr)
                 continue;
+            // A disabled canvas still holds the elements below it: they are hidden with it,
+            // not drawn by the canvas above.
             Canvas* canvas = gameObject->QueryComponent<Canvas>();
-            if (canvas != nullptr && canvas->IsAddedToManager())
+            if (canvas != nullptr && !canvas->IsBeingDestroyed())
                 return canvas;
         }
         return nullptr;

@@ -155,8 +155,8 @@ namespace UI
         uint64_t m_AlphaGroupVersion = 0;
     };
 
-    // The nearest canvas on the transform's game object or above it (enabled and active,
-    // not being destroyed); null when none.
+    // The nearest canvas on the transform's game object or above it, enabled or not (a
+    // disabled one hides its elements), unless it is being destroyed; null when none.
     Canvas* FindCanvasAbove(Transform* transform, bool includeSelf);
 
     DECLARE_REGISTER_CLASS(CanvasRenderer)

@@ -519,6 +519,23 @@ namespace
         EXPECT_EQ(GetCanvasManager()->GetCanvases(), std::vector<Canvas*>{nested});
     }
 
+    TEST_F(CanvasTest, ElementsOfADisabledNestedCanvasAreNotDrawnByTheCanvasAbove)
+    {
+        Material* material = ContentMaterial("UIDefault");
+        Canvas* root = MakeCanvas("Root", kRenderModeOverlay);
+        Canvas* nested = MakeCanvas("Nested", -1, TransformOf(*root));
+        MakeImage("Outer", TransformOf(*root), 0, 0, 10, 10, material);
+        MakeImage("Inner", TransformOf(*nested), 20, 0, 10, 10, material);
+        RunCanvasFrame();
+        EXPECT_EQ(VertexAlphas(*root).size() + VertexAlphas(*nested).size(), 8u);
+        nested->SetEnabled(false);
+        RunCanvasFrame();
+        EXPECT_EQ(VertexAlphas(*root).size(), 4u) << "the inner image stays with its own canvas";
+        nested->SetEnabled(true);
+        RunCanvasFrame();
+        EXPECT_EQ(VertexAlphas(*root).size() + VertexAlphas(*nested).size(), 8u);
+    }
+
     TEST_F(CanvasTest, RemovingARendererRebuildsWithoutIt)
     {
         Material* material = ContentMaterial("UIDefault");
