@@ -46,9 +46,15 @@ namespace
         }
         void SetFloatValue(ParticleSystem& system, int32_t index, float value) const override
         {
-            if (index >= 0 && size_t(index) < m_Rows.size())
-                m_Rows[size_t(index)].set(system, value);
+            if (index < 0 || size_t(index) >= m_Rows.size())
+                return;
+            // What the drawn particles read as they are drawn (colours, sheet frames, trails)
+            // waits for the geometry jobs too; each row still waits for the system's own job.
+            if (m_WaitsForGeometry)
+                system.SyncJobs(true);
+            m_Rows[size_t(index)].set(system, value);
         }
+        void SetWaitsForGeometry() { m_WaitsForGeometry = true; }
 
         void Add(std::string name, bool isBool, Getter get, Setter set)
         {
@@ -186,6 +192,7 @@ namespace
             Setter set;
         };
         std::vector<Row> m_Rows;
+        bool m_WaitsForGeometry = false;
     };
 
     InitialModule& Initial(ParticleSystem& s)
@@ -723,6 +730,9 @@ namespace
             FillUVTable(uv);
             FillTrailTable(trail);
             FillLightsTable(lights);
+            for (ModulePropertyTable* drawn :
+                 std::initializer_list<ModulePropertyTable*>{&color, &colorBySpeed, &uv, &trail})
+                drawn->SetWaitsForGeometry();
         }
         std::vector<const ModulePropertyTable*> InOrder() const
         {

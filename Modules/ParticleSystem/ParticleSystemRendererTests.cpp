@@ -2,6 +2,7 @@
 // stream list longer than the renderer holds), and the unknown streams it reports.
 
 #include "Modules/ParticleSystem/ParticleSystem.h"
+#include "Modules/ParticleSystem/ParticleSystemAnimationBinding.h"
 #include "Modules/ParticleSystem/ParticleSystemManager.h"
 #include "Modules/ParticleSystem/ParticleSystemModuleRegistration.h"
 #include "Modules/ParticleSystem/ParticleSystemRenderer.h"
@@ -1118,6 +1119,10 @@ namespace particle_renderer_tests
             // The next updates when the system left the list after the pass: they still wait.
             NextUpdatesNoneListed,
             Deactivation,
+            // A clip writing a property the drawn particles read (their colour), or one they
+            // do not (the start size).
+            AnimatedColour,
+            AnimatedSize,
         };
         struct Case
         {
@@ -1139,6 +1144,19 @@ namespace particle_renderer_tests
             {"own table, the next updates, none listed", JobPath::OwnTable, Sync::NextUpdatesNoneListed, true},
             {"render thread, the next updates, none listed", JobPath::RenderThread, Sync::NextUpdatesNoneListed, true},
             {"render thread, deactivation", JobPath::RenderThread, Sync::Deactivation, true},
+            {"own table, an animated colour", JobPath::OwnTable, Sync::AnimatedColour, true},
+            {"own table, an animated start size", JobPath::OwnTable, Sync::AnimatedSize, false},
+            {"render thread, an animated colour", JobPath::RenderThread, Sync::AnimatedColour, true},
+        };
+        const auto animate = [](ParticleSystem& system, const char* name)
+        {
+            const ParticleSystemPropertyBinding& binding = GetParticleSystemPropertyBinding();
+            GenericBinding generic;
+            ASSERT_TRUE(binding.GenerateBinding(name, false, generic));
+            BoundCurve bound;
+            bound.targetObject = &system;
+            ASSERT_NE(nullptr, binding.BindValue(system, generic, bound));
+            binding.SetFloatValue(bound, 0.5f);
         };
         ParticleSystemManager& manager = *GetParticleSystemManagerPtr();
         int n = 0;
@@ -1193,6 +1211,12 @@ namespace particle_renderer_tests
                 break;
             case Sync::Deactivation:
                 gameObject.SetActive(false);
+                break;
+            case Sync::AnimatedColour:
+                animate(*system, "ColorModule.gradient.maxColor.g");
+                break;
+            case Sync::AnimatedSize:
+                animate(*system, "InitialModule.startSize.scalar");
                 break;
             }
             if (renderThread)
