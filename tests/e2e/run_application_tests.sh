@@ -13,9 +13,10 @@ PROBE=$2/ProbeBundle.app
 LANDSCAPE=$2/LandscapeBundle.app
 DIAGNOSTICS=$2/DiagnosticsBundle.app
 ENGINE_API=$2/EngineApiBundle.app
+FIXED_DENSITY=$2/FixedDensityBundle.app
 WORK=$3
 source "$(dirname "$0")/player_test_lib.sh"
-for bundle in "$APP" "$PROBE" "$LANDSCAPE" "$DIAGNOSTICS" "$ENGINE_API"; do
+for bundle in "$APP" "$PROBE" "$LANDSCAPE" "$DIAGNOSTICS" "$ENGINE_API" "$FIXED_DENSITY"; do
     [ -f "$bundle/Data/level0" ] || { echo "no baked bundle at $bundle"; exit 1; }
 done
 # The whole line, exactly.
@@ -165,6 +166,14 @@ if run landscape-native-scale 0 --bundle "$LANDSCAPE" --home "$WORK/home-landsca
     expect_order "[Probe] screen frame=0 orientation=1 size=1079x1919" \
         "[Probe] screen frame=1 orientation=3 size=1919x1079" "host: frames=4 errors=0 exit=0"
     expect_count "[Probe] screen" 2
+fi
+
+# The probe scene at a fixed pixel density of 200 on a 401-DPI screen of native scale 2.608:
+# the scene wakes under the splash at the reduced size (2.608 x 200 / 401 of each side in
+# points) and keeps it once the engine view takes over.
+if run fixed-density 0 --bundle "$FIXED_DENSITY" --home "$WORK/home-fixed-density" --device iPhone10,2 --frames 50; then
+    expect_order "[Probe] screen frame=0 orientation=1 size=538x957" "host: frames=4 errors=0 exit=0"
+    expect_count "[Probe] screen" 1
 fi
 
 # The diagnostics bundle: a script's console output lands in the log as written; formatted
