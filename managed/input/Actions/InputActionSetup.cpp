@@ -258,6 +258,9 @@ namespace KolviEngine::InputSystem
         if (map.enabled())
             throw InvalidOperationException("map '" + map.name() + "' is enabled: action '" + name +
                                             "' cannot be added to it");
+        // The map finds actions by name and by id: a name that finds one is taken.
+        if (map.FindAction(name) != nullptr)
+            throw InvalidOperationException("map '" + map.name() + "' has an action found by '" + name + "' already");
         InputAction& action =
             map.AddAction(name, type, {}, binding.empty() ? interactions : std::string(),
                           binding.empty() ? processors : std::string(), std::move(expectedControlLayout));

@@ -91,6 +91,9 @@ namespace input_action_setup_tests
                      ArgumentException)
             << "groups without a binding";
         EXPECT_THROW(InputActionSetup::AddAction(map, "jump"), InvalidOperationException);
+        // A name the map finds as another action's id is taken too.
+        EXPECT_THROW(InputActionSetup::AddAction(map, "{" + jump.id() + "}"), InvalidOperationException);
+        EXPECT_EQ(map.actions().size(), 3u) << "Move, Jump, and Fire, added before its groups were refused";
 
         InputActionSetup::AddCompositeBinding(move, "1DAxis")
             .AddPart("negative", "<Keyboard>/a")
