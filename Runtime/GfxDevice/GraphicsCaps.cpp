@@ -110,8 +110,8 @@ GraphicsFormat GraphicsCaps::FindCompatibleFormat(GraphicsFormat format, int usa
                 continue;
             return candidate;
         }
-        return kFormatNone;
     }
+    // No format of the same make is usable: the usage's own fallback may still be.
     const GraphicsFormat compatible = GetCompatibleFormat(format, usage);
     return IsFormatSupportedForScripting(compatible, usage) ? compatible : kFormatNone;
 }

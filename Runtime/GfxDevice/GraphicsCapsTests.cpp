@@ -39,6 +39,8 @@ namespace
         EXPECT_EQ(kFormatRGBA8_UNorm, caps.FindCompatibleFormat(kFormatARGB8_UNorm, kUsageSample));
         // Signed and unsigned normalised formats are different classes.
         EXPECT_EQ(kFormatNone, caps.FindCompatibleFormat(kFormatRGBA8_SNorm, kUsageSample));
+        // Nothing of three bytes is usable: an uncompressed format still gets its usage's fallback.
+        EXPECT_EQ(kFormatRGBA8_UNorm, caps.FindCompatibleFormat(kFormatRGB8_UNorm, kUsageSample));
         // Rendering needs a render-texture-format equivalent: RG16_UNorm has one, RGB8 has none.
         Allow(kFormatRGB8_UNorm, kUsageRender);
         EXPECT_EQ(kFormatNone, caps.FindCompatibleFormat(kFormatRGB8_UNorm, kUsageRender));
