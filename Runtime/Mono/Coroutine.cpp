@@ -143,7 +143,8 @@ void Coroutine::ProcessCoroutineCurrent(Coroutine* coroutine)
     invocation.objectInstanceIDContextForException = behaviour->GetInstanceID();
     ScriptingExceptionPtr exception = nullptr;
     ScriptingObjectPtr value = invocation.Invoke(&exception);
-    if (exception != nullptr)
+    // A Current getter may stop the coroutine: a stopped record has nothing to queue on.
+    if (exception != nullptr || coroutine->behaviour == nullptr)
         return;
     if (value == nullptr)
     {
@@ -186,7 +187,9 @@ void Coroutine::HandleCoroutineReturnValue(Coroutine* coroutine, ScriptingObject
     {
         ++coroutine->refCount;
         Coroutine* child = nullptr;
-        if (!behaviour->CreateCoroutine(value, nullptr, &child))
+        // The enumerator's first step may stop this coroutine (StopAllCoroutines, deactivating
+        // the object): it is then neither linked nor queued, and lets go of the reference.
+        if (!behaviour->CreateCoroutine(value, nullptr, &child) || coroutine->behaviour == nullptr)
         {
             CleanupCoroutine(coroutine);
             return;

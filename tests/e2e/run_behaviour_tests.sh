@@ -38,6 +38,14 @@ if run_app lifecycle 0 --home "$WORK/home1" --frames 3; then
     expect_count "[SceneLoader] after first scene" 1
 fi
 
+# A coroutine whose nested enumerator stops every coroutine in its first step ends with it,
+# never resumed, and the player runs on.
+if run_app nested-stop 0 --home "$WORK/home-nested-stop" --frames 4; then
+    expect_order "[NestedStop] inner stopped the coroutines" "[NestedStop] frame=3 outerResumed=False" \
+        "host: frames=4 errors=0 exit=0"
+    expect_count "[NestedStop] inner stopped" 1
+fi
+
 # Serialized fields of a behaviour, baked from the scene description, are read back when
 # the scene loads: numbers, a flag, text, a vector, arrays and lists, nested classes, a
 # reference to another game object and a private [SerializeField] field.
