@@ -138,8 +138,7 @@ void Light::MainThreadCleanup()
     if (m_LightData != nullptr)
     {
         // The light's command buffers go with it, also from a block a cull result still holds.
-        if (RenderingEvents* events = m_LightData->GetRenderEventsIfAny())
-            events->RemoveAllCommandBuffers();
+        m_LightData->ClearCommandBuffers();
         m_LightData->Release();
         m_LightData = nullptr;
     }

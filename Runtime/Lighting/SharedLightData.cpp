@@ -58,6 +58,12 @@ RenderingEvents& SharedLightData::GetRenderEvents()
     return *m_RenderEvents;
 }
 
+void SharedLightData::ClearCommandBuffers()
+{
+    if (m_RenderEvents != nullptr)
+        m_RenderEvents->RemoveAllCommandBuffers();
+}
+
 SharedLightData* SharedLightData::Create(MemLabelId label)
 {
     return KOLVI_NEW(SharedLightData, label)(label);

@@ -147,6 +147,8 @@ class alignas(16) SharedLightData
     RenderingEvents& GetRenderEvents();
     // Null while no buffer was ever attached.
     RenderingEvents* GetRenderEventsIfAny() const { return m_RenderEvents; }
+    // Detaches the buffers of every light event (the owner's cleanup); the events stay.
+    void ClearCommandBuffers();
 
     // --- Operations ---
     // The reset values (leaves the cookie, the baking output and the matrices alone).

@@ -1,3 +1,5 @@
+#include "Runtime/Graphics/CommandBuffer/RenderingCommandBuffer.h"
+#include "Runtime/Graphics/CommandBuffer/RenderingEvents.h"
 #include "Runtime/Graphics/CubemapTexture.h"
 #include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Graphics/TextureModule.h"
@@ -251,6 +253,20 @@ namespace
         EXPECT_NEAR(data->m_FinalColor.r, 1.0f, 1e-5f);
         EXPECT_LT(data->m_FinalColor.b, data->m_FinalColor.g);
         EXPECT_LT(data->m_FinalColor.g, data->m_FinalColor.r);
+    }
+
+    TEST_F(SharedLightDataTest, ClearingCommandBuffersEmptiesEveryLightEvent)
+    {
+        data->ClearCommandBuffers();
+        EXPECT_EQ(data->GetRenderEventsIfAny(), nullptr);
+        RenderingCommandBuffer* buffer = KOLVI_NEW(RenderingCommandBuffer, kMemRenderer)(kMemRenderer);
+        data->GetRenderEvents().AddCommandBuffer(kLightEventBeforeShadowMap, buffer, ~0u);
+        data->GetRenderEvents().AddCommandBuffer(kLightEventAfterScreenspaceMask, buffer, ~0u);
+        buffer->Release();
+        ASSERT_EQ(data->GetRenderEvents().GetCommandBufferCount(), 2u);
+        data->ClearCommandBuffers();
+        EXPECT_EQ(data->GetRenderEvents().GetCommandBufferCount(), 0u);
+        EXPECT_EQ(data->GetRenderEvents().GetEventCount(), int(kLightEventCount));
     }
 
     TEST_F(SharedLightDataTest, AreaRangeAndBakeClass)
