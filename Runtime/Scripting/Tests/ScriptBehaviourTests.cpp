@@ -1,5 +1,6 @@
 #include "Runtime/Scripting/Tests/ScriptingTestFixture.h"
 
+#include "Runtime/Export/ExportBindings.h"
 #include "Runtime/GameCode/BehaviourManager.h"
 #include "Runtime/GameCode/GameObjectUtility.h"
 #include "Runtime/Mono/Coroutine.h"
@@ -283,6 +284,43 @@ TEST_F(ScriptingTest, Coroutine_StoppingOneThatYieldedAnEnumeratorStopsTheEnumer
     EXPECT_EQ(TestScriptEventsJoined(), "X.0 N.0");
     EXPECT_EQ(behaviour->GetActiveCoroutineCount(), running);
     EXPECT_EQ(Logs().size(), 0u);
+}
+
+// An enumerator whose first step stops the coroutine that yielded it, then ends: the stopped
+// coroutine is never resumed and nothing is left queued for it, whichever way it was stopped.
+TEST_F(ScriptingTest, Coroutine_StoppedByTheEnumeratorItYieldedEndsQuietly)
+{
+    struct Case
+    {
+        const char* name;
+        TestNestedStop way;
+    };
+    const Case cases[] = {
+        {"StopAllCoroutines", TestNestedStop::kStopAllCoroutines},
+        {"StopCoroutine by name", TestNestedStop::kStopCoroutineByName},
+        {"game object deactivated", TestNestedStop::kDeactivateGameObject},
+    };
+    // The script reaches and deactivates its game object through the bindings.
+    RegisterObjectBindings();
+    RegisterGameObjectBindings();
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        GameObject* go = MakeGameObject(c.name);
+        MonoBehaviour* behaviour = AddScriptComponent(*go, TestClass("CoroutineUser"));
+        RunFrame();
+        TestScriptEvents().clear();
+        Logs().clear();
+        TestNestedStopWay() = c.way;
+        const int running = c.way == TestNestedStop::kStopCoroutineByName ? behaviour->GetActiveCoroutineCount() : 0;
+        EXPECT_EQ(behaviour->StartCoroutineManaged("WaitsForOneThatStopsIt", nullptr), nullptr);
+        EXPECT_EQ(TestScriptEventsJoined(), "Y.0 S.0");
+        EXPECT_EQ(behaviour->GetActiveCoroutineCount(), running);
+        RunFrame();
+        RunFrame();
+        EXPECT_EQ(TestScriptEventsJoined(), "Y.0 S.0");
+        EXPECT_EQ(Logs().size(), 0u);
+    }
 }
 
 // The coroutine a stopped one waits for was started on its own: it goes on to its end, and the

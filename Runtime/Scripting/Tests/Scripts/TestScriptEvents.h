@@ -8,5 +8,13 @@
 std::vector<std::string>& TestScriptEvents();
 // Joined with ' ' for compact expectations.
 std::string TestScriptEventsJoined();
+// How CoroutineUser.StopsItsWaiter stops the coroutine that yielded it.
+enum class TestNestedStop
+{
+    kStopAllCoroutines,
+    kStopCoroutineByName,
+    kDeactivateGameObject,
+};
+TestNestedStop& TestNestedStopWay();
 // Calls every registration the test image needs once (keeps the image linked).
 void LinkTestScripts();

@@ -28,6 +28,12 @@ std::vector<std::string>& TestScriptEvents()
     return s_Events;
 }
 
+TestNestedStop& TestNestedStopWay()
+{
+    static TestNestedStop s_Way = TestNestedStop::kStopAllCoroutines;
+    return s_Way;
+}
+
 std::string TestScriptEventsJoined()
 {
     std::string joined;
@@ -152,6 +158,32 @@ namespace KolviTests
         Record("X.1");
     }
 
+    xk::Iterator CoroutineUser::WaitsForOneThatStopsIt()
+    {
+        Record("Y.0");
+        co_yield StopsItsWaiter().enumerator();
+        Record("Y.1");
+    }
+
+    xk::Iterator CoroutineUser::StopsItsWaiter()
+    {
+        using namespace xk::literals;
+        Record("S.0");
+        switch (TestNestedStopWay())
+        {
+        case TestNestedStop::kStopAllCoroutines:
+            StopAllCoroutines();
+            break;
+        case TestNestedStop::kStopCoroutineByName:
+            StopCoroutine(u"WaitsForOneThatStopsIt"_s);
+            break;
+        case TestNestedStop::kDeactivateGameObject:
+            get_gameObject()->SetActive(false);
+            break;
+        }
+        co_return;
+    }
+
     void Early::Update()
     {
         Record("E.Update");
@@ -215,6 +247,8 @@ XK_BEGIN_CLASS(KolviTests::CoroutineUser, "KolviTestScripts.dll", "KolviTests", 
     XK_METHOD(NullYields, xk::MA_Private)
     XK_METHOD(WaitsForStarted, xk::MA_Private)
     XK_METHOD(WaitsForNested, xk::MA_Private)
+    XK_METHOD(WaitsForOneThatStopsIt, xk::MA_Private)
+    XK_METHOD(StopsItsWaiter, xk::MA_Private)
 XK_END_CLASS()
 XK_BEGIN_CLASS(KolviTests::EarlyBase, "KolviTestScripts.dll", "KolviTests", "EarlyBase", xk::TA_Public)
     XK_CLASS_ATTRS(XK_ATTR(KolviEngine::DefaultExecutionOrder, -100))

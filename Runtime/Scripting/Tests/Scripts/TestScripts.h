@@ -63,6 +63,10 @@ namespace KolviTests
         xk::Iterator WaitsForStarted();
         // Yields NullYields' enumerator itself.
         xk::Iterator WaitsForNested();
+        // Yields an enumerator whose only step stops this coroutine, in the way
+        // TestNestedStopWay() names, and ends.
+        xk::Iterator WaitsForOneThatStopsIt();
+        xk::Iterator StopsItsWaiter();
     };
 
     // [DefaultExecutionOrder(-100)] on a base; the derived class inherits it.
