@@ -48,6 +48,34 @@ namespace
         EXPECT_EQ(kFormatRGB8_UNorm, caps.FindCompatibleFormat(kFormatRGB8_UNorm, kUsageRender));
     }
 
+    // A format whose search by properties finds nothing still takes its fallback when that is
+    // supported for the usage.
+    TEST_F(GraphicsCapsTest, FindCompatibleFormatTakesTheFallbackWhenTheSearchFindsNothing)
+    {
+        struct Case
+        {
+            const char* name;
+            GraphicsFormat allowed;
+            int usage;
+            GraphicsFormat asked;
+            GraphicsFormat expected;
+        };
+        const Case cases[] = {
+            // Three components: no supported relative, the group's RGBA row is the fallback.
+            {"RGB8 to RGBA8", kFormatRGBA8_UNorm, kUsageSample, kFormatRGB8_UNorm, kFormatRGBA8_UNorm},
+            // RGB8_SRGB -> RGBA8_SRGB -> RGBA8_UNorm, though the search would take no linear one.
+            {"sRGB chain", kFormatRGBA8_UNorm, kUsageSample, kFormatRGB8_SRGB, kFormatRGBA8_UNorm},
+            {"fallback unsupported", kFormatRGBA8_UNorm, kUsageRender, kFormatRGB8_UNorm, kFormatNone},
+            {"no fallback", kFormatRGBA8_UNorm, kUsageSample, kFormatD16_UNorm, kFormatNone},
+        };
+        for (const Case& c : cases)
+        {
+            SetUp();
+            Allow(c.allowed, c.usage);
+            EXPECT_EQ(c.expected, caps.FindCompatibleFormat(c.asked, kUsageSample)) << c.name;
+        }
+    }
+
     TEST_F(GraphicsCapsTest, DefaultFormatsAndDeferredFlags)
     {
         Allow(kFormatRGBA32_SFloat, kUsageRender);
