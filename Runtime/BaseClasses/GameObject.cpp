@@ -280,6 +280,11 @@ void GameObject::GetChildren(std::vector<GameObject*>& out) const
     GameObjectHierarchyService::Get().Children(*this, out);
 }
 
+void GameObject::GetChildSlots(std::vector<GameObject*>& out) const
+{
+    GameObjectHierarchyService::Get().ChildSlots(*this, out);
+}
+
 uint64_t GameObject::GetSceneHandle() const
 {
     return GameObjectHierarchyService::Get().SceneHandle(*this);

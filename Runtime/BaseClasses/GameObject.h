@@ -136,6 +136,8 @@ class GameObject : public Object
     // Hierarchy helpers over the hooks.
     GameObject* GetParent() const;
     void GetChildren(std::vector<GameObject*>& out) const;
+    // As GetChildren, with null for a child not loaded yet.
+    void GetChildSlots(std::vector<GameObject*>& out) const;
 
     // Active game objects by tag, in activation order.
     static GameObject* FindGameObjectWithTag(uint32_t tag);

@@ -99,7 +99,7 @@ namespace
         bool VisitChildren(GameObject& gameObject)
         {
             std::vector<GameObject*> children;
-            gameObject.GetChildren(children);
+            gameObject.GetChildSlots(children);
             for (GameObject* child : children)
             {
                 if (child == nullptr)

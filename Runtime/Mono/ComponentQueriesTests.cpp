@@ -216,6 +216,46 @@ namespace
         EXPECT_STREQ(ScriptingClassGetName(ScriptingObjectGetClass(exception)), "ArgumentException");
     }
 
+    // A child slot whose transform or game object is not loaded yet ends a search that reaches it
+    // with an exception; a search that ends before it, or never walks the children, answers as usual.
+    TEST_F(ComponentQueryTest, HalfLoadedHierarchyRaisesInvalidOperation)
+    {
+        Transform* withoutGameObject = CreateObjectFromCode<Transform>();
+        for (Transform* slot : {static_cast<Transform*>(nullptr), withoutGameObject})
+        {
+            SCOPED_TRACE(slot == nullptr ? "no transform" : "no game object");
+            a->QueryComponent<Transform>()->GetChildrenInternal().push_back(slot);
+            Scripting::ComponentQuery query;
+            query.gameObject = root;
+            query.type = TypeOf("QueryBase");
+            query.recursive = true;
+            query.useSearchType = true;
+            ScriptingExceptionPtr exception = nullptr;
+            EXPECT_EQ(Scripting::GetComponentsOfType(query, &exception), nullptr);
+            EXPECT_NE(exception, nullptr);
+            if (exception != nullptr)
+            {
+                EXPECT_STREQ(ScriptingClassGetName(ScriptingObjectGetClass(exception)), "InvalidOperationException");
+                ScriptingInvocation message(exception, "get_Message");
+                ScriptingExceptionPtr none = nullptr;
+                EXPECT_STREQ(ScriptingStringToCoreString(message.Invoke(&none)).c_str(),
+                             "Accessing game object transform hiearchy before loading of scene has completed. This "
+                             "is not allowed.");
+            }
+
+            exception = nullptr;
+            query.single = true;
+            EXPECT_EQ(Describe(Scripting::GetComponentsOfType(query, &exception)), "Root:QueryBase");
+            EXPECT_EQ(exception, nullptr);
+            query.single = false;
+            query.recursive = false;
+            EXPECT_EQ(DescribeArray(Scripting::GetComponentsOfType(query, &exception)), "Root:QueryBase");
+            EXPECT_EQ(exception, nullptr);
+            a->QueryComponent<Transform>()->GetChildrenInternal().pop_back();
+        }
+        Object::DestroyAndFree(withoutGameObject);
+    }
+
     TEST_F(ComponentQueryTest, ManagedLookupsReachTheSearch)
     {
         ScriptingObjectPtr rootWrapper = Scripting::GetManagedWrapperForObject(root);

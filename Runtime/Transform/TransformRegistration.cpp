@@ -220,6 +220,15 @@ namespace
                     out.push_back(child->GetGameObjectPtr());
         }
 
+        void ChildSlots(const GameObject& gameObject, std::vector<GameObject*>& out) override
+        {
+            Transform* t = TransformOf(gameObject);
+            if (t == nullptr)
+                return;
+            for (Transform* child : t->GetChildren())
+                out.push_back(child != nullptr ? child->GetGameObjectPtr() : nullptr);
+        }
+
         uint64_t SceneHandle(const GameObject& gameObject) override
         {
             Transform* t = TransformOf(gameObject);

@@ -32,6 +32,9 @@ class GameObjectHierarchyService
     virtual GameObject* Parent(const GameObject& gameObject) = 0;
     // Appends the child game objects in order.
     virtual void Children(const GameObject& gameObject, std::vector<GameObject*>& out) = 0;
+    // Appends one entry per child slot in order, null where the child's transform or game
+    // object is not loaded yet (a scene still loading), for callers that must tell.
+    virtual void ChildSlots(const GameObject& gameObject, std::vector<GameObject*>& out) { Children(gameObject, out); }
     // The 64-bit handle of the game object's scene, -1 when none.
     virtual uint64_t SceneHandle(const GameObject& gameObject) = 0;
     // Before a game object is destroyed: a root leaves its scene's root list, its
