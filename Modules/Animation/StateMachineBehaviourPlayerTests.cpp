@@ -6,6 +6,7 @@
 #include "Runtime/Core/Services/IAnimation.h"
 #include "Runtime/Mono/MonoScriptCache.h"
 #include "Modules/Animation/AnimationScriptingClasses.h"
+#include "Modules/Animation/Director/AnimationClipPlayable.h"
 #include "Modules/Animation/Director/AnimationPlayable.h"
 #include "Modules/Animation/Director/AnimatorControllerPlayable.h"
 #include "Runtime/Director/Core/DirectorManager.h"
@@ -311,6 +312,29 @@ namespace behaviour_message_tests
         ASSERT_NE(output, nullptr);
         EXPECT_TRUE(output->IsOutputOfType(classes.animationPlayableOutput));
         EXPECT_FALSE(output->IsOutputOfType(classes.animationClipPlayable));
+        DestroyDirectorManager();
+    }
+
+    // An animation playable answers for its own managed class and, through the base playable's
+    // test, for the core Playable class every playable is; for another playable class it does not.
+    TEST_F(BehaviourMessageTest, AnAnimationPlayableIsOfItsOwnClassAndOfTheBasePlayableClass)
+    {
+        const AnimationScriptingClasses& classes = GetAnimationScriptingClasses();
+        ASSERT_NE(classes.animationClipPlayable, nullptr);
+        ScriptingClassPtr playable =
+            LookupScriptingClass("KolviEngine.CoreModule.dll", "KolviEngine.Playables", "Playable");
+        ASSERT_NE(playable, nullptr);
+        DestroyDirectorManager();
+        DirectorManager& director = CreateDirectorManager();
+        PlayableGraph* graph = director.CreateGraph("Playables");
+        ASSERT_NE(graph, nullptr);
+        AnimationClipPlayable* clip = CreatePlayable<AnimationClipPlayable>(*graph, kAnimationOutputKind, 0);
+        ASSERT_NE(clip, nullptr);
+        EXPECT_EQ(clip->GetPlayableType(), classes.animationClipPlayable);
+        EXPECT_TRUE(clip->IsPlayableOfType(classes.animationClipPlayable));
+        EXPECT_TRUE(clip->IsPlayableOfType(playable));
+        EXPECT_FALSE(clip->IsPlayableOfType(classes.animationMixerPlayable));
+        EXPECT_FALSE(clip->IsPlayableOfType(nullptr));
         DestroyDirectorManager();
     }
 } // namespace behaviour_message_tests

@@ -269,3 +269,11 @@ ScriptingClassPtr AnimationPlayable::GetPlayableType() const
         return klass;
     return Playable::GetPlayableType();
 }
+
+bool AnimationPlayable::IsPlayableOfType(ScriptingClassPtr klass) const
+{
+    ScriptingClassPtr own = GetManagedAnimationType();
+    if (own != nullptr && klass == own)
+        return true;
+    return IsOfBasePlayableType(klass);
+}

@@ -144,6 +144,8 @@ class AnimationPlayable : public Playable
     // table); kinds without one answer as plain playables.
     virtual ScriptingClassPtr GetManagedAnimationType() const { return nullptr; }
     ScriptingClassPtr GetPlayableType() const override;
+    // Its own managed type; any other class goes to the base playable's test.
+    bool IsPlayableOfType(ScriptingClassPtr klass) const override;
 
     // Input `index` followed through non-animation playables; null when none is reached.
     AnimationPlayable* GetAnimationInput(int32_t index) const

@@ -408,10 +408,19 @@ ScriptingClassPtr Playable::GetPlayableType() const
     return ManagedPlayableClass();
 }
 
+bool Playable::IsClassOrBase(ScriptingClassPtr own, ScriptingClassPtr klass)
+{
+    return own != nullptr && klass != nullptr && (own == klass || ScriptingClassIsSubclassOf(own, klass));
+}
+
 bool Playable::IsPlayableOfType(ScriptingClassPtr klass) const
 {
-    ScriptingClassPtr own = GetPlayableType();
-    return own != nullptr && klass != nullptr && (own == klass || ScriptingClassIsSubclassOf(own, klass));
+    return IsClassOrBase(GetPlayableType(), klass);
+}
+
+bool Playable::IsOfBasePlayableType(ScriptingClassPtr klass) const
+{
+    return IsClassOrBase(Playable::GetPlayableType(), klass);
 }
 
 void Playable::OnDestroy()

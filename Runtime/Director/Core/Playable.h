@@ -195,6 +195,7 @@ class Playable
     // The managed type of the playable: its script class, else the managed Playable type
     // (null when the managed runtime has none).
     virtual ScriptingClassPtr GetPlayableType() const;
+    // Whether `klass` is the playable's managed type or a base of it.
     virtual bool IsPlayableOfType(ScriptingClassPtr klass) const;
     virtual void OnPlayerPause(bool paused) {}
     virtual void OnPlayStateChanged(int32_t state) {}
@@ -339,6 +340,11 @@ class Playable
     uint64_t m_LastFrameID = ~uint64_t(0);
 
   protected:
+    // The base playable's test: `klass` against its script class or the managed Playable type,
+    // whatever type a derived kind reports.
+    bool IsOfBasePlayableType(ScriptingClassPtr klass) const;
+    static bool IsClassOrBase(ScriptingClassPtr own, ScriptingClassPtr klass);
+
     // What the prepare walk reads of each playable comes first, within one cache line of a
     // playable's (line-aligned) start: flags, inputs, speed, delay and play states.
     uint32_t m_Flags = kInitialFlags;
