@@ -189,6 +189,7 @@ void Light::UpdateFlare()
         m_FlareHandle = -1;
         return;
     }
+    EnsureTransformUpToDate(*this);
     if (m_FlareHandle < 0)
         m_FlareHandle = flares.AddFlare();
     if (m_FlareHandle < 0)

@@ -304,6 +304,19 @@ namespace
         EXPECT_EQ(light->GetFlareHandle(), -1);
     }
 
+    // The flare is handed the light's transform, so the light's own view of it must not lag.
+    TEST_F(LightTest, AFlareUpdateBringsAMovedLightUpToDate)
+    {
+        RecordingFlares flares;
+        ScopedService<LightFlareService> installed(&flares);
+        Light* light = MakeLight("Flared", kLightPoint, Vector3f(1, 2, 3));
+        light->QueryComponent<Transform>()->SetLocalPosition(Vector3f(4, 5, 6));
+        ASSERT_FALSE(GetLightManager().IsTransformUpToDate(*light));
+        light->SetFlareInstanceID(77);
+        EXPECT_TRUE(GetLightManager().IsTransformUpToDate(*light));
+        EXPECT_EQ(light->GetLightData().GetWorldPosition(), Vector3f(4, 5, 6));
+    }
+
     TEST_F(LightTest, ALinearProjectGivesTheFlareTheGammaEncodingOfTheFinalColour)
     {
         RecordingFlares flares;
