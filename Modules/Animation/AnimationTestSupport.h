@@ -114,13 +114,7 @@ namespace animation_test
     // The object's stored bytes as the stream writer writes them.
     template <class T> std::vector<uint8_t> WriteObject(T& object, uint32_t flags = 0)
     {
-        std::vector<uint8_t> bytes;
-        MemoryCacheWriter sink(bytes);
-        BinaryStreamWrite writer;
-        writer.Init(flags).InitWrite(sink);
-        object.VirtualRedirectTransfer(writer);
-        writer.GetCachedWriter().CompleteWriting();
-        return bytes;
+        return ObjectBytesOf(object, flags);
     }
 
     // A tree of the tree's own (not the process cache's: tests change versions in it).

@@ -3,6 +3,7 @@
 #include "Runtime/Transform/RectTransform.h"
 #include "Runtime/Transform/Transform.h"
 #include "Runtime/Transform/TransformTestFixture.h"
+#include "Runtime/Serialize/Tests/StoredBytes.h"
 
 #include <gtest/gtest.h>
 
@@ -17,13 +18,7 @@ namespace
 {
     template <class T> std::vector<uint8_t> WriteObject(T& object, uint32_t flags)
     {
-        std::vector<uint8_t> bytes;
-        MemoryCacheWriter sink(bytes);
-        BinaryStreamWrite writer;
-        writer.Init(flags).InitWrite(sink);
-        object.VirtualRedirectTransfer(writer);
-        writer.GetCachedWriter().CompleteWriting();
-        return bytes;
+        return ObjectBytesOf(object, flags);
     }
 
     template <class T> size_t ReadObject(T& object, const std::vector<uint8_t>& bytes, uint32_t flags)

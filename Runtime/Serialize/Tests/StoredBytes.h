@@ -19,3 +19,15 @@ template <class Stored> std::vector<uint8_t> StoredBytesOf(Stored& stored, uint3
     writer.GetCachedWriter().CompleteWriting();
     return bytes;
 }
+
+// The same for an engine object, through its class's own transfer.
+template <class Stored> std::vector<uint8_t> ObjectBytesOf(Stored& object, uint32_t flags = 0)
+{
+    std::vector<uint8_t> bytes;
+    MemoryCacheWriter sink(bytes);
+    BinaryStreamWrite writer;
+    writer.Init(flags).InitWrite(sink);
+    object.VirtualRedirectTransfer(writer);
+    writer.GetCachedWriter().CompleteWriting();
+    return bytes;
+}
