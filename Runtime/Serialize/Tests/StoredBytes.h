@@ -9,25 +9,24 @@
 #include <cstdint>
 #include <vector>
 
-template <class Stored> std::vector<uint8_t> StoredBytesOf(Stored& stored, uint32_t flags = 0)
+template <class Write> std::vector<uint8_t> BytesWrittenBy(Write write, uint32_t flags)
 {
     std::vector<uint8_t> bytes;
     MemoryCacheWriter sink(bytes);
     BinaryStreamWrite writer;
     writer.Init(flags).InitWrite(sink);
-    stored.Transfer(writer);
+    write(writer);
     writer.GetCachedWriter().CompleteWriting();
     return bytes;
+}
+
+template <class Stored> std::vector<uint8_t> StoredBytesOf(Stored& stored, uint32_t flags = 0)
+{
+    return BytesWrittenBy([&](BinaryStreamWrite& writer) { stored.Transfer(writer); }, flags);
 }
 
 // The same for an engine object, through its class's own transfer.
 template <class Stored> std::vector<uint8_t> ObjectBytesOf(Stored& object, uint32_t flags = 0)
 {
-    std::vector<uint8_t> bytes;
-    MemoryCacheWriter sink(bytes);
-    BinaryStreamWrite writer;
-    writer.Init(flags).InitWrite(sink);
-    object.VirtualRedirectTransfer(writer);
-    writer.GetCachedWriter().CompleteWriting();
-    return bytes;
+    return BytesWrittenBy([&](BinaryStreamWrite& writer) { object.VirtualRedirectTransfer(writer); }, flags);
 }
