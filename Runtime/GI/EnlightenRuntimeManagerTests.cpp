@@ -78,6 +78,10 @@ namespace
             m_Settings = Object::Produce<LightmapSettings>();
             m_Settings->Reset();
             m_Settings->GetWritableGISettings().m_EnableRealtimeLightmaps = true;
+            // These tests expect one update to finish what it starts. Under the default budget of
+            // 8 ms a loaded machine sees the last albedo render cross it, and the frame then stops
+            // before the lights as the budget says it should.
+            m_Settings->GetWritableGISettings().m_RealtimeGIParameter = 60 * 1000;
             SetManagerInContext(kLightmapSettings, m_Settings);
             for (MeshRenderer*& renderer : m_Renderers)
                 renderer = Object::Produce<MeshRenderer>();
