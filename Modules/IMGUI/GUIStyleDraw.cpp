@@ -100,10 +100,22 @@ namespace
         return t != nullptr ? Vector2f(float(t->GetDataWidth()), float(t->GetDataHeight())) : Vector2f(0, 0);
     }
 
+    // The scale text is laid out at: the device's pixels per point times the clip's scale.
+    float TextScale(const GUIState& state)
+    {
+        return state.pixelsPerPoint * state.clipState.scale;
+    }
+
+    // The colour a measured text is laid out in: that of its normal state.
+    ColorRGBAf MeasureColor(const GUIStyle& style, const GUIState& state)
+    {
+        return Disabled(Times(Times(state.color, state.contentColor), style.m_Normal.m_TextColor), state);
+    }
+
     // The cached generator of the content's text in rect (the padded rectangle is derived
-    // here); null without text or font.
-    TextMeshGenerator* Generator(const GUIStyle& style, const GUIState& state, const Rectf& rect,
-                                 const GUIContentData& content, const ColorRGBAf& color, bool forMeasure)
+    // here) at `scale`; null without text or font.
+    TextMeshGenerator* Generator(const GUIStyle& style, float scale, const Rectf& rect, const GUIContentData& content,
+                                 const ColorRGBAf& color, bool forMeasure)
     {
         if (content.text.empty() || style.m_ImagePosition == int32_t(GUIImagePosition::kImageOnly))
             return nullptr;
@@ -128,7 +140,6 @@ namespace
             if (forMeasure && wrap <= 0.0f)
                 wrap = 0.0f;
         }
-        const float scale = state.pixelsPerPoint * state.clipState.scale;
         const int32_t size = StyleFontSize(style, font);
         // Through the text module where it runs (the player); a test without the module reaches the cache itself.
         if (TextRendering::ITextRendering* text = TextRendering::GetTextRendering(); text && font->GetOwner())
@@ -180,7 +191,7 @@ namespace
                           const ColorRGBAf& textColor)
     {
         LaidOut out;
-        out.generator = Generator(style, state, rect, content, textColor, false);
+        out.generator = Generator(style, TextScale(state), rect, content, textColor, false);
         const Vector2f textSize =
             out.generator != nullptr ? Vector2f(out.generator->GetTextRect().width, out.generator->GetTextRect().height)
                                      : Vector2f(0, 0);
@@ -232,7 +243,7 @@ namespace
         q.on = flags.on;
         q.hasKeyboardFocus = flags.hasKeyboardFocus;
         q.guiEnabled = state.enabled != 0;
-        return GetStyleState(style, SelectStyleState(style, q));
+        return GetStyleState(style, SelectStyleState(style, q, [](int32_t id) { return TextureOf(id) != nullptr; }));
     }
 
     Rectf DrawingRect(const GUIStyle& style, Rectf position)
@@ -310,12 +321,7 @@ namespace GUIStyleDraw
                     return font->GetImpl();
         FontImpl* builtin = FontImpl::GetDefaultFont();
         if (builtin == nullptr)
-        {
-            static bool s_Reported = false;
-            if (!s_Reported)
-                ErrorString("Couldn't load default font or font material!");
-            s_Reported = true;
-        }
+            ErrorString("Couldn't load default font or font material!");
         return builtin;
     }
 
@@ -369,7 +375,7 @@ namespace GUIStyleDraw
     Vector2f GetCursorPixelPosition(GUIStyle& style, GUIState& state, const Rectf& position,
                                     const GUIContentData& content, int32_t index)
     {
-        TextMeshGenerator* g = Generator(style, state, position, content, ColorRGBAf(1, 1, 1, 1), false);
+        TextMeshGenerator* g = Generator(style, TextScale(state), position, content, ColorRGBAf(1, 1, 1, 1), false);
         const Vector2f offset = style.m_ContentOffset + style.m_ClipOffset;
         if (g == nullptr)
             return Vector2f(0, 0);
@@ -382,7 +388,7 @@ namespace GUIStyleDraw
     int32_t GetCursorStringIndex(GUIStyle& style, GUIState& state, const Rectf& position, const GUIContentData& content,
                                  const Vector2f& point)
     {
-        TextMeshGenerator* g = Generator(style, state, position, content, ColorRGBAf(1, 1, 1, 1), false);
+        TextMeshGenerator* g = Generator(style, TextScale(state), position, content, ColorRGBAf(1, 1, 1, 1), false);
         if (g == nullptr)
             return 0;
         const Rectf rect = Snap(RemoveOffset(position, style.m_Padding));
@@ -395,7 +401,7 @@ namespace GUIStyleDraw
     std::string GetSelectedRenderedText(GUIStyle& style, GUIState& state, const Rectf& position,
                                         const GUIContentData& content, int32_t first, int32_t last)
     {
-        TextMeshGenerator* g = Generator(style, state, position, content, ColorRGBAf(1, 1, 1, 1), false);
+        TextMeshGenerator* g = Generator(style, TextScale(state), position, content, ColorRGBAf(1, 1, 1, 1), false);
         if (g == nullptr)
             return std::string();
         TextRendering::ITextRendering* module = TextRendering::GetTextRendering();
@@ -517,10 +523,9 @@ namespace GUIStyleDraw
     {
         if (style.m_FixedWidth != 0 && style.m_FixedHeight != 0)
             return Vector2f(style.m_FixedWidth, style.m_FixedHeight);
-        const ColorRGBAf color =
-            Disabled(Times(Times(state.color, state.contentColor), style.m_Normal.m_TextColor), state);
         Vector2f t(0, 0);
-        if (TextMeshGenerator* g = Generator(style, state, Rectf(0, 0, 0, 0), content, color, true))
+        if (TextMeshGenerator* g =
+                Generator(style, TextScale(state), Rectf(0, 0, 0, 0), content, MeasureColor(style, state), true))
             t = Vector2f(g->GetTextRect().width, g->GetTextRect().height);
         Vector2f i = ImageSize(style, content);
         const float maxW = constraints.x, maxH = constraints.y;
@@ -609,7 +614,7 @@ namespace GUIStyleDraw
             return style.m_FixedHeight;
         float t = 0;
         if (TextMeshGenerator* g =
-                Generator(style, state, Rectf(0, 0, width, 1000), content, ColorRGBAf(1, 1, 1, 1), true))
+                Generator(style, TextScale(state), Rectf(0, 0, width, 1000), content, MeasureColor(style, state), true))
             t = g->GetTextRect().height;
         const Vector2f i = ImageSize(style, content);
         float h = t;
@@ -638,11 +643,13 @@ namespace GUIStyleDraw
             minWidth = maxWidth = style.m_FixedWidth;
             return;
         }
+        // The widths of the unwrapped text, laid out in white at the device's pixels per point
+        // alone.
         GUIStyle unwrapped = style;
         unwrapped.m_WordWrap = false;
         float lo = 0, hi = 0;
         if (TextMeshGenerator* g =
-                Generator(unwrapped, state, Rectf(0, 0, 0, 0), content, ColorRGBAf(1, 1, 1, 1), true))
+                Generator(unwrapped, state.pixelsPerPoint, Rectf(0, 0, 0, 0), content, ColorRGBAf(1, 1, 1, 1), true))
         {
             hi = g->GetTextRect().width;
             lo = style.m_WordWrap ? std::min(hi, 32.0f) : hi;

@@ -2,12 +2,29 @@
 // the cursor bar at the right edge, and the composition underline over several lines.
 #include "Modules/IMGUI/GUIStyleDraw.h"
 
+#include "Modules/IMGUI/GUIState.h"
+#include "Modules/TextRendering/Public/FontAssetTestFixture.h"
+#include "Runtime/BaseClasses/ManagerContext.h"
+#include "Runtime/Input/TimeManager.h"
+#include "Runtime/Logging/LogAssert.h"
+
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 namespace gui_style_draw_tests
 {
+    std::vector<std::string>& DrawTestLog()
+    {
+        static std::vector<std::string> s_Log;
+        return s_Log;
+    }
+    void CaptureDrawTestLog(const LogEntry& entry, LogType, bool)
+    {
+        DrawTestLog().emplace_back(entry.message);
+    }
+
     void ExpectDrawnRect(const Rectf& r, float x, float y, float w, float h)
     {
         EXPECT_FLOAT_EQ(r.x, x);
@@ -61,5 +78,85 @@ namespace gui_style_draw_tests
             GUIStyleDraw::CompositionUnderline(Vector2f(20, 0), Vector2f(40, 51), 50.5f, content);
         ASSERT_EQ(tall.size(), 2u);
         ExpectDrawnRect(tall[1], 10, 51 + 0.95f * 50.5f - 0.03f * 50.5f, 30, 0.03f * 50.5f);
+    }
+
+    TEST(GUIStyleDraw, EveryLookUpThatFindsNoFontAtAllSaysSo)
+    {
+        GUIStyle style;
+        if (GUIStyleDraw::CurrentFont(style) != nullptr)
+            GTEST_SKIP() << "this binary has a built-in default font";
+        DrawTestLog().clear();
+        RegisterLogCallback(&CaptureDrawTestLog);
+        EXPECT_EQ(GUIStyleDraw::GetLineHeight(style), 0.0f);
+        EXPECT_EQ(GUIStyleDraw::GetLineHeight(style), 0.0f);
+        UnregisterLogCallback(&CaptureDrawTestLog);
+        size_t said = 0;
+        for (const std::string& m : DrawTestLog())
+            said += m == "Couldn't load default font or font material!" ? 1 : 0;
+        EXPECT_EQ(said, 2u);
+    }
+
+    // Measures against a real font: which layout each one asks the generator cache for.
+    class GUIStyleMeasureTest : public font_tests::FontAssetTest
+    {
+      protected:
+        void SetUp() override
+        {
+            FontAssetTest::SetUp();
+            RegisterClass_TimeManager();
+            m_Time = Object::Produce<TimeManager>();
+            m_Time->Reset();
+            SetManagerInContext(kTimeManager, m_Time);
+            m_Font = NewDynamicFont(16);
+            m_Style.m_Font = m_Font->GetInstanceID();
+            m_Style.m_Normal.m_TextColor = ColorRGBAf(1, 0, 0, 1);
+            CreateGUIStates();
+        }
+        void TearDown() override
+        {
+            DestroyGUIStates();
+            TextMeshGenerator::DeleteAll();
+            SetManagerInContext(kTimeManager, nullptr);
+            Object::DestroyAndFree(m_Time);
+            FontAssetTest::TearDown();
+        }
+        // Whether the cache already holds the unwrapped layout of `text` in `color` at `scale`.
+        bool Cached(const std::u16string& text, ColorRGBA32 color, float scale, float wrap = 0.0f)
+        {
+            const size_t before = TextMeshGenerator::CachedCount();
+            TextMeshGenerator::Get(text, m_Font->GetImpl(), 0, 0, true, true, color, 16, 0, 5, wrap, 16.0f, 1.0f,
+                                   scale);
+            return TextMeshGenerator::CachedCount() == before;
+        }
+
+        TimeManager* m_Time = nullptr;
+        TextRendering::Font* m_Font = nullptr;
+        GUIStyle m_Style;
+    };
+
+    TEST_F(GUIStyleMeasureTest, MeasuresLayTextOutInTheNormalColourAndMinMaxAtThePixelsPerPointAlone)
+    {
+        GUIState& state = GetGUIState();
+        state.pixelsPerPoint = 1.0f;
+        state.clipState.scale = 2.0f;
+        GUIContentData content;
+        const ColorRGBA32 red(255, 0, 0, 255), white(255, 255, 255, 255);
+
+        content.text = u"Size";
+        GUIStyleDraw::CalcSize(m_Style, state, content);
+        EXPECT_TRUE(Cached(content.text, red, 2.0f));
+
+        content.text = u"Height";
+        GUIStyleDraw::CalcHeight(m_Style, state, content, 200.0f);
+        EXPECT_TRUE(Cached(content.text, red, 2.0f));
+        EXPECT_FALSE(Cached(content.text, white, 2.0f));
+
+        content.text = u"Widths";
+        float minWidth = -1, maxWidth = -1;
+        GUIStyleDraw::CalcMinMaxWidth(m_Style, state, content, minWidth, maxWidth);
+        EXPECT_TRUE(Cached(content.text, white, 1.0f));
+        EXPECT_FALSE(Cached(content.text, white, 2.0f));
+        EXPECT_GT(maxWidth, 0.0f);
+        EXPECT_FLOAT_EQ(minWidth, maxWidth);
     }
 } // namespace gui_style_draw_tests

@@ -30,7 +30,7 @@ namespace GUIStyleFuzz
             q.on = bits & 4;
             q.hasKeyboardFocus = bits & 8;
             q.guiEnabled = bits & 16;
-            GetStyleState(style, SelectStyleState(style, q));
+            GetStyleState(style, SelectStyleState(style, q, [](int32_t id) { return id % 2 == 0; }));
         }
         LayoutGUIContent(Rectf(0, 0, 100, 40), Vector2f(16, 16), Vector2f(50, 12),
                          GUIImagePosition(style.m_ImagePosition & 3), style.m_Alignment, style.m_ContentOffset);

@@ -5,10 +5,6 @@
 
 namespace
 {
-    bool GUIStyleStatePresent(const GUIStyle& style, GUIStyleStateIndex index)
-    {
-        return GetStyleState(style, index).m_Background != 0;
-    }
 
     Vector2f ScaledGUIImage(Vector2f image, float factor)
     {
@@ -40,40 +36,45 @@ const GUIStyleState& GetStyleState(const GUIStyle& style, GUIStyleStateIndex ind
     }
 }
 
-GUIStyleStateIndex SelectStyleState(const GUIStyle& style, const GUIStateQuery& q)
+GUIStyleStateIndex SelectStyleState(const GUIStyle& style, const GUIStateQuery& q, GUIBackgroundResolves resolves)
 {
+    auto GUIStyleStatePresent = [&style, resolves](GUIStyleStateIndex index)
+    {
+        const int32_t background = GetStyleState(style, index).m_Background;
+        return background != 0 && resolves(background);
+    };
     const int32_t base = q.on ? 4 : 0;
     auto member = [base](int32_t i) { return static_cast<GUIStyleStateIndex>(base + i); };
     const GUIStyleStateIndex normal = member(0), hover = member(1), active = member(2), focused = member(3);
 
     bool hasCandidate = false;
     GUIStyleStateIndex candidate = normal;
-    if (q.isHover && GUIStyleStatePresent(style, hover))
+    if (q.isHover && GUIStyleStatePresent(hover))
     {
         candidate = hover;
         hasCandidate = true;
     }
     if (q.hasKeyboardFocus)
     {
-        if (GUIStyleStatePresent(style, focused))
+        if (GUIStyleStatePresent(focused))
         {
             candidate = focused;
             hasCandidate = true;
         }
-        else if (GUIStyleStatePresent(style, hover))
+        else if (GUIStyleStatePresent(hover))
         {
             candidate = hover;
             hasCandidate = true;
         }
     }
-    if (q.isHover && q.isActive && GUIStyleStatePresent(style, active))
+    if (q.isHover && q.isActive && GUIStyleStatePresent(active))
     {
         candidate = active;
         hasCandidate = true;
     }
-    if (!q.guiEnabled || !hasCandidate || (q.on && !GUIStyleStatePresent(style, candidate)))
+    if (!q.guiEnabled || !hasCandidate || (q.on && !GUIStyleStatePresent(candidate)))
         candidate = normal;
-    return GUIStyleStatePresent(style, candidate) ? candidate : GUIStyleStateIndex::kNormal;
+    return GUIStyleStatePresent(candidate) ? candidate : GUIStyleStateIndex::kNormal;
 }
 
 Vector2f GUIAnchorFactors(int32_t alignment)

@@ -38,9 +38,13 @@ struct GUIStateQuery
     bool guiEnabled = true;
 };
 
-// A state counts only when it has a background; without one the normal state
-// of the group shows, and an on group falls back to the plain normal state.
-GUIStyleStateIndex SelectStyleState(const GUIStyle& style, const GUIStateQuery& query);
+// Whether a background instance ID names a texture that is still there.
+using GUIBackgroundResolves = bool (*)(int32_t instanceID);
+
+// A state counts only when its background resolves (a destroyed texture counts as none);
+// without one the normal state of the group shows, and an on group falls back to the plain
+// normal state.
+GUIStyleStateIndex SelectStyleState(const GUIStyle& style, const GUIStateQuery& query, GUIBackgroundResolves resolves);
 const GUIStyleState& GetStyleState(const GUIStyle& style, GUIStyleStateIndex index);
 
 // Placement factors of a TextAnchor 0..8 (upper-left .. lower-right); others give (0, 0).

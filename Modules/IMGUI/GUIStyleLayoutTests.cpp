@@ -16,6 +16,12 @@ namespace
         return style;
     }
 
+    // Test backgrounds are made-up IDs; those from 900 on stand for destroyed textures.
+    bool TestBackgroundResolves(int32_t id)
+    {
+        return id < 900;
+    }
+
     void ExpectLayoutRect(const Rectf& r, float x, float y, float w, float h)
     {
         EXPECT_FLOAT_EQ(r.x, x);
@@ -32,6 +38,9 @@ TEST(GUIStyleLayout, TheShownStateFollowsInteractionAndBackgrounds)
     const GUIStyle noHover = GUIStyleWithBackgrounds({GUIS::kNormal, GUIS::kActive, GUIS::kOnNormal});
     const GUIStyle hoverOnly = GUIStyleWithBackgrounds({GUIS::kNormal, GUIS::kHover, GUIS::kOnHover});
     const GUIStyle plainNormalOnly = GUIStyleWithBackgrounds({GUIS::kNormal, GUIS::kOnHover});
+    GUIStyle destroyedHover = GUIStyleWithBackgrounds({GUIS::kNormal, GUIS::kHover, GUIS::kOnNormal});
+    destroyedHover.m_Hover.m_Background = 901;
+    destroyedHover.m_OnNormal.m_Background = 902;
     struct Case
     {
         const char* name;
@@ -55,9 +64,15 @@ TEST(GUIStyleLayout, TheShownStateFollowsInteractionAndBackgrounds)
         {"disabled on group without on-normal", &plainNormalOnly, {true, false, true, false, false}, GUIS::kNormal},
         {"on group candidate without background", &noHover, {true, false, true, false, true}, GUIS::kOnNormal},
         {"nothing present", &hoverOnly, {false, false, true, false, true}, GUIS::kNormal},
+        {"hover whose texture is gone", &destroyedHover, {true, false, false, false, true}, GUIS::kNormal},
+        {"focus does not fall back to a hover whose texture is gone",
+         &destroyedHover,
+         {false, false, false, true, true},
+         GUIS::kNormal},
+        {"on-normal whose texture is gone", &destroyedHover, {false, false, true, false, true}, GUIS::kNormal},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(SelectStyleState(*c.style, c.query), c.expected) << c.name;
+        EXPECT_EQ(SelectStyleState(*c.style, c.query, TestBackgroundResolves), c.expected) << c.name;
 }
 
 TEST(GUIStyleLayout, AnchorFactorsCoverTheNineAlignments)
