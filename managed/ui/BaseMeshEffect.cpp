@@ -52,15 +52,15 @@ XK_BEGIN_CLASS(PositionAsUV1, "KolviEngine.UI.dll", "KolviEngine.UI", "PositionA
     XK_METHOD_SIG(ModifyMesh, void(Ref<KolviEngine::UI::VertexHelper>), xk::MA_Public | xk::MA_Virtual)
 XK_END_CLASS()
 XK_BEGIN_CLASS(BaseVertexEffect, "KolviEngine.UI.dll", "KolviEngine.UI", "BaseVertexEffect", xk::TA_Public | xk::TA_Abstract)
-    XK_CLASS_ATTRS(XK_ATTR(System::ObsoleteAttribute, u"Use BaseMeshEffect instead"_s))
+    XK_CLASS_ATTRS(XK_ATTR(System::ObsoleteAttribute, u"Use BaseMeshEffect instead"_s, true))
     XK_CTOR()
     XK_METHOD(ModifyVertices, xk::MA_Public | xk::MA_Virtual | xk::MA_Abstract,
-        KOLVI_UI_OBSOLETE(u"Use BaseMeshEffect.ModifyMeshes instead"_s))
+        KOLVI_UI_OBSOLETE_ERROR(u"Use BaseMeshEffect.ModifyMeshes instead"_s))
 XK_END_CLASS()
 XK_BEGIN_INTERFACE(IVertexModifier, "KolviEngine.UI.dll", "KolviEngine.UI", "IVertexModifier", xk::TA_Public)
-    XK_CLASS_ATTRS(XK_ATTR(System::ObsoleteAttribute, u"Use IMeshModifier instead"_s))
+    XK_CLASS_ATTRS(XK_ATTR(System::ObsoleteAttribute, u"Use IMeshModifier instead"_s, true))
     XK_METHOD(ModifyVertices, xk::MA_Public | xk::MA_Virtual | xk::MA_Abstract,
-        KOLVI_UI_OBSOLETE(u"use IMeshModifier.ModifyMesh (VertexHelper verts)  instead"_s))
+        KOLVI_UI_OBSOLETE_ERROR(u"use IMeshModifier.ModifyMesh (VertexHelper verts)  instead"_s))
 XK_END_CLASS()
 // clang-format on
 

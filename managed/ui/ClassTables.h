@@ -27,6 +27,8 @@ using KolviEngine::Serialization::FormerlySerializedAsAttribute;
 #define KOLVI_UI_REQUIRES(T) XK_ATTR(KolviEngine::RequireComponent, xk::TypeOf<T>())
 #define KOLVI_UI_SINGLE XK_ATTR(KolviEngine::DisallowMultipleComponent)
 #define KOLVI_UI_OBSOLETE(text) XK_ATTRS(XK_ATTR(System::ObsoleteAttribute, text))
+// A member whose use is an error, not a warning.
+#define KOLVI_UI_OBSOLETE_ERROR(text) XK_ATTRS(XK_ATTR(System::ObsoleteAttribute, text, true))
 
 // The class-table entries of the canvas interfaces a class implements, in the interfaces'
 // order: ICanvasElement, and ILayoutElement.

@@ -253,6 +253,30 @@ namespace mesh_effect_tests
             });
     }
 
+    // The old vertex-list effect types stay for old code to find, marked so that using them is
+    // an error.
+    TEST_F(MeshEffectTest, TheVertexListEffectTypesAreObsoleteAsErrors)
+    {
+        Run(
+            [&]
+            {
+                struct Case
+                {
+                    xk::ClassInfo* klass;
+                    const char* message;
+                } const cases[] = {{xk::ClassOf<BaseVertexEffect>(), "Use BaseMeshEffect instead"},
+                                   {xk::ClassOf<IVertexModifier>(), "Use IMeshModifier instead"}};
+                for (const Case& c : cases)
+                {
+                    Ref<System::ObsoleteAttribute> obsolete = xk::As<System::ObsoleteAttribute>(
+                        xk::GetClassAttribute(c.klass, xk::ClassOf<System::ObsoleteAttribute>(), false));
+                    ASSERT_TRUE(obsolete.raw()) << c.message;
+                    EXPECT_EQ(xk::Utf8Of(obsolete->get_Message()), c.message);
+                    EXPECT_TRUE(obsolete->get_IsError()) << c.message;
+                }
+            });
+    }
+
     class EventTriggerTest : public widget_tests::WidgetTest
     {
       protected:

@@ -58,8 +58,16 @@ namespace System
         XK_CLASS(ObsoleteAttribute, Attribute)
       public:
         Ref<String> _message;
+        bool _error = false; // using the member is a compile error, not a warning
         void ctor() {}
         void ctor(Ref<String> message) { _message = message; }
+        void ctor(Ref<String> message, bool error)
+        {
+            _message = message;
+            _error = error;
+        }
+        Ref<String> get_Message() { return _message; }
+        bool get_IsError() { return _error; }
     };
 } // namespace System
 
