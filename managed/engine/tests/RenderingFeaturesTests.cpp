@@ -7,6 +7,7 @@
 #include "xk/embed/xenkap.h"
 #include "xk/register.h"
 #include "xk/test/collect.h"
+#include "xk/test/kept.h"
 
 #include <gtest/gtest.h>
 
@@ -21,14 +22,14 @@ namespace RenderingFeaturesTest
         void SetUp() override
         {
             xk::test::EnsureRuntime();
-            m_Saved = SupportedRenderingFeatures::s_Active;
+            m_Saved.Keep(SupportedRenderingFeatures::s_Active);
             SupportedRenderingFeatures::set_active(xk::New<SupportedRenderingFeatures>());
         }
-        void TearDown() override { SupportedRenderingFeatures::s_Active = m_Saved; }
+        void TearDown() override { SupportedRenderingFeatures::s_Active = m_Saved.Get(); }
         static Ref<SupportedRenderingFeatures> Active() { return SupportedRenderingFeatures::get_active(); }
 
       private:
-        Ref<SupportedRenderingFeatures> m_Saved;
+        xk::test::Kept<SupportedRenderingFeatures> m_Saved;
     };
 
     TEST_F(RenderingFeatures, ADefaultObjectIsMadeWhenNoneIsStored)

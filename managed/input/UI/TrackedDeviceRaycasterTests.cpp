@@ -15,6 +15,7 @@
 #include "ui/ReflectionMethodsCache.h"
 #include "xk/string.h"
 #include "xk/test/collect.h"
+#include "xk/test/kept.h"
 
 #include <gtest/gtest.h>
 
@@ -44,8 +45,8 @@ namespace tracked_raycaster_tests
         {
             WidgetTest::SetUp();
             m_Cache = ReflectionMethodsCache::get_Singleton();
-            m_Saved3DAll = m_Cache->raycast3DAll;
-            m_Saved2DAll = m_Cache->getRayIntersectionAll;
+            m_Saved3DAll.Keep(m_Cache->raycast3DAll);
+            m_Saved2DAll.Keep(m_Cache->getRayIntersectionAll);
             Ref<GameObject> events = MakeUI("EventSystem");
             m_Events = Add<EventSystem>(events, "EventSystems.EventSystem");
             Ref<GameObject> cameraObject = MakePlain("Camera");
@@ -71,8 +72,8 @@ namespace tracked_raycaster_tests
         }
         void TearDown() override
         {
-            m_Cache->raycast3DAll = m_Saved3DAll;
-            m_Cache->getRayIntersectionAll = m_Saved2DAll;
+            m_Cache->raycast3DAll = m_Saved3DAll.Get();
+            m_Cache->getRayIntersectionAll = m_Saved2DAll.Get();
             WidgetTest::TearDown();
         }
 
@@ -110,8 +111,8 @@ namespace tracked_raycaster_tests
         }
 
         Ref<ReflectionMethodsCache> m_Cache;
-        Ref<ReflectionMethodsCache::RaycastAllCallback> m_Saved3DAll;
-        Ref<ReflectionMethodsCache::GetRayIntersectionAllCallback> m_Saved2DAll;
+        xk::test::Kept<ReflectionMethodsCache::RaycastAllCallback> m_Saved3DAll;
+        xk::test::Kept<ReflectionMethodsCache::GetRayIntersectionAllCallback> m_Saved2DAll;
         Ref<EventSystem> m_Events;
         Ref<Camera> m_Camera;
         Ref<GameObject> m_Canvas;

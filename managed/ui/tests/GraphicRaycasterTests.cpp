@@ -14,6 +14,7 @@
 #include "ui/Image.h"
 #include "ui/ReflectionMethodsCache.h"
 #include "xk/test/collect.h"
+#include "xk/test/kept.h"
 
 #include <gc/gc.h>
 
@@ -46,8 +47,8 @@ namespace graphic_raycaster_tests
         {
             WidgetTest::SetUp();
             m_Cache = ReflectionMethodsCache::get_Singleton();
-            m_Saved3DAll = m_Cache->raycast3DAll;
-            m_Saved2DAll = m_Cache->getRayIntersectionAll;
+            m_Saved3DAll.Keep(m_Cache->raycast3DAll);
+            m_Saved2DAll.Keep(m_Cache->getRayIntersectionAll);
             m_Cache->raycast3DAll = nullptr;
             m_Cache->getRayIntersectionAll = nullptr;
             m_Events = Add<EventSystem>(MakeUI("EventSystem"), "EventSystems.EventSystem");
@@ -66,8 +67,8 @@ namespace graphic_raycaster_tests
         }
         void TearDown() override
         {
-            m_Cache->raycast3DAll = m_Saved3DAll;
-            m_Cache->getRayIntersectionAll = m_Saved2DAll;
+            m_Cache->raycast3DAll = m_Saved3DAll.Get();
+            m_Cache->getRayIntersectionAll = m_Saved2DAll.Get();
             widget_tests::ReportPointerDisplay(-1);
             WidgetTest::TearDown();
         }
@@ -117,8 +118,8 @@ namespace graphic_raycaster_tests
         }
 
         Ref<ReflectionMethodsCache> m_Cache;
-        Ref<ReflectionMethodsCache::RaycastAllCallback> m_Saved3DAll;
-        Ref<ReflectionMethodsCache::GetRayIntersectionAllCallback> m_Saved2DAll;
+        xk::test::Kept<ReflectionMethodsCache::RaycastAllCallback> m_Saved3DAll;
+        xk::test::Kept<ReflectionMethodsCache::GetRayIntersectionAllCallback> m_Saved2DAll;
         Ref<EventSystem> m_Events;
         Ref<Camera> m_Camera;
         Ref<GameObject> m_World;

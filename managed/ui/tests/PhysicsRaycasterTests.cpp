@@ -15,6 +15,7 @@
 #include "ui/ReflectionMethodsCache.h"
 #include "xk/string.h"
 #include "xk/test/collect.h"
+#include "xk/test/kept.h"
 
 #include <string>
 #include <vector>
@@ -42,10 +43,10 @@ namespace physics_raycaster_tests
             Physics2DModule::Register();
             WidgetTest::SetUp();
             m_Cache = ReflectionMethodsCache::get_Singleton();
-            m_Saved3DAll = m_Cache->raycast3DAll;
-            m_Saved3DNonAlloc = m_Cache->getRaycastNonAlloc;
-            m_Saved2DAll = m_Cache->getRayIntersectionAll;
-            m_Saved2DNonAlloc = m_Cache->getRayIntersectionAllNonAlloc;
+            m_Saved3DAll.Keep(m_Cache->raycast3DAll);
+            m_Saved3DNonAlloc.Keep(m_Cache->getRaycastNonAlloc);
+            m_Saved2DAll.Keep(m_Cache->getRayIntersectionAll);
+            m_Saved2DNonAlloc.Keep(m_Cache->getRayIntersectionAllNonAlloc);
             Ref<GameObject> events = MakeUI("EventSystem");
             m_Events = Add<EventSystem>(events, "EventSystems.EventSystem");
             m_CameraObject = MakeUI("Camera");
@@ -58,10 +59,10 @@ namespace physics_raycaster_tests
         }
         void TearDown() override
         {
-            m_Cache->raycast3DAll = m_Saved3DAll;
-            m_Cache->getRaycastNonAlloc = m_Saved3DNonAlloc;
-            m_Cache->getRayIntersectionAll = m_Saved2DAll;
-            m_Cache->getRayIntersectionAllNonAlloc = m_Saved2DNonAlloc;
+            m_Cache->raycast3DAll = m_Saved3DAll.Get();
+            m_Cache->getRaycastNonAlloc = m_Saved3DNonAlloc.Get();
+            m_Cache->getRayIntersectionAll = m_Saved2DAll.Get();
+            m_Cache->getRayIntersectionAllNonAlloc = m_Saved2DNonAlloc.Get();
             WidgetTest::TearDown();
         }
 
@@ -94,10 +95,10 @@ namespace physics_raycaster_tests
         }
 
         Ref<ReflectionMethodsCache> m_Cache;
-        Ref<ReflectionMethodsCache::RaycastAllCallback> m_Saved3DAll;
-        Ref<ReflectionMethodsCache::GetRaycastNonAllocCallback> m_Saved3DNonAlloc;
-        Ref<ReflectionMethodsCache::GetRayIntersectionAllCallback> m_Saved2DAll;
-        Ref<ReflectionMethodsCache::GetRayIntersectionAllNonAllocCallback> m_Saved2DNonAlloc;
+        xk::test::Kept<ReflectionMethodsCache::RaycastAllCallback> m_Saved3DAll;
+        xk::test::Kept<ReflectionMethodsCache::GetRaycastNonAllocCallback> m_Saved3DNonAlloc;
+        xk::test::Kept<ReflectionMethodsCache::GetRayIntersectionAllCallback> m_Saved2DAll;
+        xk::test::Kept<ReflectionMethodsCache::GetRayIntersectionAllNonAllocCallback> m_Saved2DNonAlloc;
         Ref<EventSystem> m_Events;
         Ref<GameObject> m_CameraObject;
         std::vector<Ref<GameObject>> m_Targets;
