@@ -1237,7 +1237,8 @@ bool Animator::StartRecording(int32_t frameCount)
     NoteCollectionChange();
     if (!m_Recorder.SetFrameCapacity(frameCount))
     {
-        ErrorStringObject(Format("Animator '%s': StartRecording refused: %d frames is outside 1..%d",
+        ErrorStringObject(Format("Animator '%s': StartRecording refused: %d frames (a ring holds 1..%d frames, 0 "
+                                 "records without a limit)",
                                  GetGameObjectPtr() != nullptr ? GetGameObjectPtr()->GetName() : "", frameCount,
                                  AvatarPlayback::kMaxFrames)
                               .c_str(),

@@ -186,15 +186,16 @@ namespace animator_tests
         EXPECT_NEAR(panel->GetLocalPosition().x, 2.0f * dt, 1e-4f) << "the new controller plays on";
     }
 
-    // The frame count comes from scripts: a count the ring cannot hold is refused, saying
-    // so, and the animator keeps what it had.
+    // The frame count comes from scripts: a count that makes no store, or a ring too large to
+    // make, is refused, saying so, and the animator keeps what it had; 0 records without a
+    // limit.
     TEST_F(AnimatorFixture, RecordingFrameCountsOutsideTheBoundAreRefused)
     {
         Animator* animator = AddAnimator(*root, controller);
         ASSERT_TRUE(animator->StartRecording(5));
         Frame(0.1f);
         Frame(0.1f);
-        for (int32_t count : {0, -1, -7, AvatarPlayback::kMaxFrames + 1})
+        for (int32_t count : {-1, AvatarPlayback::kMaxFrames + 1})
         {
             SCOPED_TRACE(count);
             CapturedLog().clear();
@@ -210,6 +211,14 @@ namespace animator_tests
         Frame(0.1f);
         EXPECT_TRUE(CapturedLog().empty());
         EXPECT_EQ(animator->GetRecorder().GetStopTime(), 0.0f);
+
+        EXPECT_TRUE(animator->StartRecording(0));
+        for (int k = 0; k < 7; ++k)
+            Frame(0.1f);
+        EXPECT_TRUE(CapturedLog().empty());
+        EXPECT_EQ(animator->GetRecorder().GetStart(), 0);
+        EXPECT_EQ(animator->GetRecorder().GetEnd(), 6);
+        EXPECT_NEAR(animator->GetRecorder().GetStopTime(), 0.6f, 1e-5f);
     }
 
     // The animator's own graph is named after its object and holds one animation output, named

@@ -23,24 +23,29 @@ void AvatarPlayback::Clear()
 {
     for (RecordedFrame& frame : m_Frames)
         FreeFrame(frame);
+    if (IsUnbounded())
+        m_Frames.clear();
     m_Start = m_End = m_Current = -1;
 }
 
 bool AvatarPlayback::SetFrameCapacity(int32_t frameCount)
 {
-    if (frameCount < 1 || frameCount > kMaxFrames)
+    if (frameCount == -1 || frameCount > kMaxFrames)
         return false;
     Clear();
-    m_Frames.assign(size_t(frameCount), RecordedFrame());
-    m_Frames.shrink_to_fit();
     m_Capacity = frameCount;
+    if (IsRing())
+        m_Frames.assign(size_t(frameCount), RecordedFrame());
+    else
+        m_Frames.clear();
+    m_Frames.shrink_to_fit();
     return true;
 }
 
 void AvatarPlayback::Record(ravelon::animation::AvatarMemory& avatar, ravelon::ControllerMemory* controller,
                             float deltaTime)
 {
-    if (m_Capacity < 1 || m_Frames.size() != size_t(m_Capacity))
+    if (m_Capacity == -1 || (IsRing() && m_Frames.size() != size_t(m_Capacity)))
     {
         WarningString("Could not record Animator. Frame allocation has failed.");
         return;
@@ -58,6 +63,11 @@ void AvatarPlayback::Record(ravelon::animation::AvatarMemory& avatar, ravelon::C
     if (m_Start == -1 || m_Current == m_Start)
         m_Start = m_Start == -1 ? 0 : Next(m_Start);
     m_End = m_Current;
+    if (size_t(m_Current) == m_Frames.size())
+    {
+        m_Frames.push_back(frame);
+        return;
+    }
     FreeFrame(m_Frames[size_t(m_Current)]);
     m_Frames[size_t(m_Current)] = frame;
 }

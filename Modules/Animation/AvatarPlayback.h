@@ -6,13 +6,16 @@
 // and the controller playable copy them over their live memories.
 //
 // Contract:
-// - The ring exists only once SetFrameCapacity made it: capacity n (1..kMaxFrames) holds n
-//   empty frames before the first Record, which writes slots by index. Without one, Record
-//   warns "Could not record Animator. Frame allocation has failed." and records nothing; a
-//   capacity outside the bound is refused (the recorder unchanged), so nothing appends
-//   frames without end.
+// - The frame store exists only once SetFrameCapacity made it. Capacity n (1..kMaxFrames) is a
+//   ring that holds n empty frames before the first Record, which writes slots by index;
+//   capacity 0 or below -1 is unbounded: frames are appended and indices never wrap. Without
+//   a store (-1, the start), Record warns "Could not record Animator. Frame allocation has
+//   failed." and records nothing. A ring larger than kMaxFrames is refused (the recorder
+//   unchanged): its slots are made up front, so a script's huge count would ask for them all.
 // - Record: the first frame's time is 0, each later one the current frame's time plus the
-//   step. A full ring overwrites its oldest frame.
+//   step. A full ring overwrites its oldest frame. A frame goes into the slot after the
+//   current one, so a recording that goes on after a seek follows the frame found in both
+//   kinds of store (an unbounded store appends only when that slot does not exist yet).
 // - SeekFrame(t): the newest frame at or before t; the oldest when even it lies after t; the
 //   newest when t is beyond it. It becomes the current frame, and the snapshot's state
 //   machines are marked restored from a recording. Nothing when empty.
@@ -61,8 +64,9 @@ class AvatarPlayback
     AvatarPlayback(const AvatarPlayback&) = delete;
     AvatarPlayback& operator=(const AvatarPlayback&) = delete;
 
-    // Drops every frame and makes a ring of `frameCount` empty ones; false (and nothing
-    // changed) outside 1..kMaxFrames.
+    // Drops every frame and makes a ring of `frameCount` empty ones (1..kMaxFrames) or an
+    // empty unbounded store (0 or below -1); false (and nothing changed) for -1, which is no
+    // store, and for a ring above kMaxFrames.
     bool SetFrameCapacity(int32_t frameCount);
     void Record(ravelon::animation::AvatarMemory& avatar, ravelon::ControllerMemory* controller, float deltaTime);
     // Found's snapshots are null when nothing was recorded.
@@ -72,7 +76,8 @@ class AvatarPlayback
     // The oldest and newest frames' times, -1 when empty.
     float GetStartTime() const;
     float GetStopTime() const;
-    // Frees every snapshot; the ring keeps its slots.
+    // Frees every snapshot; a ring keeps its slots, an unbounded store is emptied (its storage
+    // kept).
     void Clear();
 
     int32_t GetCapacity() const { return m_Capacity; }
@@ -82,7 +87,9 @@ class AvatarPlayback
     const RecordedFrame& GetFrame(int32_t index) const { return m_Frames[size_t(index)]; }
 
   private:
-    int32_t Next(int32_t index) const { return index + 1 == m_Capacity ? 0 : index + 1; }
+    bool IsRing() const { return m_Capacity >= 1; }
+    bool IsUnbounded() const { return m_Capacity != -1 && m_Capacity < 1; }
+    int32_t Next(int32_t index) const { return IsRing() && index + 1 == m_Capacity ? 0 : index + 1; }
     void FreeFrame(RecordedFrame& frame);
 
     std::vector<RecordedFrame> m_Frames;

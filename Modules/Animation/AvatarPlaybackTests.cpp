@@ -49,22 +49,22 @@ namespace avatar_playback_tests
         EXPECT_EQ(recorder.GetCurrentTime(), -1.0f);
     }
 
-    // Only a bounded ring can be made: an unbounded recorder (0 or below -1) would append a
-    // frame every step without end.
-    TEST_F(AvatarPlaybackFixture, CapacitiesOutsideTheBoundAreRefused)
+    // A ring is made up front, so its size is bounded; 0 and below -1 make an unbounded store,
+    // and -1 (no store) cannot be asked for.
+    TEST_F(AvatarPlaybackFixture, CapacitiesMakeARingAnUnboundedStoreOrAreRefused)
     {
         struct Case
         {
             int32_t count;
             bool made;
         };
-        const Case cases[] = {{0, false},
+        const Case cases[] = {{0, true},
                               {-1, false},
-                              {-2, false},
+                              {-2, true},
                               {1, true},
                               {AvatarPlayback::kMaxFrames, true},
                               {AvatarPlayback::kMaxFrames + 1, false},
-                              {INT32_MIN, false}};
+                              {INT32_MIN, true}};
         for (const Case& c : cases)
         {
             SCOPED_TRACE(c.count);
@@ -75,9 +75,52 @@ namespace avatar_playback_tests
         AvatarPlayback kept(kMemAnimation);
         ASSERT_TRUE(kept.SetFrameCapacity(4));
         RecordFrames(kept, 2);
-        EXPECT_FALSE(kept.SetFrameCapacity(0));
+        EXPECT_FALSE(kept.SetFrameCapacity(-1));
+        EXPECT_FALSE(kept.SetFrameCapacity(AvatarPlayback::kMaxFrames + 1));
         EXPECT_EQ(kept.GetCapacity(), 4);
         EXPECT_FLOAT_EQ(kept.GetStopTime(), 0.1f);
+    }
+
+    // An unbounded store appends: indices grow past any ring size without wrapping, nothing is
+    // overwritten, and seeking finds frames as in a ring.
+    TEST_F(AvatarPlaybackFixture, AnUnboundedStoreAppendsWithoutWrapping)
+    {
+        for (int32_t capacity : {0, -2})
+        {
+            SCOPED_TRACE(capacity);
+            AvatarPlayback recorder(kMemAnimation);
+            ASSERT_TRUE(recorder.SetFrameCapacity(capacity));
+            RecordFrames(recorder, 6);
+            EXPECT_EQ(recorder.GetStart(), 0);
+            EXPECT_EQ(recorder.GetEnd(), 5);
+            EXPECT_EQ(recorder.GetCurrent(), 5);
+            EXPECT_FLOAT_EQ(recorder.GetStartTime(), 0.0f);
+            EXPECT_FLOAT_EQ(recorder.GetStopTime(), 0.5f);
+            struct Case
+            {
+                float seek, found;
+            };
+            const Case cases[] = {{0.25f, 0.2f}, {-1.0f, 0.0f}, {9.0f, 0.5f}, {0.0f, 0.0f}};
+            for (const Case& c : cases)
+            {
+                SCOPED_TRACE(c.seek);
+                EXPECT_FLOAT_EQ(recorder.SeekFrame(c.seek).time, c.found);
+            }
+            // Going on after a seek follows the frame found, as a ring does.
+            recorder.SeekFrame(0.15f);
+            ravelon::animation::AvatarMemory avatar;
+            recorder.Record(avatar, nullptr, 0.5f);
+            EXPECT_EQ(recorder.GetEnd(), 2);
+            EXPECT_FLOAT_EQ(recorder.GetStopTime(), 0.6f);
+            EXPECT_FLOAT_EQ(recorder.SeekFrame(10.0f).time, 0.6f);
+            // Clearing empties the store; recording starts again at time 0.
+            recorder.Clear();
+            EXPECT_EQ(recorder.GetCurrentTime(), -1.0f);
+            RecordFrames(recorder, 2);
+            EXPECT_EQ(recorder.GetEnd(), 1);
+            EXPECT_FLOAT_EQ(recorder.GetStopTime(), 0.1f);
+            EXPECT_TRUE(CapturedLog().empty());
+        }
     }
 
     TEST_F(AvatarPlaybackFixture, AFullRingOverwritesItsOldestFrame)
