@@ -349,6 +349,14 @@ void AnimationStateMachineMixerPlayable::FreezeSource(bool ikOnFeet, bool source
     NoteGraphChange();
 }
 
+void AnimationStateMachineMixerPlayable::SyncWithMemory(bool sourceFrozen, bool ikOnFeet)
+{
+    if (m_PoseInputIndex == 0 && !sourceFrozen)
+        SwapSides();
+    else if (m_PoseInputIndex != 0 && sourceFrozen)
+        FreezeSource(ikOnFeet, false);
+}
+
 void AnimationStateMachineMixerPlayable::SetSideWeights(float current, float next)
 {
     SetInputWeight(0, current);

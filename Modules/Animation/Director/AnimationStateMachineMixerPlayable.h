@@ -125,6 +125,11 @@ class AnimationStateMachineMixerPlayable final : public AnimationMixerPlayable, 
         NoteGraphChange();
     }
 
+    // Brings the sides in line with a memory restored from a recording: a pose standing in
+    // for a source the memory holds unfrozen gives way (the sides swap), and a source the
+    // memory holds frozen is frozen (the pose stands in, with the output's IK-on-feet flag).
+    void SyncWithMemory(bool sourceFrozen, bool ikOnFeet);
+
     // ravelon::StateMachineMotionSet
     bool SideHasInput(ravelon::StateMachineSide side) const override;
     bool SourceSideEmpty() const override { return m_SourceSideEmpty; }

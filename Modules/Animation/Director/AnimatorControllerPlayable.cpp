@@ -745,6 +745,16 @@ bool AnimatorControllerPlayable::RestoreMemory(const ControllerMemory& recorded)
     if (!IsValid() || !animation::CopyControllerMemoryState(recorded, *m_Memory))
         return false;
     NoteGraphChange();
+    // A recording restored mid-interruption (or past one) must show the side its memory holds:
+    // each layer's mixer freezes or lets go of its source as the restored machine says.
+    for (int32_t i = 0; i < GetLayerCount(); ++i)
+    {
+        AnimationStateMachineMixerPlayable* mixer = GetLayerStateMachineMixer(i);
+        const StateMachineMemory* machine = GetStateMachineMemory(i);
+        const StateMachineOutput* machineOutput = GetStateMachineOutput(i);
+        if (mixer != nullptr && machine != nullptr && machineOutput != nullptr)
+            mixer->SyncWithMemory(machine->m_SourceFrozen, machineOutput->m_IKOnFeet);
+    }
     // The recorded times go to the state-machine mixers' leaves: an evaluation without a step
     // (the restored flag gives the sides their states' blend trees again).
     for (uint32_t j = 0; j < m_Constant->m_StateMachineCount; ++j)

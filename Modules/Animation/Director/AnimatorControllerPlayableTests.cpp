@@ -292,6 +292,49 @@ namespace animator_controller_playable_tests
         EXPECT_EQ(CurrentState(), Hash("Idle"));
     }
 
+    // A recording played back over a layer that shows another side: the mixer follows the
+    // restored memory, letting go of a frozen pose the memory does not hold (the recorded
+    // frame's state shows) and freezing a source the memory holds frozen.
+    TEST_F(ControllerPlayableFixture, ARestoredRecordingShowsTheSideItsMemoryHolds)
+    {
+        Build(false, 0.0f, false, true);
+        AnimationStateMachineMixerPlayable* mixer = playable->GetLayerStateMachineMixer(0);
+        ASSERT_NE(mixer, nullptr);
+        size_t size = 0;
+        const auto flatten = [&]
+        { return ravelon::animation::CopyControllerMemoryToBlob(*playable->GetMemory(), heap, size); };
+        // Frames as in AnInterruptionBlendsFromThePoseItFroze: Show before frame 4, Hide before
+        // frame 6, which freezes the source.
+        ControllerMemory* beforeShow = nullptr;
+        for (int k = 0; k < 6; ++k)
+        {
+            if (k == 3)
+            {
+                beforeShow = flatten();
+                playable->SetTrigger(Hash("Show"));
+            }
+            if (k == 5)
+                playable->SetTrigger(Hash("Hide"));
+            Frame(0.1f);
+        }
+        ASSERT_EQ(mixer->GetPoseInputIndex(), 0);
+        ControllerMemory* frozen = flatten();
+        ASSERT_NE(beforeShow, nullptr);
+        ASSERT_NE(frozen, nullptr);
+
+        ASSERT_TRUE(playable->RestoreMemory(*beforeShow));
+        EXPECT_EQ(mixer->GetPoseInputIndex(), 2) << "the pose gives way to the sides";
+        const float3 p = Frame(0.1f);
+        EXPECT_NEAR(p.x, 0.6f, 1e-4f) << "Idle as the recorded frame had it, not the frozen pose";
+        EXPECT_NEAR(p.y, 0.0f, 1e-4f);
+        EXPECT_EQ(CurrentState(), Hash("Idle"));
+
+        ASSERT_TRUE(playable->RestoreMemory(*frozen));
+        EXPECT_EQ(mixer->GetPoseInputIndex(), 0) << "the frozen source is frozen again";
+        memory::DeallocateIfNotNull(beforeShow, heap);
+        memory::DeallocateIfNotNull(frozen, heap);
+    }
+
     // Slide has an event; the layer's leaves report their windows by their weights through the
     // cross-fade, and the state left reports its last window at weight 0.
     TEST_F(ControllerPlayableFixture, EventWindowsFollowTheStatesAndTheirWeights)
