@@ -652,6 +652,28 @@ namespace animation_clip_tests
         }
     }
 
+    // A window spanning a billion cycles of a looping clip (a damaged time, a runaway speed)
+    // stops at 2^20 cycles instead of walking them all: the animator's event pass must end.
+    TEST_F(AnimationClipEvents, AWindowOfEndlessCyclesStopsAtTheCycleCap)
+    {
+        AnimationClip* clip = NewClip();
+        AnimationEvent e;
+        e.time = 0.5f;
+        clip->SetEvents({e});
+        clip->AppendFloatCurve(MakeCurve({{0, 0, 1, 1}, {1, 1, 1, 1}}), "", TypeOf<GameObject>(), "x", nullptr);
+        clip->GetSettings().m_StartTime = 0;
+        clip->GetSettings().m_StopTime = 1;
+        clip->GetSettings().m_LoopTime = true;
+        clip->BuildMuscleClip();
+        AnimationClipEventWindow window;
+        window.previousTime = 0.0f;
+        window.currentTime = 1e9f;
+        const std::vector<float> fired = clip->EventTimesInWindow(window);
+        ASSERT_EQ(fired.size(), size_t(1) << 20);
+        EXPECT_FLOAT_EQ(fired.front(), 0.5f);
+        EXPECT_FLOAT_EQ(fired.back(), float((1 << 20) - 1) + 0.5f);
+    }
+
     TEST_F(AnimationClipEvents, BackwardWindowOnAZeroLengthLoopScansOnce)
     {
         AnimationClip* clip = NewClip();
