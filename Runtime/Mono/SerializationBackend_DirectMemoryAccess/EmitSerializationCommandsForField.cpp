@@ -145,7 +145,7 @@ namespace
             return;
         const TransferFunctionScriptingTraits& traits = *context.traits;
         const int32_t elementCode = TypeCodeOfClass(element);
-        SerializationCommand command = MakeFieldCommand(info, kCommandTransferArrayField, traits.arrayExecutor);
+        SerializationCommand command = MakeFieldCommand(info, kTransferArrayField, traits.arrayExecutor);
         command.valueClass = element;
         command.valueTypeCode = elementCode;
         command.elementClassName = ScriptingClassGetName(element);
@@ -199,8 +199,7 @@ namespace
                 (context.key.option == kTransferObjectReferencesOnly && !entry.holdsObjectReferences))
                 break;
             info.metaFlags |= entry.metaFlags | kManagedFieldFixedBufferFlag;
-            SerializationCommand command =
-                MakeFieldCommand(info, kCommandTransferFixedBufferField, entry.fixedBufferExecutor);
+            SerializationCommand command = MakeFieldCommand(info, kTransferFixedBufferField, entry.fixedBufferExecutor);
             command.valueClass = element;
             command.valueTypeCode = TypeCodeOfClass(element);
             command.elementClassName = ScriptingClassGetName(element);
@@ -225,7 +224,7 @@ namespace
             return;
         SerializationCommand command;
         command.executor = context.traits->callbackExecutor;
-        command.kind = kCommandInvokeSerializationCallback;
+        command.kind = kInvokeSerializationCallback;
         command.callbackMethod = implementation;
         command.runWhenWriting = writing ? 1 : 0;
         command.runWhenReading = writing ? 0 : 1;
@@ -260,7 +259,7 @@ void EmitSerializationCommandsForField(const SerializationEmissionContext& conte
             return;
         info.metaFlags |= builtin->metaFlags;
         const SerializationCommandKind kind =
-            builtin == &traits.objectReference ? kCommandTransferObjectReferenceField : kCommandTransferBuiltinField;
+            builtin == &traits.objectReference ? kTransferObjectReferenceField : kTransferBuiltinField;
         list.commands.push_back(MakeFieldCommand(info, kind, builtin->fieldExecutor));
         return;
     }
@@ -271,7 +270,7 @@ void EmitSerializationCommandsForField(const SerializationEmissionContext& conte
     if (HasSerializeReference(info))
     {
         SerializationCommand command =
-            MakeFieldCommand(info, kCommandTransferManagedReferenceField, traits.managedReference.fieldExecutor);
+            MakeFieldCommand(info, kTransferManagedReferenceField, traits.managedReference.fieldExecutor);
         command.field.isManagedReference = 1;
         list.commands.push_back(command);
         return;
@@ -280,7 +279,7 @@ void EmitSerializationCommandsForField(const SerializationEmissionContext& conte
         return;
     SerializationCommandList nested;
     if (EmitNestedRun(context, info.valueClass, info, nested))
-        AppendNested(list, MakeFieldCommand(info, kCommandTransferNestedObjectField, traits.nestedObject.fieldExecutor),
+        AppendNested(list, MakeFieldCommand(info, kTransferNestedObjectField, traits.nestedObject.fieldExecutor),
                      nested);
 }
 

@@ -30,7 +30,7 @@ namespace
     {
         std::map<std::string, const SerializationCommand*> commands;
         for (const SerializationCommand* c = list.begin(); c < list.end(); c += 1 + c->nestedCommandCount)
-            if (c->kind != kCommandInvokeSerializationCallback)
+            if (c->kind != kInvokeSerializationCallback)
                 commands[c->field.name] = c;
         return commands;
     }
@@ -39,7 +39,7 @@ namespace
     {
         int count = 0;
         for (const SerializationCommand& c : list.commands)
-            if (c.kind == kCommandInvokeSerializationCallback && (writing ? c.runWhenWriting : c.runWhenReading))
+            if (c.kind == kInvokeSerializationCallback && (writing ? c.runWhenWriting : c.runWhenReading))
                 ++count;
         return count;
     }
@@ -55,17 +55,17 @@ TEST_F(FieldTransferTest, Commands_EachFieldKindGetsItsCommandAndFlags)
         uint32_t metaFlags;
     };
     const Case cases[] = {
-        {"intValue", kCommandTransferBuiltinField, 0},      {"flag", kCommandTransferBuiltinField, 0x100},
-        {"byteValue", kCommandTransferBuiltinField, 0},     {"character", kCommandTransferBuiltinField, 0x2000000},
-        {"ushortValue", kCommandTransferBuiltinField, 0},   {"text", kCommandTransferBuiltinField, 0},
-        {"matrix", kCommandTransferBuiltinField, 0},        {"curve", kCommandTransferBuiltinField, 0},
-        {"choice", kCommandTransferBuiltinField, 0},        {"numbers", kCommandTransferArrayField, 0},
-        {"numberList", kCommandTransferArrayField, 0},      {"bytes", kCommandTransferArrayField, 0},
-        {"inner", kCommandTransferNestedObjectField, 0},    {"pair", kCommandTransferNestedObjectField, 0},
-        {"inners", kCommandTransferArrayField, 0},          {"pairs", kCommandTransferArrayField, 0},
-        {"buffered", kCommandTransferNestedObjectField, 0}, {"target", kCommandTransferObjectReferenceField, 0},
-        {"targets", kCommandTransferArrayField, 0},         {"first", kCommandTransferManagedReferenceField, 0},
-        {"shared", kCommandTransferArrayField, 0},          {"kept", kCommandTransferBuiltinField, 0},
+        {"intValue", kTransferBuiltinField, 0},      {"flag", kTransferBuiltinField, 0x100},
+        {"byteValue", kTransferBuiltinField, 0},     {"character", kTransferBuiltinField, 0x2000000},
+        {"ushortValue", kTransferBuiltinField, 0},   {"text", kTransferBuiltinField, 0},
+        {"matrix", kTransferBuiltinField, 0},        {"curve", kTransferBuiltinField, 0},
+        {"choice", kTransferBuiltinField, 0},        {"numbers", kTransferArrayField, 0},
+        {"numberList", kTransferArrayField, 0},      {"bytes", kTransferArrayField, 0},
+        {"inner", kTransferNestedObjectField, 0},    {"pair", kTransferNestedObjectField, 0},
+        {"inners", kTransferArrayField, 0},          {"pairs", kTransferArrayField, 0},
+        {"buffered", kTransferNestedObjectField, 0}, {"target", kTransferObjectReferenceField, 0},
+        {"targets", kTransferArrayField, 0},         {"first", kTransferManagedReferenceField, 0},
+        {"shared", kTransferArrayField, 0},          {"kept", kTransferBuiltinField, 0},
     };
     for (const Case& c : cases)
     {
@@ -107,10 +107,10 @@ TEST_F(FieldTransferTest, Commands_BuiltinEntryWithoutExecutorsLeavesTheFieldToT
     ManagedSerialization::EmitCommandList(kCustom, TestClass("AllFields"), list, &depthReported);
     const auto commands = TopLevel(list);
     ASSERT_EQ(commands.count("pair"), 1u);
-    EXPECT_EQ(commands.at("pair")->kind, kCommandTransferNestedObjectField);
+    EXPECT_EQ(commands.at("pair")->kind, kTransferNestedObjectField);
     EXPECT_EQ(commands.at("pair")->nestedCommandCount, 3);
     ASSERT_EQ(commands.count("pairs"), 1u);
-    EXPECT_EQ(commands.at("pairs")->kind, kCommandTransferArrayField);
+    EXPECT_EQ(commands.at("pairs")->kind, kTransferArrayField);
     EXPECT_EQ(commands.at("pairs")->elementExecutor, custom.nestedObject.arrayExecutor);
     EXPECT_EQ(commands.at("pairs")->nestedCommandCount, 3);
 }
@@ -127,7 +127,7 @@ TEST_F(FieldTransferTest, Commands_FixedBufferInsideAStructGetsItsOwnCommand)
     const SerializationCommandList& list = ListOf("AllFields", kBinaryRead);
     const SerializationCommand* buffer = nullptr;
     for (const SerializationCommand& c : list.commands)
-        if (c.kind == kCommandTransferFixedBufferField)
+        if (c.kind == kTransferFixedBufferField)
             buffer = &c;
     ASSERT_NE(buffer, nullptr);
     EXPECT_STREQ(buffer->field.name, "values");
@@ -167,7 +167,7 @@ TEST_F(FieldTransferTest, Commands_CallbacksOnlyForReceiversAndNotInTheFullRemap
         EXPECT_EQ(CountCallbacks(receiver, true), c.before);
         EXPECT_EQ(CountCallbacks(receiver, false), c.after);
         // OnBeforeSerialize opens the list, OnAfterDeserialize closes it.
-        EXPECT_EQ(receiver.begin()->kind, kCommandInvokeSerializationCallback);
+        EXPECT_EQ(receiver.begin()->kind, kInvokeSerializationCallback);
         const SerializationCommandList& plain = ListOf("AllFields", c.key);
         EXPECT_EQ(CountCallbacks(plain, true) + CountCallbacks(plain, false), 0);
     }
@@ -179,7 +179,7 @@ TEST_F(FieldTransferTest, Commands_DepthLimitSkipsTheEighthLinkWithOneWarningPer
     // chain (0) ... the link at depth 7 holds `next` at depth 8, which is refused.
     int nested = 0;
     for (const SerializationCommand& c : list.commands)
-        if (c.kind == kCommandTransferNestedObjectField)
+        if (c.kind == kTransferNestedObjectField)
             ++nested;
     EXPECT_EQ(nested, 8);
     ASSERT_EQ(CountLogsContaining("Serialization depth limit 7 exceeded at 'KolviTests::ChainLink7.next'"), 1);
@@ -201,8 +201,8 @@ TEST_F(FieldTransferTest, Commands_OwnClassFieldsOnlyForEngineObjectsAndPrivateF
     const auto privates = TopLevel(ListOf("PrivateFields", kBinaryRead));
     ASSERT_EQ(privates.count("secret"), 1u);
     ASSERT_EQ(privates.count("self"), 1u);
-    EXPECT_EQ(privates.at("self")->kind, kCommandTransferObjectReferenceField);
-    EXPECT_EQ(privates.at("inner")->kind, kCommandTransferNestedObjectField);
+    EXPECT_EQ(privates.at("self")->kind, kTransferObjectReferenceField);
+    EXPECT_EQ(privates.at("inner")->kind, kTransferNestedObjectField);
 }
 
 TEST_F(FieldTransferTest, Commands_FormerNamesTravelWithTheCommand)

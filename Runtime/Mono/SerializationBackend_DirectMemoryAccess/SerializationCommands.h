@@ -64,13 +64,13 @@ enum ManagedFieldMetaFlags : uint32_t
 
 enum SerializationCommandKind : uint8_t
 {
-    kCommandTransferBuiltinField = 0,
-    kCommandTransferFixedBufferField,
-    kCommandTransferObjectReferenceField,
-    kCommandTransferNestedObjectField,
-    kCommandTransferManagedReferenceField,
-    kCommandTransferArrayField,
-    kCommandInvokeSerializationCallback,
+    kTransferBuiltinField = 0,
+    kTransferFixedBufferField,
+    kTransferObjectReferenceField,
+    kTransferNestedObjectField,
+    kTransferManagedReferenceField,
+    kTransferArrayField,
+    kInvokeSerializationCallback,
 };
 
 struct SerializationCommand;
@@ -113,7 +113,7 @@ struct SerializationCommand
 {
     CommandExecutor executor = nullptr;
     SerializationFieldDescriptor field;
-    SerializationCommandKind kind = kCommandTransferBuiltinField;
+    SerializationCommandKind kind = kTransferBuiltinField;
     // The field's class, or the element class of an array command.
     ScriptingClassPtr valueClass = nullptr;
     int32_t valueTypeCode = 0;
