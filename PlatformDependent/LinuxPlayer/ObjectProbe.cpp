@@ -54,7 +54,7 @@ namespace
 bool ProbeUIElementCentre(const std::string& path, double viewWidth, double viewHeight, double& x, double& y,
                           std::string& error)
 {
-    Transform* transform = FindTransformByPath(path.c_str());
+    Transform* transform = GameObject::FindByPath(path.c_str());
     if (transform == nullptr)
     {
         error = "no active object at that path";

@@ -21,6 +21,8 @@
 #include <vector>
 
 // One entry of a game object's component list.
+class Transform;
+
 struct ComponentPair
 {
     uint32_t typeIndex = kUndefinedRuntimeTypeIndex;
@@ -144,6 +146,10 @@ class GameObject : public Object
     static void FindGameObjectsWithTag(uint32_t tag, std::vector<GameObject*>& out);
     // Every active game object: tagged ones first, then untagged.
     static void GetActiveGameObjects(std::vector<GameObject*>& out);
+    // The transform of the first active game object (tagged first, then untagged) whose
+    // name starts the path; a leading '/' considers roots only. Defined with the
+    // transform's relative path search (Transform.cpp).
+    static Transform* FindByPath(const char* path);
 
     // Type indices cached in component lists follow a registry renumbering.
     static void RefreshAllComponentTypeIndices();

@@ -922,7 +922,7 @@ Transform* Transform::FindRelativeTransformWithPath(const char* path, bool onlyA
     if (*path == '\0')
         return this;
     if (*path == '/')
-        return FindTransformByPath(path);
+        return GameObject::FindByPath(path);
 
     const char* slash = std::strchr(path, '/');
     size_t length = slash != nullptr ? size_t(slash - path) : std::strlen(path);
@@ -955,7 +955,7 @@ Transform* Transform::FindRelativeTransformWithPath(const char* path, bool onlyA
     return nullptr;
 }
 
-Transform* FindTransformByPath(const char* path)
+Transform* GameObject::FindByPath(const char* path)
 {
     if (path == nullptr)
         return nullptr;

@@ -242,10 +242,6 @@ class Transform : public Kolvi::Component
 extern MessageIdentifier kBeforeTransformParentChanged;
 extern MessageIdentifier kTransformChildrenChanged;
 
-// The transform of the first active game object (tagged first, then
-// untagged) whose name starts the path; a leading '/' considers roots only.
-Transform* FindTransformByPath(const char* path);
-
 // Builds the hierarchy storage of the root of every transform in the queue's transform
 // queue that has none yet (main thread; the initialize-on-load hook calls it before script
 // methods run). Destroyed entries are skipped.

@@ -263,11 +263,11 @@ namespace
         Transform* child = Make("Leaf", untagged);
         Make("Leaf2", tagged);
         tagged->GetGameObjectPtr()->SetTag(5);
-        EXPECT_EQ(FindTransformByPath("Item"), tagged);
-        EXPECT_EQ(FindTransformByPath("Item/Leaf"), child);
-        EXPECT_EQ(FindTransformByPath("/Leaf"), nullptr);
-        EXPECT_EQ(FindTransformByPath("Leaf"), child);
-        EXPECT_EQ(FindTransformByPath("/"), nullptr);
+        EXPECT_EQ(GameObject::FindByPath("Item"), tagged);
+        EXPECT_EQ(GameObject::FindByPath("Item/Leaf"), child);
+        EXPECT_EQ(GameObject::FindByPath("/Leaf"), nullptr);
+        EXPECT_EQ(GameObject::FindByPath("Leaf"), child);
+        EXPECT_EQ(GameObject::FindByPath("/"), nullptr);
         EXPECT_EQ(untagged->FindRelativeTransformWithPath("/Item/Leaf"), child);
     }
 

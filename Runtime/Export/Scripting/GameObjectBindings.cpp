@@ -74,7 +74,7 @@ namespace
     }
     // AddComponent: a script behaviour for a class derived from MonoBehaviour, otherwise the
     // native component of the class's name; refusals are logged and answer null.
-    ScriptingObjectPtr AddComponentWithType(GameObject& gameObject, ScriptingObjectPtr systemType)
+    ScriptingObjectPtr MonoAddComponentWithType(GameObject& gameObject, ScriptingObjectPtr systemType)
     {
         const int32_t id = gameObject.GetInstanceID();
         ScriptingClassPtr klass = ScriptingClassFromSystemType(systemType);
@@ -121,7 +121,7 @@ namespace
 
     ScriptingObjectPtr GameObject_Internal_AddComponentWithType(ScriptingObjectPtr self, ScriptingObjectPtr type)
     {
-        return AddComponentWithType(SelfGameObject(self), type);
+        return MonoAddComponentWithType(SelfGameObject(self), type);
     }
 
     ScriptingObjectPtr GameObject_get_transform(ScriptingObjectPtr self)
@@ -201,7 +201,7 @@ namespace
         Marshalling::StringMarshaller path(name);
         if (path.IsNull())
             return nullptr;
-        Transform* found = FindTransformByPath(path.Get().c_str());
+        Transform* found = GameObject::FindByPath(path.Get().c_str());
         return Scripting::GetManagedWrapperForObject(found != nullptr ? found->GetGameObjectPtr() : nullptr);
     }
 
