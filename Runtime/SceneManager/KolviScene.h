@@ -26,9 +26,9 @@ const uint64_t kDefaultSceneCullingMask = 1ull << 63;
 class KolviScene
 {
   public:
-    enum LoadingState
+    enum SceneLoadState
     {
-        kNotLoaded = 0,
+        kUnloaded = 0,
         kLoading = 1,
         kLoaded = 2,
         kUnloading = 3
@@ -39,7 +39,7 @@ class KolviScene
         kFirstLevelManagerSlot = 20
     };
 
-    // The name is the path's last component without its extension. State: kNotLoaded.
+    // The name is the path's last component without its extension. State: kUnloaded.
     static KolviScene* Create(MemLabelId label, const core::string& path, int buildIndex);
 
     void Retain() { m_RefCount.fetch_add(1, std::memory_order_relaxed); }
@@ -102,7 +102,7 @@ class KolviScene
     core::string m_SharedAssetsPath;
     int m_BuildIndex;
     uint64_t m_SceneCullingMask = kDefaultSceneCullingMask;
-    int m_State = kNotLoaded;
+    int m_State = kUnloaded;
     int32_t m_LevelManagers[kLevelManagerCount] = {};
     TransformRootList* m_Roots;
     int m_PhysicsScene3D = 0;

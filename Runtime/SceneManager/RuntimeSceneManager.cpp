@@ -300,7 +300,7 @@ KolviScene* RuntimeSceneManager::FindSceneByBuildIndex(int buildIndex) const
 void RuntimeSceneManager::GetLiveScenes(std::vector<KolviScene*>& out) const
 {
     for (KolviScene* scene : m_Scenes)
-        if (scene->GetLoadingState() != KolviScene::kNotLoaded)
+        if (scene->GetLoadingState() != KolviScene::kUnloaded)
             out.push_back(scene);
 }
 
@@ -494,7 +494,7 @@ bool RuntimeSceneManager::CanUnloadScene(KolviScene& scene)
         return false;
     switch (scene.GetLoadingState())
     {
-    case KolviScene::kNotLoaded:
+    case KolviScene::kUnloaded:
         return true;
     case KolviScene::kLoading:
     case KolviScene::kUnloading:
@@ -567,7 +567,7 @@ void RuntimeSceneManager::UnloadSceneInternal(KolviScene& scene, int options)
     }
     GlobalCallbacks::Get().sceneUnloaded.Invoke(scene.GetHandle());
     DestroyLevelManagers(scene);
-    scene.SetLoadingState(KolviScene::kNotLoaded);
+    scene.SetLoadingState(KolviScene::kUnloaded);
 }
 
 bool RuntimeSceneManager::RemoveScene(KolviScene& scene)

@@ -87,13 +87,13 @@ class RuntimeSceneManager
     int GetSceneCount() const { return int(m_Scenes.size()); }
     KolviScene* GetSceneAt(int index) const { return m_Scenes[size_t(index)]; }
     KolviScene& GetDontDestroyOnLoadScene() const { return *m_DontDestroyOnLoad; }
-    // A new record (state kNotLoaded) appended to the list, which keeps its reference.
+    // A new record (state kUnloaded) appended to the list, which keeps its reference.
     KolviScene* CreateScene(const core::string& path, int buildIndex, MemLabelId label);
     KolviScene* FindSceneByPath(const core::string& path) const;
     // Ignores ASCII case.
     KolviScene* FindSceneByName(const core::string& name) const;
     KolviScene* FindSceneByBuildIndex(int buildIndex) const;
-    // Appends every listed scene that is not kNotLoaded.
+    // Appends every listed scene that is not kUnloaded.
     void GetLiveScenes(std::vector<KolviScene*>& out) const;
 
     // --- Active scene ---
@@ -158,7 +158,7 @@ class RuntimeSceneManager
     bool UnloadSceneImmediately(KolviScene& scene, int options);
     // Hands the active role on, destroys the scene's root game objects (and, with
     // kUnloadEmbeddedObjects, its embedded objects), runs sceneUnloaded, destroys its level
-    // managers; state kNotLoaded. The scene stays listed.
+    // managers; state kUnloaded. The scene stays listed.
     void UnloadSceneInternal(KolviScene& scene, int options);
     // Drops the list's reference; false when the scene is not listed. Removing the active
     // scene leaves no active scene.

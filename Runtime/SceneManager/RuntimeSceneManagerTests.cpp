@@ -281,7 +281,7 @@ namespace scenemanagertests
         EXPECT_EQ(manager->FindSceneByName(core::string("b")), b);
         EXPECT_EQ(manager->FindSceneByPath(core::string("Assets/A.kolvi")), a);
         EXPECT_EQ(manager->FindSceneByBuildIndex(1), b);
-        b->SetLoadingState(KolviScene::kNotLoaded);
+        b->SetLoadingState(KolviScene::kUnloaded);
         std::vector<KolviScene*> live;
         manager->GetLiveScenes(live);
         EXPECT_EQ(live, std::vector<KolviScene*>{a});
@@ -535,7 +535,7 @@ namespace scenemanagertests
             EXPECT_EQ(manager->GetSceneByHandle(handle), nullptr);
             EXPECT_EQ(manager->GetSceneCount(), 1);
             EXPECT_EQ(manager->GetActiveScene(), active);
-            EXPECT_EQ(loading->GetLoadingState(), KolviScene::kNotLoaded);
+            EXPECT_EQ(loading->GetLoadingState(), KolviScene::kUnloaded);
             EXPECT_EQ(loading->GetRefCount(), 2); // this test and the operation
         }
         StopPreloadManager();
