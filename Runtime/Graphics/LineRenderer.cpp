@@ -186,7 +186,7 @@ void LineRenderer::CheckConsistency()
 
 // ---- points ----
 
-void LineRenderer::SetPositionsCount(int count)
+void LineRenderer::SetPositionCount(int count)
 {
     if (count < 0)
     {

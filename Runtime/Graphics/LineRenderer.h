@@ -90,7 +90,7 @@ class LineRenderer : public Renderer
 
     // ---- points ----
     // A negative count logs an error and uses 0; new points are (0, 0, 0).
-    void SetPositionsCount(int count);
+    void SetPositionCount(int count);
     // An index outside 0 .. count - 1 logs an error and stores nothing.
     void SetPosition(int index, const Vector3f& position);
     // Overwrites the first min(count, n) points; the count never changes.

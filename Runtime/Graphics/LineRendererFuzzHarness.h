@@ -78,7 +78,7 @@ namespace LineRendererFuzz
         {
             LineRenderer* line = Object::Produce<LineRenderer>();
             line->Reset();
-            line->SetPositionsCount(kind.points);
+            line->SetPositionCount(kind.points);
             for (int i = 0; i < kind.points; ++i)
                 line->SetPosition(i, Vector3f(float(i), float(i * i % 3), 0.5f * float(i)));
             line->SetLoop(kind.loop);

@@ -43,7 +43,7 @@ namespace
     }
     void LineRenderer_set_positionCount(ScriptingObjectPtr self, int32_t count)
     {
-        LineSelf(self).SetPositionsCount(count);
+        LineSelf(self).SetPositionCount(count);
     }
     int32_t LineRenderer_get_positionCount(ScriptingObjectPtr self)
     {

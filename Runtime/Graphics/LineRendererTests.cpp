@@ -143,11 +143,11 @@ namespace
         const Vector3f two[2] = {{7, 0, 0}, {8, 0, 0}};
         const Case cases[] = {
             {"negative count",
-             [](LineRenderer& l) { l.SetPositionsCount(-1); },
+             [](LineRenderer& l) { l.SetPositionCount(-1); },
              {},
              "LineRenderer.SetPositionsCount: Vertex count can't be set to negative value!"},
             {"grow from empty",
-             [](LineRenderer& l) { l.SetPositionsCount(3); },
+             [](LineRenderer& l) { l.SetPositionCount(3); },
              {{0, 0, 0}, {0, 0, 0}, {0, 0, 0}},
              nullptr},
             {"index at the count",
@@ -170,7 +170,7 @@ namespace
              [&](LineRenderer& l) { l.SetPositions(two, 2); },
              {{7, 0, 0}, {8, 0, 0}, {3, 3, 3}},
              nullptr},
-            {"shrink", [](LineRenderer& l) { l.SetPositionsCount(1); }, {{7, 0, 0}}, nullptr},
+            {"shrink", [](LineRenderer& l) { l.SetPositionCount(1); }, {{7, 0, 0}}, nullptr},
         };
         for (const Case& c : cases)
         {
@@ -192,7 +192,7 @@ namespace
     TEST_F(LineRendererTest, EditsNeverTouchARecordAJobHolds)
     {
         LineRenderer* line = MakeLine("line");
-        line->SetPositionsCount(2);
+        line->SetPositionCount(2);
         const LinePositions* held = &line->GetPositionsRecord();
         const_cast<LinePositions*>(held)->Retain();
         LineParameters* heldParameters = const_cast<LineParameters*>(&line->GetParameters());
@@ -299,7 +299,7 @@ namespace
         for (const Case& c : cases)
         {
             SCOPED_TRACE(testing::Message() << c.points << " points, loop " << c.loop);
-            line->SetPositionsCount(c.points);
+            line->SetPositionCount(c.points);
             line->SetLoop(c.loop);
             line->GetWritableParameters().numCornerVertices = c.corners;
             line->GetWritableParameters().numCapVertices = c.caps;
@@ -320,7 +320,7 @@ namespace
             LineRenderer* line = MakeLine(worldSpace ? "world" : "local");
             line->GetGameObject().GetComponent<Transform>().SetLocalPosition(Vector3f(10, 0, 0));
             line->SetUseWorldSpace(worldSpace);
-            line->SetPositionsCount(1);
+            line->SetPositionCount(1);
             line->SetPosition(0, Vector3f(1, 2, 3));
             LineParameters& p = line->GetWritableParameters();
             p.widthMultiplier = 0.4f;
@@ -343,7 +343,7 @@ namespace
             EXPECT_NEAR(scene.GetBounds(line->GetSceneHandle()).GetCenter().y, 5.0f, 1e-5f);
 
             // Without points the box is empty at the renderer.
-            line->SetPositionsCount(0);
+            line->SetPositionCount(0);
             GetRendererUpdateManager()->UpdateAll(scene);
             EXPECT_EQ(line->GetWorldAABB().GetExtent(), Vector3f(0, 0, 0));
         }
@@ -353,7 +353,7 @@ namespace
     {
         LineRenderer* line = MakeLine("line");
         const Vector3f points[3] = {{1, 2, 3}, {4, 5, 6}, {-1, 0, 2}};
-        line->SetPositionsCount(3);
+        line->SetPositionCount(3);
         line->SetPositions(points, 3);
         line->SetLoop(true);
         line->SetUseWorldSpace(false);
@@ -425,11 +425,11 @@ namespace
         LineRenderer* b = MakeLine("b");
         LineRenderer* single = MakeLine("single");
         const Vector3f three[3] = {{-1, 0, 0}, {0, 1, 0}, {1, 0, 0}};
-        a->SetPositionsCount(3);
+        a->SetPositionCount(3);
         a->SetPositions(three, 3);
         b->GetWritableParameters().generateLightingData = true;
         b->GetWritableParameters().numCornerVertices = 2;
-        single->SetPositionsCount(1);
+        single->SetPositionCount(1);
         device->ClearLog();
         Prepare({a, b, single}, LinePassInfo(true, false));
 
@@ -462,7 +462,7 @@ namespace
     TEST_F(LineGeometryTest, ShadowPassesMoveStripsByTheBias)
     {
         LineRenderer* line = MakeLine("line");
-        line->SetPositionsCount(2);
+        line->SetPositionCount(2);
         const Vector3f two[2] = {{0, 0, 0}, {1, 0, 0}};
         line->SetPositions(two, 2);
         line->GetWritableParameters().shadowBias = 2.0f;
@@ -482,7 +482,7 @@ namespace
         LineRenderer* line = MakeLine("line");
         line->SetUseWorldSpace(false);
         line->GetWritableParameters().alignment = kLineAlignmentTransformZ;
-        line->SetPositionsCount(2);
+        line->SetPositionCount(2);
         const Vector3f two[2] = {{0, 0, 0}, {1, 1, 0}};
         line->SetPositions(two, 2);
         line->GetGameObject().GetComponent<Transform>().SetLocalPosition(Vector3f(3, 0, 0));
@@ -506,7 +506,7 @@ namespace
     TEST_F(LineGeometryTest, StripsOverTheSizeLimitAreSkippedWithAWarning)
     {
         LineRenderer* line = MakeLine("huge");
-        line->SetPositionsCount(1500000);
+        line->SetPositionCount(1500000);
         line->GetWritableParameters().generateLightingData = true;
         Prepare({line}, LinePassInfo(false, false));
         EXPECT_EQ(line->GetPreparedGeometry().vertexCount, 0u);
@@ -537,7 +537,7 @@ namespace
     {
         LineRenderer* line = MakeLine("line");
         LineRenderer* empty = MakeLine("empty");
-        empty->SetPositionsCount(1);
+        empty->SetPositionCount(1);
         Prepare({line, empty}, LinePassInfo(true, false));
         RenderNodeQueue queue(kMemRenderer);
         // Visible: the line and the line without a strip; only the first gets a node.

@@ -143,7 +143,7 @@ namespace
             {
                 LineRenderer* line = Object::Produce<LineRenderer>();
                 line->Reset();
-                line->SetPositionsCount(kPoints);
+                line->SetPositionCount(kPoints);
                 Vector3f p(start(random), start(random), 0.0f);
                 for (Vector3f& q : points)
                 {
