@@ -56,7 +56,7 @@ core::string ManagedMonoBehaviourRef::GetOwnerName(const Object& owner) const
     return core::string(name != nullptr ? name : "(null)");
 }
 
-bool ManagedMonoBehaviourRef::BeforeRebind(Object& owner)
+bool ManagedMonoBehaviourRef::WillDestroyHost(Object& owner)
 {
     MonoBehaviour& behaviour = AsBehaviour(owner);
     if (!HasInstance(owner) || m_ScriptCache == nullptr)

@@ -22,7 +22,7 @@ class ManagedMonoBehaviourRef : public SerializableManagedRef
     ScriptingObjectPtr GetInstance(const Object& owner) const override;
     void SetInstance(Object& owner, ScriptingObjectPtr instance) override;
     core::string GetOwnerName(const Object& owner) const override;
-    bool BeforeRebind(Object& owner) override;
+    bool WillDestroyHost(Object& owner) override;
     void SetClass(Object& owner, ScriptingClassPtr klass, ScriptingObjectPtr existing) override;
     ScriptingClassPtr GetClassOrWarning(Object& owner) const override;
     core::string GetScriptErrorMessage(const Object& owner) const override;

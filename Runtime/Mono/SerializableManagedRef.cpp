@@ -40,7 +40,7 @@ core::string SerializableManagedRef::GetOwnerName(const Object& owner) const
     return core::string(name != nullptr ? name : "(null)");
 }
 
-bool SerializableManagedRef::BeforeRebind(Object&)
+bool SerializableManagedRef::WillDestroyHost(Object&)
 {
     return true;
 }
@@ -264,7 +264,7 @@ void SerializableManagedRef::SetScript(Object& owner, int32_t scriptID, Scriptin
         scriptID = 0;
         script = nullptr;
     }
-    BeforeRebind(owner);
+    WillDestroyHost(owner);
     MonoScriptCache* record = nullptr;
     if (script != nullptr)
     {

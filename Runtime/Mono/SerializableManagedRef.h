@@ -79,7 +79,7 @@ class SerializableManagedRef
     virtual core::string GetOwnerName(const Object& owner) const;
     // Runs before the reference changes class; false when the owner's instance
     // did not survive it.
-    virtual bool BeforeRebind(Object& owner);
+    virtual bool WillDestroyHost(Object& owner);
     // Lets the managed instance go and releases the record (main thread).
     virtual void ReleaseInstance(Object& owner);
     // Binds to `klass` (null: no change): the class's script when the script
