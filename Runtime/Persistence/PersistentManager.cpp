@@ -710,13 +710,7 @@ Object* PersistentManager::ReadObject(int32_t instanceID)
     Object* taken = nullptr;
     {
         LockScope lock(m_IntegrationMutex, kNoLocks, kIntegrationLock);
-        auto it = m_IntegrationQueue.find(instanceID);
-        if (it != m_IntegrationQueue.end() && it->second.completed)
-        {
-            taken = it->second.object;
-            m_IntegrationQueue.erase(it);
-            Object::RegisterInstanceID(taken);
-        }
+        taken = TakeIntegratedObject(instanceID);
     }
     if (taken)
     {
@@ -947,16 +941,20 @@ bool PersistentManager::TryLockIntegration()
     return m_IntegrationMutex.TryLock();
 }
 
+Object* PersistentManager::TakeIntegratedObject(int32_t instanceID)
+{
+    auto it = m_IntegrationQueue.find(instanceID);
+    if (it == m_IntegrationQueue.end() || !it->second.completed)
+        return nullptr;
+    Object* object = it->second.object;
+    m_IntegrationQueue.erase(it);
+    Object::RegisterInstanceID(object);
+    return object;
+}
+
 void PersistentManager::IntegrateOne(int32_t instanceID)
 {
-    Object* object = nullptr;
-    auto it = m_IntegrationQueue.find(instanceID);
-    if (it != m_IntegrationQueue.end() && it->second.completed)
-    {
-        object = it->second.object;
-        m_IntegrationQueue.erase(it);
-        Object::RegisterInstanceID(object);
-    }
+    Object* object = TakeIntegratedObject(instanceID);
     m_IntegrationMutex.Unlock();
     if (object)
         AwakeFromLoadQueue::AwakeSingleObject(*object, 3);

@@ -169,6 +169,10 @@ class PersistentManager
     void AddFileSlot();
 
   private:
+    // Caller holds the integration lock: a completed entry of the queue leaves it and its
+    // object enters the instance-ID map; null when the ID is not queued or still loading.
+    Object* TakeIntegratedObject(int32_t instanceID);
+
     struct FileSlot
     {
         SerializedFile* file = nullptr;
