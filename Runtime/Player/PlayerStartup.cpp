@@ -86,6 +86,7 @@
 #include "Runtime/Threads/Thread.h"
 #include "Runtime/Transform/Transform.h"
 #include "Runtime/Utilities/PathNameUtility.h"
+#include "Runtime/Utilities/Word.h"
 #include "Runtime/VirtualFileSystem/ArchiveFileSystem/ArchiveFileSystem.h"
 #include "Runtime/VirtualFileSystem/VirtualFileSystem.h"
 
@@ -190,7 +191,7 @@ namespace
         DestroySceneRoots(*scenes, scenes->GetDontDestroyOnLoadScene());
     }
 
-    PreloadManagerOperation* LoadFirstLevelNow(bool async)
+    PreloadManagerOperation* LoadFirstLevel(bool async)
     {
         RuntimeSceneManager& scenes = GetSceneManager();
         scenes.DetachAllRoots(scenes.GetDontDestroyOnLoadScene());
@@ -386,11 +387,9 @@ void RegisterBuiltinResourceFileRemaps(const core::string& applicationFolder)
     PersistentManager& pm = GetPersistentManager();
     core::string target = AppendPathName(applicationFolder.c_str(), "Data/kolvi default resources");
     pm.SetPathRemap("library/kolvi default resources", target.c_str());
-    std::string extra = "Resources/kolvi_builtin_extra";
-    std::string lower = extra;
-    for (char& c : lower)
-        if (c >= 'A' && c <= 'Z')
-            c = char(c - 'A' + 'a');
+    const core::string extra = "Resources/kolvi_builtin_extra";
+    core::string lower = extra;
+    ToLowerInPlace(lower);
     pm.SetPathRemap(lower.c_str(), extra.c_str());
 }
 
@@ -529,12 +528,12 @@ PreloadManagerOperation* PlayerStartFirstScene(bool async)
     GlobalCallbacks::Get().beforeFirstSceneLoad.Invoke();
     if (XRService::Get().StartsFirstScene())
         return nullptr;
-    return LoadFirstLevelNow(async);
+    return LoadFirstLevel(async);
 }
 
 PreloadManagerOperation* PlayerLoadFirstLevel(bool async)
 {
-    return LoadFirstLevelNow(async);
+    return LoadFirstLevel(async);
 }
 
 bool PlayerPrepareQuit(bool forceQuit)

@@ -85,24 +85,24 @@ namespace
 core::string ToLower(core::string_ref text)
 {
     core::string result(text);
-    ToLowerInplace(result);
+    ToLowerInPlace(result);
     return result;
 }
 
 core::string ToUpper(core::string_ref text)
 {
     core::string result(text);
-    ToUpperInplace(result);
+    ToUpperInPlace(result);
     return result;
 }
 
-void ToLowerInplace(core::string& text)
+void ToLowerInPlace(core::string& text)
 {
     for (char& c : text)
         c = ToLower(c);
 }
 
-void ToUpperInplace(core::string& text)
+void ToUpperInPlace(core::string& text)
 {
     for (char& c : text)
         c = ToUpper(c);

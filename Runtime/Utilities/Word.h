@@ -24,8 +24,8 @@ inline char ToUpper(char c)
 }
 core::string ToLower(core::string_ref text);
 core::string ToUpper(core::string_ref text);
-void ToLowerInplace(core::string& text);
-void ToUpperInplace(core::string& text);
+void ToLowerInPlace(core::string& text);
+void ToUpperInPlace(core::string& text);
 
 // 0 when equal; negative/positive like strcmp after folding A-Z to lower case.
 int StrICmp(const char* a, const char* b);
