@@ -791,10 +791,10 @@ namespace
                 // Who the application is and how it was installed, once the player
                 // settings (the version's last fallback) are loaded.
                 m_IdentityLogged = true;
-                const InstallMode mode = KolviGetInstallMode();
+                const InstallMode mode = GetInstallMode();
                 printf("host: application %s version %s install mode %d (%s) installer \"%s\"\n",
-                       KolviApplicationIdentifier(), KolviGetApplicationVersion().c_str(), int(mode),
-                       InstallModeName(mode), KolviGetInstallerName().c_str());
+                       GetApplicationIdentifier(), GetApplicationVersion().c_str(), int(mode), InstallModeName(mode),
+                       GetInstallerName().c_str());
             }
             if (m_Options.listUnwired && !m_UnwiredListed)
             {

@@ -98,7 +98,7 @@ InstallMode InstallModeOfProfile(const std::string& bytes)
     return InstallMode::Store;
 }
 
-InstallMode KolviGetInstallMode()
+InstallMode GetInstallMode()
 {
     static std::once_flag once;
     static InstallMode mode = InstallMode::NotDetermined;
@@ -111,9 +111,9 @@ int KolviProvisioningProfileReads()
     return s_ProfileReads;
 }
 
-std::string KolviGetInstallerName()
+std::string GetInstallerName()
 {
-    static const std::string name = KolviGetInstallMode() == InstallMode::Store ? "Apple Store" : "";
+    static const std::string name = GetInstallMode() == InstallMode::Store ? "Apple Store" : "";
     return name;
 }
 
@@ -129,7 +129,7 @@ bool InfoDictionaryVersion(const hk::Value& info, std::string& out)
     return false;
 }
 
-std::string KolviGetApplicationVersion()
+std::string GetApplicationVersion()
 {
     static std::string version;
     if (!version.empty())

@@ -40,8 +40,8 @@ namespace hk
 // there (its text, even an empty one), else its "CFBundleVersion"; false when neither key
 // holds a text, and the player settings' version answers instead.
 bool InfoDictionaryVersion(const hk::Value& info, std::string& out);
-std::string KolviGetApplicationVersion();
-std::string KolviGetInstallerName();
-InstallMode KolviGetInstallMode();
+std::string GetApplicationVersion();
+std::string GetInstallerName();
+InstallMode GetInstallMode();
 // How many times the profile has been read (0 or 1), for the tests.
 int KolviProvisioningProfileReads();

@@ -66,12 +66,12 @@ TEST(ApplicationIdentity, InstallModeNames)
 
 TEST(ApplicationIdentity, TheProfileIsReadOncePerProcess)
 {
-    const InstallMode first = KolviGetInstallMode();
+    const InstallMode first = GetInstallMode();
     const int reads = KolviProvisioningProfileReads();
     EXPECT_EQ(1, reads);
-    EXPECT_EQ(first, KolviGetInstallMode());
+    EXPECT_EQ(first, GetInstallMode());
     EXPECT_EQ(reads, KolviProvisioningProfileReads());
-    EXPECT_EQ(first == InstallMode::Store ? "Apple Store" : "", KolviGetInstallerName());
+    EXPECT_EQ(first == InstallMode::Store ? "Apple Store" : "", GetInstallerName());
 }
 
 TEST(ApplicationIdentity, VersionFromTheInfoDictionary)

@@ -290,7 +290,7 @@ const char* KolviCachesDir()
     return KeepOnce(s_Kept.cachesDir, hk::Sandbox::Current().caches());
 }
 
-const char* KolviApplicationIdentifier()
+const char* GetApplicationIdentifier()
 {
     return KeepOnce(s_Kept.applicationIdentifier, hk::Bundle::Main().bundleIdentifier());
 }

@@ -15,7 +15,7 @@ const char* KolviDataBundleDir();
 const char* KolviDocumentsDir();
 const char* KolviLibraryDir();
 const char* KolviCachesDir();
-const char* KolviApplicationIdentifier();
+const char* GetApplicationIdentifier();
 // Sets (flag true) or removes the path's backup-exclusion attribute; true on success.
 bool KolviSetExcludeFromBackup(const char* path, bool flag);
 // Null-terminated list of 18 font names, built once from the first preferred language.

@@ -39,16 +39,16 @@ namespace
         const char** PlatformFontFallbackList() override { return iphone::GetFontFallbackList(); }
 
         int32_t SystemLanguage() override { return int32_t(iphone::GetSystemLanguageValue()); }
-        int32_t InstallMode() override { return int32_t(KolviGetInstallMode()); }
-        std::string InstallerName() override { return KolviGetInstallerName(); }
+        int32_t InstallMode() override { return int32_t(GetInstallMode()); }
+        std::string InstallerName() override { return GetInstallerName(); }
         std::string ApplicationIdentifier() override
         {
-            const char* identifier = KolviApplicationIdentifier();
+            const char* identifier = GetApplicationIdentifier();
             return std::string(identifier != nullptr ? identifier : "");
         }
         bool ApplicationVersion(std::string& version) override
         {
-            version = KolviGetApplicationVersion();
+            version = GetApplicationVersion();
             return true;
         }
         bool GyroscopeAvailable() override { return iphone::IsGyroscopeAvailable(); }
