@@ -1,6 +1,7 @@
 #include "Modules/ParticleSystem/ExternalForcesModule.h"
 
 #include "Modules/ParticleSystem/ParticleModuleKernels.h"
+#include "Modules/ParticleSystem/ParticleNumerics.h"
 #include "Modules/ParticleSystem/ParticleSystemForceField.h"
 #include "Modules/ParticleSystem/ParticleSystemParticles.h"
 #include "Modules/Physics/WindManager.h"
@@ -259,7 +260,7 @@ namespace
         const bool hardEdge = !(outer - inner > 0.0f);
         const float bandScale = hardEdge ? 0.0f : outer / (outer - inner);
         const float innerRatio = inner / outer;
-        const float invOuter = 1.0f / outer;
+        const float invOuter = ParticleReciprocal(outer);
         const float halfLength = f.cylinderLength * 0.5f;
         const bool push = f.pushX.GetScalar() != 0.0f || f.pushY.GetScalar() != 0.0f || f.pushZ.GetScalar() != 0.0f;
         const bool pull = f.pullStrength.GetScalar() != 0.0f;

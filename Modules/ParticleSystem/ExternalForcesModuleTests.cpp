@@ -1,6 +1,7 @@
 #include "Modules/ParticleSystem/ExternalForcesModule.h"
 
 #include "Modules/ParticleSystem/ParticleModuleKernels.h"
+#include "Modules/ParticleSystem/ParticleNumerics.h"
 #include "Modules/ParticleSystem/ParticleSystemForceField.h"
 #include "Modules/ParticleSystem/ParticleSystemParticles.h"
 #include "Modules/ParticleSystem/ParticleTransferTestSupport.h"
@@ -190,6 +191,26 @@ namespace
         Apply(p, *f, Matrix4x4f::identity, Constant(1.0f));
         ExpectNearVector(VelocityOf(p, 0), Vector3f(0, 2, 0), 1e-5f, "flow of the -x cell");
         ExpectNearVector(VelocityOf(p, 1), Vector3f(0, 0, 2), 1e-5f, "flow of the +x cell");
+    }
+
+    // The band position divides by the outer distance through its refined reciprocal: a
+    // particle on the rim of a field of radius 5 sits at 5 × 0.199999988, just inside 1.
+    TEST(ExternalForcesTest, TheBandPositionTakesTheRefinedReciprocalOfTheOuterDistance)
+    {
+        Block f;
+        f->shape = ForceFieldShape::Box;
+        f->outerDistance = 5.0f;
+        Keyframe keys[] = {Keyframe(0.0f, 0.0f), Keyframe(1.0f, 1.0f)};
+        for (Keyframe& k : keys)
+            k.inSlope = k.outSlope = 1.0f;
+        f->pushX.Reset(MinMaxCurveMode::Curve, 1.0f);
+        f->pushX.SetMaxCurveKeys(keys, 2);
+        ParticleSystemParticles p = ForceParticles({{5, 0, 0}}, Vector3f(0, 0, 0));
+        Apply(p, *f, Matrix4x4f::identity, Constant(1.0f));
+        const float u = 5.0f * ParticleReciprocal(5.0f);
+        ASSERT_LT(u, 1.0f);
+        EXPECT_EQ(p.velocityX[0], f->pushX.Evaluate(u, 0.0f) * 0.1f);
+        EXPECT_NE(p.velocityX[0], f->pushX.Evaluate(1.0f, 0.0f) * 0.1f) << "the rim itself, by a division";
     }
 
     TEST(ExternalForcesTest, PushFollowsTheFieldsAxesAndDragNeverReverses)

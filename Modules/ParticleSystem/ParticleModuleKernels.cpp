@@ -1,5 +1,6 @@
 #include "Modules/ParticleSystem/ParticleModuleKernels.h"
 
+#include "Modules/ParticleSystem/ParticleNumerics.h"
 #include "Modules/ParticleSystem/ParticleSystemGradients.h"
 #include "Modules/ParticleSystem/ParticleSystemModule.h"
 #include "Modules/ParticleSystem/ParticleSystemParticles.h"
@@ -67,7 +68,7 @@ float ParticleKernelLength(float x, float y, float z)
     const float s = x * x + y * y + z * z;
     if (!(s > 0.0f))
         return 0.0f;
-    float e = 1.0f / std::sqrt(s);
+    float e = ParticleRsqrtEstimate(s);
     e = e * (3.0f - s * e * e) * 0.5f;
     e = e * (3.0f - s * e * e) * 0.5f;
     return s * e;
@@ -435,6 +436,13 @@ void ComputeStartLifetimes(const ParticleSystemParticles& p, size_t first, size_
     const float* inverse = p.invStartLifetime.data() + first;
     for (size_t k = 0; k < count; ++k)
         out[k] = inverse[k] > 0.0f ? 1.0f / inverse[k] : 0.0f;
+}
+
+void ComputeRefinedStartLifetimes(const ParticleSystemParticles& p, size_t first, size_t count, float* out)
+{
+    const float* inverse = p.invStartLifetime.data() + first;
+    for (size_t k = 0; k < count; ++k)
+        out[k] = inverse[k] > 0.0f ? ParticleReciprocal(inverse[k]) : 0.0f;
 }
 
 namespace

@@ -57,7 +57,7 @@ void ScaleByNonNegativeFactors(const float* from, const float* factor, size_t co
 float ParticleLargestSize(const ParticleSystemParticles& particles, size_t i);
 
 // The length of (x, y, z) as the bulk kernels take it: s * e with s the squared length and
-// e its reciprocal square root after two Newton steps; 0 at rest.
+// e the processor's reciprocal square root estimate of s after two Newton steps; 0 at rest.
 float ParticleKernelLength(float x, float y, float z);
 
 // The draw-th value (0 first) of the xorshift128 generator seeded with seed + offset, as a
@@ -126,6 +126,9 @@ void ComputeParticleDisplacementBox(const MinMaxCurve& x, const MinMaxCurve& y, 
 
 // out[k] = the start lifetime in seconds of particle first + k (0 for one that never ages).
 void ComputeStartLifetimes(const ParticleSystemParticles& particles, size_t first, size_t count, float* out);
+// The same, each taken as the refined reciprocal of the stored inverse rather than by division
+// (the rotation module's closed form turns by it).
+void ComputeRefinedStartLifetimes(const ParticleSystemParticles& particles, size_t first, size_t count, float* out);
 
 // Where a module's settings live against the simulation space: the emitter's local-to-world
 // and world-to-local matrices and scale, and whether the system simulates in the world.

@@ -1,6 +1,7 @@
 #include "Modules/ParticleSystem/ColorModule.h"
 #include "Modules/ParticleSystem/CustomDataModule.h"
 #include "Modules/ParticleSystem/ParticleModuleKernels.h"
+#include "Modules/ParticleSystem/ParticleNumerics.h"
 #include "Modules/ParticleSystem/ParticleSystemParticles.h"
 #include "Modules/ParticleSystem/ParticleTransferTestSupport.h"
 #include "Modules/ParticleSystem/RotationModule.h"
@@ -636,6 +637,48 @@ namespace
             EXPECT_FLOAT_EQ(p.rotationX[i] * 0.4f, p.rotationZ[i] * 0.5f) << i;
             EXPECT_FLOAT_EQ(std::fabs(p.rotationZ[i]), 4.0f) << i;
         }
+    }
+
+    // The bulk speeds start from the processor's estimate of 1/√s, and the closed-form rotation
+    // takes each lifetime as the refined reciprocal of the stored inverse: the values of a
+    // division or of the library's square root differ from both in the last bits.
+    TEST(ParticleModuleKernelsTest, BulkSpeedsAndRotationLifetimesStartFromTheProcessorsEstimates)
+    {
+        const auto refinedLength = [](float x, float y)
+        {
+            const float s = x * x + y * y;
+            float e = ParticleRsqrtEstimate(s);
+            e = e * (3.0f - s * e * e) * 0.5f;
+            e = e * (3.0f - s * e * e) * 0.5f;
+            return s * e;
+        };
+        const Vector2f velocities[] = {{0.5f, 2.5f}, {0.75f, 1.5f}, {1.25f, 1.0f}, {3.0f, 4.0f}};
+        ParticleSystemParticles p = ModuleParticles({10, 10, 10, 10});
+        for (size_t i = 0; i < 4; ++i)
+        {
+            p.velocityX[i] = velocities[i].x;
+            p.velocityY[i] = velocities[i].y;
+        }
+        float scale, offset, t[4];
+        ComputeRangeScaleOffset(Vector2f(0.0f, 8.0f), scale, offset);
+        ComputeMappedSpeeds(p, 0, 4, scale, offset, t);
+        for (size_t i = 0; i < 4; ++i)
+        {
+            const Vector2f& v = velocities[i];
+            EXPECT_EQ(ParticleKernelLength(v.x, v.y, 0.0f), refinedLength(v.x, v.y)) << v.x << ", " << v.y;
+            EXPECT_EQ(t[i], refinedLength(v.x, v.y) * 0.125f) << v.x << ", " << v.y;
+        }
+        EXPECT_EQ(ParticleKernelLength(0.0f, 0.0f, 0.0f), 0.0f) << "at rest";
+
+        ParticleSystemParticles q = ModuleParticles({25, 25, 25, 25});
+        q.SetUsesAngularVelocity();
+        std::fill(q.invStartLifetime.begin(), q.invStartLifetime.end(), 0.125f);
+        std::fill(q.rotationZ.begin(), q.rotationZ.end(), 0.0f);
+        RotationModule rotation;
+        rotation.curve.Reset(MinMaxCurveMode::Constant, 2.0f);
+        rotation.ApplyProcedural(q, 0.5f, 0, q.array_size());
+        for (size_t i = 0; i < q.array_size(); ++i)
+            EXPECT_EQ(std::fabs(q.rotationZ[i]), ParticleReciprocal(0.125f) * 0.5f) << i;
     }
 
     // Every by-speed range reads back with its negative components raised to 0; a NaN,

@@ -62,14 +62,29 @@ inline void ParticleSinCosTurns(const float* __restrict turns, size_t n, float* 
     }
 }
 
+// The processor's own first guesses at 1 / √s and 1 / a, which the refined forms start from.
+inline float ParticleRsqrtEstimate(float s)
+{
+#if defined(__SSE__)
+    return _mm_cvtss_f32(_mm_rsqrt_ss(_mm_set_ss(s)));
+#else
+    return 1.0f / __builtin_sqrtf(s);
+#endif
+}
+
+inline float ParticleReciprocalEstimate(float a)
+{
+#if defined(__SSE__)
+    return _mm_cvtss_f32(_mm_rcp_ss(_mm_set_ss(a)));
+#else
+    return 1.0f / a;
+#endif
+}
+
 // 1 / √s: the processor's estimate and two Newton steps (infinite at 0, as the estimate).
 inline float ParticleRsqrt(float s)
 {
-#if defined(__SSE__)
-    float e = _mm_cvtss_f32(_mm_rsqrt_ss(_mm_set_ss(s)));
-#else
-    float e = 1.0f / __builtin_sqrtf(s);
-#endif
+    float e = ParticleRsqrtEstimate(s);
     if (!(s > 0.0f))
         return e;
     e = e * (1.5f - 0.5f * s * e * e);
@@ -86,11 +101,7 @@ inline float ParticleSqrt(float s)
 // 1 / a: the processor's estimate and two Newton steps; at 0 the (infinite) estimate stays.
 inline float ParticleReciprocal(float a)
 {
-#if defined(__SSE__)
-    float e = _mm_cvtss_f32(_mm_rcp_ss(_mm_set_ss(a)));
-#else
-    float e = 1.0f / a;
-#endif
+    float e = ParticleReciprocalEstimate(a);
     if (a == 0.0f)
         return e;
     e = e * (2.0f - a * e);

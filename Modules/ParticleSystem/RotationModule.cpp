@@ -100,7 +100,7 @@ void RotationModule::ApplyProcedural(ParticleSystemParticles& p, float threshold
         const size_t n = std::min(kParticleModuleChunk, end - at);
         const uint32_t* seeds = p.randomSeed.data() + at;
         ComputeNormalizedAges(p, at, n, t);
-        ComputeStartLifetimes(p, at, n, lifetime);
+        ComputeRefinedStartLifetimes(p, at, n, lifetime);
         for (size_t k = 0; k < n; ++k)
             sign[k] = ParticleRandom01(seeds[k], kRotationSignRandomOffset) > threshold ? 1.0f : -1.0f;
         for (int a = threeAxes ? 0 : 2; a < 3; ++a)
