@@ -6,13 +6,13 @@
 #include "Modules/ParticleSystem/ParticleSystemParticles.h"
 #include "Modules/Physics/WindManager.h"
 #include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/Core/Containers/hash_set.h"
 #include "Runtime/Math/AABB.h"
 #include "Runtime/Serialize/TransferFunctions/SerializeTransfer.h"
 #include "Runtime/Transform/Transform.h"
 
 #include <algorithm>
 #include <cmath>
-#include <unordered_set>
 
 namespace
 {
@@ -193,9 +193,10 @@ void ExternalForcesModule::GatherForces(const IWind* wind, float windTime, Exter
     }
     if (influenceFilter == int32_t(ExternalForcesInfluenceFilter::LayerMask))
         return;
-    // Listed fields once each, however often they are listed.
-    std::vector<ParticleSystemForceField*> listed;
-    std::unordered_set<ParticleSystemForceField*> seen;
+    // Listed fields once each, however often they are listed: gathered into a set by address
+    // and added in the set's own order, so a system's forces add up in the same order
+    // whichever order its list names them in.
+    core::hash_set<ParticleSystemForceField*> listed(kMemTempAlloc);
     for (const PPtr<ParticleSystemForceField>& reference : influenceList)
     {
         ParticleSystemForceField* field = reference;
@@ -204,8 +205,7 @@ void ExternalForcesModule::GatherForces(const IWind* wind, float windTime, Exter
         if (influenceFilter == int32_t(ExternalForcesInfluenceFilter::LayerMaskAndList) &&
             (layerBit(*field) & influenceMask) != 0)
             continue;
-        if (seen.insert(field).second)
-            listed.push_back(field);
+        listed.insert(field);
     }
     for (ParticleSystemForceField* field : listed)
         addField(*field);

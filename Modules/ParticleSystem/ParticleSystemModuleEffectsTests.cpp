@@ -881,6 +881,25 @@ namespace particle_system_tests
         }
         EXPECT_EQ(near->GetParameters().referenceCount.load(), 1) << "every list let its blocks go";
 
+        // Listed fields are added in one order whatever order the list names them in.
+        const auto listedOrder = [&](std::initializer_list<ParticleSystemForceField*> named)
+        {
+            ExternalForcesModule module;
+            module.influenceFilter = int32_t(ExternalForcesInfluenceFilter::List);
+            for (ParticleSystemForceField* f : named)
+                module.influenceList.push_back(PPtr<ParticleSystemForceField>(f));
+            ExternalForceList list;
+            module.GatherForces(nullptr, 0.0f, list);
+            std::vector<const ForceFieldParameters*> order;
+            for (const ExternalForceEntry& entry : list.entries)
+                order.push_back(entry.parameters);
+            return order;
+        };
+        const std::vector<const ForceFieldParameters*> forward = listedOrder({near, far});
+        EXPECT_EQ(forward.size(), 2u);
+        EXPECT_EQ(listedOrder({far, near}), forward);
+        EXPECT_EQ(listedOrder({far, near, far, near}), forward);
+
         // The gust's spherical entry carries its radius and unpulsed strength.
         ExternalForcesModule module;
         ExternalForceList list;
