@@ -80,6 +80,32 @@ namespace particle_system_tests
         GameObjectUtility::DestroyObjectHighLevel(lamp);
     }
 
+    // A non-looping system simulated past its own duration and lifetime is still simulated
+    // while its sub-emitters' particles live: the flare dies at 1 s and its two embers live
+    // 5 s more, so at 3 s the flare is gone and both embers are there. Judged by its own life
+    // alone, the simulation would be refused and the embers never made.
+    TEST_F(ParticleSystemFixture, SimulatePastTheParentsLifeKeepsItsSubEmittersLiveParticles)
+    {
+        ParticleSystem* embers = MakeSystem("Embers",
+                                            [](ParticleSystem& s)
+                                            {
+                                                HoldStill(s, 5.0f);
+                                                Burst(s, 0.0f, 2);
+                                            });
+        ParticleSystem* flare = MakeSystem("Flare",
+                                           [&](ParticleSystem& s)
+                                           {
+                                               HoldStill(s, 1.0f);
+                                               s.GetReadOnlyState().lengthInSec = 1.0f;
+                                               Burst(s, 0.0f, 1);
+                                               AddSubEmitter(s, *embers, SubEmitterType::Death);
+                                           });
+        embers->Clear();
+        flare->Simulate(3.0f, kParticleSimulateRestart);
+        EXPECT_EQ(0u, flare->GetParticleCount());
+        EXPECT_EQ(2u, embers->GetParticleCount());
+    }
+
     // Simulate with a restart plays the system as Play does: the travel since its last update
     // is forgotten (no emission over distance for it), and a sub-emitter of this frame keeps
     // its own emission stopped. Without a restart the travel counts and the particles stay.
