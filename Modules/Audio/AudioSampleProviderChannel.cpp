@@ -22,22 +22,19 @@ namespace
     }
 } // namespace
 
-namespace
+ak::Result AudioSampleProviderChannel::Read(ak::DSPState* state, float*, float* out, unsigned int length, int,
+                                            int outChannels)
 {
-    ak::Result ProviderChannelRead(ak::DSPState* state, float*, float* out, unsigned int length, int, int outChannels)
-    {
-        ak::DSP* dsp = state->instance;
-        AudioSampleProvider* provider = nullptr;
-        void* channel = nullptr;
-        AUDIO_CALL(dsp->getUserData((void**)&channel));
-        if (channel != nullptr)
-            provider = *static_cast<AudioSampleProvider**>(channel);
-        if (provider == nullptr)
-            return ak::kErrInvalidFloat;
-        provider->ConsumeSampleFrames(out, size_t(length) * size_t(outChannels));
-        return ak::kOK;
-    }
-} // namespace
+    ak::DSP* dsp = state->instance;
+    void* record = nullptr;
+    AUDIO_CALL(dsp->getUserData((void**)&record));
+    AudioSampleProvider* provider =
+        record != nullptr ? static_cast<AudioSampleProviderChannel*>(record)->m_SampleProvider : nullptr;
+    if (provider == nullptr)
+        return ak::kErrInvalidFloat;
+    provider->ConsumeSampleFrames(out, size_t(length) * size_t(outChannels));
+    return ak::kOK;
+}
 
 AudioSampleProviderChannel* AudioSampleProviderChannel::Create(uint32_t providerId)
 {
@@ -65,9 +62,8 @@ bool AudioSampleProviderChannel::Initialize()
     ak::DSPDescription dspDesc;
     std::snprintf(dspDesc.name, sizeof(dspDesc.name), "AudioSampleProviderChannel");
     dspDesc.channels = m_SampleProvider->GetChannelCount();
-    dspDesc.read = &ProviderChannelRead;
-    // The unit reads the provider through the record's first field.
-    dspDesc.userData = &m_SampleProvider;
+    dspDesc.read = &AudioSampleProviderChannel::Read;
+    dspDesc.userData = this;
     ak::DSP* customDsp = nullptr;
     AUDIO_CALL(system->createDSP(&dspDesc, &customDsp));
     if (customDsp == nullptr)
@@ -133,7 +129,6 @@ void AudioSampleProviderChannel::Destroy(AudioSampleProviderChannel*& channel)
     Registry().erase(channel);
     if (channel->m_SampleProvider != nullptr)
     {
-        channel->m_SampleProvider->SetConnected(false);
         channel->m_SampleProvider->Release();
         channel->m_SampleProvider = nullptr;
     }

@@ -15,7 +15,9 @@
 namespace ak
 {
     class DSP;
-}
+    struct DSPState;
+    enum Result : int;
+} // namespace ak
 class AudioSampleProvider;
 
 class AudioSampleProviderChannel
@@ -39,6 +41,9 @@ class AudioSampleProviderChannel
 
   private:
     bool Initialize();
+    // The unit's read callback (mixer thread): its user data is the record.
+    static ak::Result Read(ak::DSPState* state, float* in, float* out, unsigned int length, int inChannels,
+                           int outChannels);
 
     ak::DSP* m_Dsp = nullptr;
     SoundChannel m_Channel;
