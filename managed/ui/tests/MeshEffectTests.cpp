@@ -12,6 +12,7 @@
 #include "ui/ListPool.h"
 #include "ui/VertexHelper.h"
 #include "xk/delegate.h"
+#include "xk/embed/xenkap.h"
 #include "xk/test/collect.h"
 #include "xk/type.h"
 
@@ -260,19 +261,33 @@ namespace mesh_effect_tests
         Run(
             [&]
             {
+                xk::ClassInfo* obsoleteClass = xk::ClassOf<System::ObsoleteAttribute>();
+                auto expectError = [](Ref<System::ObsoleteAttribute> obsolete, const char* message)
+                {
+                    ASSERT_TRUE(obsolete.raw()) << message;
+                    EXPECT_EQ(xk::Utf8Of(obsolete->get_Message()), message);
+                    EXPECT_TRUE(obsolete->get_IsError()) << message;
+                };
                 struct Case
                 {
                     xk::ClassInfo* klass;
                     const char* message;
-                } const cases[] = {{xk::ClassOf<BaseVertexEffect>(), "Use BaseMeshEffect instead"},
-                                   {xk::ClassOf<IVertexModifier>(), "Use IMeshModifier instead"}};
+                    const char* methodMessage;
+                } const cases[] = {{xk::ClassOf<BaseVertexEffect>(), "Use BaseMeshEffect instead",
+                                    "Use BaseMeshEffect.ModifyMeshes instead"},
+                                   {xk::ClassOf<IVertexModifier>(), "Use IMeshModifier instead",
+                                    "use IMeshModifier.ModifyMesh (VertexHelper verts)  instead"}};
                 for (const Case& c : cases)
                 {
-                    Ref<System::ObsoleteAttribute> obsolete = xk::As<System::ObsoleteAttribute>(
-                        xk::GetClassAttribute(c.klass, xk::ClassOf<System::ObsoleteAttribute>(), false));
-                    ASSERT_TRUE(obsolete.raw()) << c.message;
-                    EXPECT_EQ(xk::Utf8Of(obsolete->get_Message()), c.message);
-                    EXPECT_TRUE(obsolete->get_IsError()) << c.message;
+                    expectError(xk::As<System::ObsoleteAttribute>(xk::GetClassAttribute(c.klass, obsoleteClass, false)),
+                                c.message);
+                    xk::MethodInfo* method = xk_class_find_method(c.klass, "ModifyVertices", 1, 8, nullptr);
+                    ASSERT_NE(method, nullptr) << c.message;
+                    xk::AttrInfo* info = xk_custom_attrs_from_method(method);
+                    ASSERT_NE(info, nullptr) << c.methodMessage;
+                    void* attr = xk_custom_attrs_get_attr(info, obsoleteClass);
+                    expectError(xk::As<System::ObsoleteAttribute>(Ref<System::Object>::FromRaw(attr)), c.methodMessage);
+                    xk_custom_attrs_free(info);
                 }
             });
     }
