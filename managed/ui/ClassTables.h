@@ -17,6 +17,9 @@ using KolviEngine::Serialization::FormerlySerializedAsAttribute;
 
 // A serialized private field, optionally also read under older names.
 #define KOLVI_UI_SERIALIZED XK_ATTRS(XK_ATTR(KolviEngine::SerializeField))
+// A serialized number the inspector edits between lo and hi.
+#define KOLVI_UI_SERIALIZED_RANGE(lo, hi)                                                                              \
+    XK_ATTRS(XK_ATTR(KolviEngine::SerializeField), XK_ATTR(KolviEngine::RangeAttribute, lo, hi))
 #define KOLVI_UI_FORMERLY(old)                                                                                         \
     XK_ATTRS(XK_ATTR(KolviEngine::SerializeField), XK_ATTR(FormerlySerializedAsAttribute, old))
 #define KOLVI_UI_FORMERLY2(old1, old2)                                                                                 \

@@ -1,6 +1,6 @@
 #pragma once
 // Attributes that carry values for the editor and for the engine's type queries. Nothing in
-// the player reads the inspector ones (tooltips, spacing, multi-line text): the application
+// the player reads the inspector ones (tooltips, spacing, ranges, multi-line text): the application
 // and the packages attach them to serialized fields. ComponentMenuAttribute names a
 // component's place in the add-component menu; ResultTypeRuleAttribute and
 // TypeArgumentAttribute describe the result type of generic engine calls.
@@ -44,6 +44,20 @@ namespace KolviEngine
       public:
         int32_t lines = 0;
         void ctor() { lines = 3; }
+    };
+
+    // A number edited by a slider from min to max.
+    class RangeAttribute : public PropertyAttribute
+    {
+        XK_CLASS(RangeAttribute, PropertyAttribute)
+      public:
+        float min = 0;
+        float max = 0;
+        void ctor(float minimum, float maximum)
+        {
+            min = minimum;
+            max = maximum;
+        }
     };
 
     // A string edited as a text area from minLines to maxLines tall (3 and 3 by default).

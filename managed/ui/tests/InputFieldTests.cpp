@@ -21,6 +21,8 @@
 #include "WidgetTestFixture.h"
 #include "ui/InputField.h"
 #include "ui/Text.h"
+#include "KolviEngine/InspectorAttributes.h"
+#include "xk/embed/xenkap.h"
 #include "xk/register.h"
 #include "xk/string.h"
 
@@ -225,6 +227,33 @@ namespace input_field_tests
                 for (const char* name : {"m_Keyboard", "m_CaretPosition", "m_CaretSelectPosition",
                                          "m_CaretRectTransform", "m_CursorVerts", "m_ProcessingEvent"})
                     EXPECT_NE(ScriptingClassGetField(xk::ClassOf<InputField>(), name), nullptr) << name;
+            });
+    }
+
+    // The inspector edits the caret's blink rate and width within their ranges.
+    TEST_F(InputFieldTest, TheCaretSettingsCarryTheirInspectorRanges)
+    {
+        Run(
+            [&]
+            {
+                const struct
+                {
+                    const char* field;
+                    float min, max;
+                } rows[] = {{"m_CaretBlinkRate", 0.0f, 4.0f}, {"m_CaretWidth", 1.0f, 5.0f}};
+                for (const auto& row : rows)
+                {
+                    xk::FieldInfo* field = xk_class_get_field(xk::ClassOf<InputField>(), row.field);
+                    ASSERT_NE(field, nullptr) << row.field;
+                    xk::AttrInfo* info = xk_custom_attrs_from_field(field);
+                    ASSERT_NE(info, nullptr) << row.field;
+                    void* attr = xk_custom_attrs_get_attr(info, xk::ClassOf<KolviEngine::RangeAttribute>());
+                    ASSERT_NE(attr, nullptr) << row.field;
+                    const auto* range = static_cast<KolviEngine::RangeAttribute*>(xk::ToObject(attr));
+                    EXPECT_EQ(range->min, row.min) << row.field;
+                    EXPECT_EQ(range->max, row.max) << row.field;
+                    xk_custom_attrs_free(info);
+                }
             });
     }
 
