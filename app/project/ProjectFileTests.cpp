@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <thread>
@@ -517,7 +518,7 @@ TEST(ProjectFile, AFileStreamsFromItsPathInBatchesWithItsProgress)
     p.background = FakePng("paper");
     std::vector<uint8_t> file;
     ASSERT_TRUE(WriteProjectFile(p, file, 1));
-    const std::string path = ::testing::TempDir() + "/stream-150.kolvi";
+    const std::string path = ::testing::TempDir() + "/stream-150-" + std::to_string(::getpid()) + ".kolvi";
     auto write = [&](const std::vector<uint8_t>& bytes)
     {
         std::FILE* f = std::fopen(path.c_str(), "wb");
@@ -598,7 +599,7 @@ TEST(ProjectFile, AFileStreamsFromItsPathInBatchesWithItsProgress)
 // not (it cannot be read), an oversized one is too large; the cause follows in the message.
 TEST(ProjectFileTest, AFailedReadLeadsWithWhatItMeans)
 {
-    const std::string path = ::testing::TempDir() + "/meaning.kolvi";
+    const std::string path = ::testing::TempDir() + "/meaning-" + std::to_string(::getpid()) + ".kolvi";
     auto write = [&](const std::string& bytes)
     {
         std::FILE* f = std::fopen(path.c_str(), "wb");

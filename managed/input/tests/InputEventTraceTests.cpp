@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstring>
@@ -191,7 +192,7 @@ TEST(InputEventTraceTest, ARecordingOfSeveralMegabytesLoadsBackWhole)
         trace.RecordEvent(AsEvent(event));
     ASSERT_EQ(kEvents, trace.eventCount());
     ASSERT_GT(trace.totalEventSizeInBytes(), 2 * 1024 * 1024);
-    const std::string path = ::testing::TempDir() + "several-megabytes.ievt";
+    const std::string path = ::testing::TempDir() + std::to_string(::getpid()) + "-several-megabytes.ievt";
     trace.WriteTo(path);
     const std::unique_ptr<InputEventTrace> loaded = InputEventTrace::LoadFrom(path);
     std::remove(path.c_str());
@@ -206,7 +207,7 @@ TEST(InputEventTraceTest, LoadFromReadsAFileIntoANewTrace)
     trace.Enable();
     trace.RecordEvent(InputEventTrace::FrameBeginEvent::Create(2.5).baseEvent);
     trace.RecordEvent(AsEvent(MakeEvent(24, 3, 8)));
-    const std::string path = ::testing::TempDir() + "load-from.ievt";
+    const std::string path = ::testing::TempDir() + std::to_string(::getpid()) + "-load-from.ievt";
     trace.WriteTo(path);
     const std::unique_ptr<InputEventTrace> loaded = InputEventTrace::LoadFrom(path);
     EXPECT_EQ(2, loaded->eventCount());
@@ -218,7 +219,7 @@ TEST(InputEventTraceTest, LoadFromReadsAFileIntoANewTrace)
     std::remove(path.c_str());
     // A missing file, a folder or a FIFO is refused at once (the FIFO's open used to wait for
     // a writer for ever).
-    const std::string fifo = ::testing::TempDir() + "load-from-fifo.ievt";
+    const std::string fifo = ::testing::TempDir() + std::to_string(::getpid()) + "-load-from-fifo.ievt";
     std::remove(fifo.c_str());
     ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
     const struct
