@@ -186,6 +186,35 @@ namespace animator_tests
         EXPECT_NEAR(panel->GetLocalPosition().x, 2.0f * dt, 1e-4f) << "the new controller plays on";
     }
 
+    // Recording at a negative speed plays the frames back from the newest, one step further
+    // back each frame: the recording rewinds, where stepping forward from the found frame
+    // would play the newest frame's successors that were never recorded.
+    TEST_F(AnimatorFixture, ARecordingAtANegativeSpeedRewinds)
+    {
+        AnimationClip* rise = MovingClip("Rise", {"Panel"}, Vector3f(0, 3, 0));
+        Animator* animator = AddAnimator(*root, MakeController(slide, rise));
+        ASSERT_NE(animator, nullptr);
+        const float dt = 0.05f;
+        ASSERT_TRUE(animator->StartRecording(40));
+        std::vector<Vector3f> recorded;
+        for (int k = 0; k < 20; ++k)
+        {
+            Frame(dt);
+            recorded.push_back(panel->GetLocalPosition());
+        }
+        ASSERT_NE(recorded[17].x, recorded[18].x);
+        animator->SetSpeed(-1.0f);
+        for (int k : {18, 17, 16})
+        {
+            SCOPED_TRACE(k);
+            Frame(dt);
+            EXPECT_NEAR(panel->GetLocalPosition().x, recorded[size_t(k)].x, 1e-5f);
+            EXPECT_NEAR(animator->GetRecorder().GetCurrentTime(), float(k) * dt, 1e-4f);
+        }
+        EXPECT_EQ(animator->GetRecorderMode(), Animator::kRecorderRecord);
+        EXPECT_TRUE(RecorderErrors().empty());
+    }
+
     // The frame count comes from scripts: a count that makes no store, or a ring too large to
     // make, is refused, saying so, and the animator keeps what it had; 0 records without a
     // limit.
