@@ -376,8 +376,12 @@ XK_END_CLASS()
             for (size_t i = 0; i < count; ++i)
             {
                 const char16_t c = ValidateWith(S(built), int32_t(built.size()), cleaned[i]);
-                if (c != 0)
-                    built.push_back(c);
+                if (c == 0)
+                    continue;
+                built.push_back(c);
+                // A script's validator may read the field's text: it holds what was accepted so far.
+                if (m_OnValidateInput)
+                    m_Text = S(built);
             }
             m_Text = S(built);
         }

@@ -215,6 +215,27 @@ namespace input_field_tests
             });
     }
 
+    // An assigned text goes through a script's validator one character at a time, and the field's
+    // text holds what it accepted so far while it runs.
+    TEST_F(InputFieldTest, AScriptValidatorSeesTheTextAcceptedSoFar)
+    {
+        Ref<InputField> field = MakeField();
+        Run(
+            [&]
+            {
+                std::vector<std::string> seen;
+                field->set_onValidateInput(xk::MakeDelegate<InputField::OnValidateInput>(
+                    [&](Ref<System::String> text, int32_t pos, char16_t c) -> char16_t
+                    {
+                        seen.push_back(Utf8(text) + "|" + Utf8(field->get_text()) + "|" + std::to_string(pos));
+                        return c == u'x' ? char16_t(0) : c;
+                    }));
+                field->set_text(Str(u"axb"));
+                EXPECT_EQ(Utf8(field->get_text()), "ab");
+                EXPECT_EQ(seen, (std::vector<std::string>{"||0", "a|a|1", "a|a|1"}));
+            });
+    }
+
     // Scripts and the key loop reach the run-time fields by these names; the key loop reads
     // every popped event into the one event the field made with itself.
     TEST_F(InputFieldTest, RunTimeFieldsAreNamedAndTheEventIsMadeWithTheField)
