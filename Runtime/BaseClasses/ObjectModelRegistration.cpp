@@ -21,6 +21,7 @@ void RegisterClass_TagManager();
 void RegisterClass_PlayerSettings();
 void RegisterClass_BuildSettings();
 void RegisterClass_QualitySettings();
+void RegisterClass_RuntimeInitializeOnLoadManager();
 
 namespace
 {
@@ -49,6 +50,7 @@ void RegisterObjectModelClasses()
     RegisterClass_PlayerSettings();
     RegisterClass_BuildSettings();
     RegisterClass_QualitySettings();
+    RegisterClass_RuntimeInitializeOnLoadManager();
 
     RegisterNonObjectType(&g_IntPseudoType, kPersistentTypeID_Int, "int");
     RegisterNonObjectType(&g_BoolPseudoType, kPersistentTypeID_Bool, "bool");

@@ -93,6 +93,7 @@ enum : int32_t
     kPersistentTypeID_PlayerSettings = 129,
     kPersistentTypeID_NamedObject = 130,
     kPersistentTypeID_RectTransform = 224,
+    kPersistentTypeID_RuntimeInitializeOnLoadManager = 300,
     // Pseudo types standing for plain values (bindings, property tables).
     kPersistentTypeID_Int = 100000,
     kPersistentTypeID_Bool = 100001,

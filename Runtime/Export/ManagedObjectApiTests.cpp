@@ -759,12 +759,22 @@ namespace managed_object_api_tests
 
     TEST_F(ManagedApiTest, MethodsMarkedToRunAfterTheFirstSceneRunThroughTheLoadersHook)
     {
+        ::Object* savedManager = GetManagerFromContext(kRuntimeInitializeOnLoadManager);
+        RuntimeInitializeOnLoadManager* manager = ::Object::Produce<RuntimeInitializeOnLoadManager>();
         {
             ScopedService<AfterFirstSceneLoadService> saved(&AfterFirstSceneLoadService::Get());
             InstallRuntimeInitializeOnLoadMethods();
             ASSERT_FALSE(AfterFirstSceneLoadService::IsNull());
             TestScriptEvents().clear();
             Logs().clear();
+            // The manager of slot 16 runs them: before "globalgamemanagers" brought it, nothing runs.
+            SetManagerInContext(kRuntimeInitializeOnLoadManager, nullptr);
+            bool readied = false;
+            AfterFirstSceneLoadService::Get().RunAfterSceneLoadInitializeMethods(
+                [](void* flag) { *static_cast<bool*>(flag) = true; }, &readied);
+            EXPECT_FALSE(readied);
+            EXPECT_EQ(TestScriptEventsJoined(), "");
+            SetManagerInContext(kRuntimeInitializeOnLoadManager, manager);
             // A loaded transform still without storage gets it before the methods run.
             // (the loader passes its queue's EnsureTransformHierarchies)
             ::Transform* loose = ::Object::Produce<::Transform>();
@@ -777,6 +787,8 @@ namespace managed_object_api_tests
             EXPECT_TRUE(loose->HasStorage());
             ::Object::DestroyAndFree(loose);
         }
+        SetManagerInContext(kRuntimeInitializeOnLoadManager, savedManager);
+        ::Object::DestroyAndFree(manager);
         // A throwing method does not stop the next; unmarked and instance methods never run.
         EXPECT_EQ(TestScriptEventsJoined(), "init.First init.Throwing init.Last");
         EXPECT_EQ(CountExceptionLogs(), 1);

@@ -436,11 +436,8 @@ core::string LoadGlobalManagers(const char* managersFile)
     for (int slot : kRequiredManagerSlots)
     {
         const Kolvi::Type* type = context.m_ManagerTypes[slot];
-        // A manager class this build does not have cannot be read from the file; its
-        // slot stays empty rather than failing every start-up.
-        if (type == nullptr)
-            continue;
         Object* object = LoadManagerObject(managersFile, slot);
+        // IsDerivedFrom is false for a slot whose class is not registered: nothing can be of it.
         if (object == nullptr || !object->IsDerivedFrom(type))
         {
             char text[512];

@@ -21,6 +21,7 @@
 #include "Runtime/GameCode/GameObjectUtility.h"
 #include "Runtime/PlayerLoop/PlayerFrameServices.h"
 #include "Runtime/Misc/PlayerSettings.h"
+#include "Runtime/Graphics/GraphicsSettings.h"
 #include "Runtime/Graphics/QualitySettings.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoManager.h"
@@ -28,6 +29,7 @@
 #include "Runtime/PreloadManager/PreloadManager.h"
 #include "Runtime/PreloadManager/PreloadManagerOperation.h"
 #include "Runtime/Scripting/CommonScriptingClasses.h"
+#include "Runtime/Scripting/RuntimeInitializeOnLoad.h"
 #include "Runtime/Scripting/Tests/ScriptingTestFixture.h"
 #include "Runtime/Scripting/Tests/Scripts/TestScriptEvents.h"
 #include "Runtime/SceneManager/KolviScene.h"
@@ -285,6 +287,9 @@ namespace playerstartuptests
         void SetUp() override
         {
             RegisterObjectModelClasses();
+            // Every slot start-up requires has its class, as in the player.
+            RegisterInputAndTimeManagers();
+            RegisterGraphicsSettingsClass();
             GetManagerContext().InitializeClasses();
             fileServices.Acquire();
             // A file per test (each test has its own folder): objects loaded by an earlier
@@ -346,6 +351,36 @@ namespace playerstartuptests
         ASSERT_NE(GetManagerFromContext(kBuildSettings), nullptr);
         EXPECT_TRUE(GetManagerFromContext(kBuildSettings)->IsDerivedFrom<BuildSettings>());
         ASSERT_NE(GetManagerFromContext(kQualitySettings), nullptr);
+        ASSERT_NE(GetManagerFromContext(kRuntimeInitializeOnLoadManager), nullptr);
+        EXPECT_TRUE(
+            GetManagerFromContext(kRuntimeInitializeOnLoadManager)->IsDerivedFrom<RuntimeInitializeOnLoadManager>());
+        EXPECT_EQ(GetRuntimeInitializeOnLoadManagerPtr(), GetManagerFromContext(kRuntimeInitializeOnLoadManager));
+    }
+
+    // The last required slot is read like the others: a file without its manager, or with
+    // another class there, does not start.
+    TEST_F(PlayerStartupTest, TheInitializeOnLoadManagerIsRequiredInSlotSixteen)
+    {
+        const Kolvi::Type* const stored[] = {nullptr, TypeOf<QualitySettings>()};
+        for (const Kolvi::Type* type : stored)
+        {
+            SCOPED_TRACE(type != nullptr ? type->GetName() : "missing");
+            SetManagerInContext(kRuntimeInitializeOnLoadManager, nullptr);
+            WriteManagers({{kRuntimeInitializeOnLoadManager, type}});
+            EXPECT_EQ(std::string(LoadGlobalManagers(path.c_str()).c_str()),
+                      "Failed to load RuntimeInitializeOnLoadManager (internal index #16).\r\nMost likely data file is "
+                      "corrupted, or built with mismatching\r\neditor and platform support versions.");
+            EXPECT_EQ(GetManagerFromContext(kRuntimeInitializeOnLoadManager), nullptr);
+            // The slots before it are in.
+            EXPECT_NE(GetManagerFromContext(kQualitySettings), nullptr);
+            for (int local = 1; local <= kManagerCount; ++local)
+                if (Object* o =
+                        FindObjectByInstanceID(GetPersistentManager().PathAndLocalIDToInstanceID(path.c_str(), local)))
+                    Object::DestroyAndFree(o);
+            for (int slot = 0; slot < kManagerCount; ++slot)
+                SetManagerInContext(slot, savedManagers[slot]);
+            DestroyPersistentManager();
+        }
     }
 
     TEST_F(PlayerStartupTest, WrongClassInSlotTenStopsWithTheSlotNamed)
@@ -520,6 +555,8 @@ namespace playerstartuptests
         void SetUp() override
         {
             RegisterObjectModelClasses();
+            RegisterInputAndTimeManagers();
+            RegisterGraphicsSettingsClass();
             TransformTest::Fixture::SetUp();
             GetManagerContext().InitializeClasses();
             DestroySceneManager();

@@ -1,11 +1,13 @@
 #include "Runtime/Scripting/RuntimeInitializeOnLoad.h"
 
+#include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/Core/Services/ScriptingServices.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Scripting/ScriptingManager.h"
 #include "Runtime/Scripting/AttributeIterator.h"
 #include "Runtime/Scripting/Scripting.h"
 #include "Runtime/ScriptingBackend/Xenkap/ScriptingApi_Xenkap.h"
+#include "Runtime/Serialize/TransferFunctions/SerializeTransfer.h"
 
 #include <vector>
 
@@ -13,8 +15,34 @@
 // library links without the scene loader.
 KOLVI_SERVICE(AfterFirstSceneLoadService, NullAfterFirstSceneLoadService, Subsystem::kManagedEngineApi)
 
-void RunAfterSceneLoadInitializeMethods(void (*beforeRunning)(void* context), void* context)
+IMPLEMENT_REGISTER_CLASS(RuntimeInitializeOnLoadManager, "RuntimeInitializeOnLoadManager",
+                         kPersistentTypeID_RuntimeInitializeOnLoadManager)
+IMPLEMENT_OBJECT_SERIALIZE(RuntimeInitializeOnLoadManager)
+
+RuntimeInitializeOnLoadManager::RuntimeInitializeOnLoadManager(MemLabelId label, ObjectCreationMode mode)
+    : Super(label, mode)
 {
+}
+
+RuntimeInitializeOnLoadManager::~RuntimeInitializeOnLoadManager() = default;
+
+template <class TransferFunction> void RuntimeInitializeOnLoadManager::Transfer(TransferFunction& transfer)
+{
+    Super::Transfer(transfer);
+}
+
+RuntimeInitializeOnLoadManager* GetRuntimeInitializeOnLoadManagerPtr()
+{
+    return static_cast<RuntimeInitializeOnLoadManager*>(
+        GetManagerFromContextOfType(kRuntimeInitializeOnLoadManager, TypeOf<RuntimeInitializeOnLoadManager>()));
+}
+
+void RuntimeInitializeOnLoadManager::ExecuteInitializeOnLoad(Stage stage, void (*beforeRunning)(void* context),
+                                                             void* context)
+{
+    // The attribute names no stage: every marked method belongs to the only one there is.
+    if (stage != Stage::kAfterSceneLoad)
+        return;
     // Asked of the script manager, not of the core class table: a player without scripts
     // must not build that table here.
     ScriptingManager* manager = GetScriptingManagerPtr();
@@ -69,7 +97,9 @@ namespace
       public:
         void RunAfterSceneLoadInitializeMethods(void (*beforeRunning)(void*), void* context) override
         {
-            ::RunAfterSceneLoadInitializeMethods(beforeRunning, context);
+            if (RuntimeInitializeOnLoadManager* manager = GetRuntimeInitializeOnLoadManagerPtr())
+                manager->ExecuteInitializeOnLoad(RuntimeInitializeOnLoadManager::Stage::kAfterSceneLoad, beforeRunning,
+                                                 context);
         }
     };
     MarkedMethodsAfterFirstScene s_MarkedMethodsAfterFirstScene;
