@@ -332,7 +332,9 @@ void Coroutine::CleanupCoroutineGC(void* userData)
 
 bool Coroutine::CompareCoroutineDirect(void* queued, void* wanted)
 {
-    return queued == wanted;
+    // The step of an enumerator the coroutine yielded is the step that resumes it.
+    Coroutine* coroutine = static_cast<Coroutine*>(queued);
+    return queued == wanted || (coroutine->nestedEnumerator && coroutine->continueWhenFinished == wanted);
 }
 
 bool Coroutine::CompareCoroutineMethodName(void* queued, void* name)

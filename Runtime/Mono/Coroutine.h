@@ -55,6 +55,7 @@ struct Coroutine
     // reference on it; nothing when the coroutine waits for none.
     static void DetachFromAsyncOperation(Coroutine* coroutine);
 
+    // Matchers of queued steps. Direct: the coroutine itself, or a nested enumerator it waits for.
     static bool CompareCoroutineDirect(void* queued, void* wanted);
     static bool CompareCoroutineMethodName(void* queued, void* name);
     static bool CompareCoroutineEnumerator(void* queued, void* enumerator);

@@ -77,3 +77,28 @@ TEST(CoroutineRecord, AWrapperFinalizedOffTheMainThreadLetsGoOfTheRecordOnlyOnTh
         EXPECT_EQ(Coroutine::GetLiveCount(), live - 1);
     }
 }
+
+// A coroutine stopped by itself cancels its own queued step and the step of the enumerator it
+// yielded, which would resume it; never the step of a coroutine it waits for that was started
+// on its own, nor another's.
+TEST(CoroutineRecord, ADirectStopMatchesItsOwnStepAndThatOfTheEnumeratorItYielded)
+{
+    Coroutine parent, yielded, startedAlone, other;
+    yielded.nestedEnumerator = true;
+    yielded.continueWhenFinished = &parent;
+    startedAlone.continueWhenFinished = &parent;
+    struct Case
+    {
+        const char* name;
+        Coroutine* queued;
+        bool matches;
+    };
+    const Case cases[] = {
+        {"its own", &parent, true},
+        {"the enumerator it yielded", &yielded, true},
+        {"a coroutine started alone that it waits for", &startedAlone, false},
+        {"another", &other, false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(Coroutine::CompareCoroutineDirect(c.queued, &parent), c.matches) << c.name;
+}
