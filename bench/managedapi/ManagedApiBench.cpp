@@ -4,6 +4,10 @@
 // behaviour manager, against the same loop written in C++ on the engine's Transforms
 // (GetPosition, add, SetPosition). Both move the same kind of transforms: roots in their
 // own hierarchies, with the same change bookkeeping.
+//
+// Element writes of one Persistent native array by four threads at once, each to its own
+// range, against the same writes through a plain pointer into a block of the same size:
+// an element access is meant to cost what the plain write costs, whatever the threads.
 
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/ObjectModelRegistration.h"
@@ -12,8 +16,11 @@
 #include "Runtime/GameCode/BehaviourManager.h"
 #include "Runtime/GameCode/GameObjectUtility.h"
 #include "Runtime/Mono/MonoBehaviour.h"
+#include "KolviEngine/NativeArray.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Scripting/CommonScriptingClasses.h"
+#include "Runtime/Scripting/UnsafeUtilityBindings.h"
+#include "Runtime/ScriptingBackend/InternalCallRegistration.h"
 #include "Runtime/Scripting/Tests/Scripts/TestScriptEvents.h"
 #include "Runtime/ScriptingBackend/Xenkap/ScriptingApi_Xenkap.h"
 #include "Runtime/Transform/Transform.h"
@@ -21,6 +28,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <memory>
 #include <vector>
 
 namespace
@@ -119,4 +127,57 @@ namespace
         RunManagedUpdates(state, "PositionMoverAsking");
     }
     BENCHMARK(BM_ManagedUpdateLoop_TransformAskedEachFrame)->Unit(benchmark::kMicrosecond);
+
+    constexpr int32_t kWriteRange = 1 << 16;
+    constexpr int kWriterThreads = 4;
+
+    // Thread 0 makes the block before the threads meet at the loop and frees it after.
+    Kolvi::Collections::NativeArray<int32_t> g_WrittenArray;
+    std::unique_ptr<int32_t[]> g_WrittenBlock;
+
+    void BM_NativeArrayElementWrites(benchmark::State& state)
+    {
+        using Kolvi::Collections::Allocator;
+        using Kolvi::Collections::NativeArray;
+        using Kolvi::Collections::NativeArrayInit;
+        if (state.thread_index() == 0)
+        {
+            Setup();
+            RegisterUnsafeUtilityBindings();
+            RegisterAllInternalCalls();
+            g_WrittenArray = NativeArray<int32_t>::New(kWriteRange * state.threads(), Allocator::Persistent,
+                                                       NativeArrayInit::Uninitialized);
+        }
+        const int32_t begin = int32_t(state.thread_index()) * kWriteRange;
+        for (auto _ : state)
+        {
+            NativeArray<int32_t> array = g_WrittenArray;
+            for (int32_t i = begin; i < begin + kWriteRange; ++i)
+                array.set_Item(i, i * 7);
+            benchmark::ClobberMemory();
+        }
+        state.SetItemsProcessed(state.iterations() * kWriteRange);
+        if (state.thread_index() == 0)
+            g_WrittenArray.Dispose();
+    }
+    BENCHMARK(BM_NativeArrayElementWrites)->Threads(kWriterThreads)->UseRealTime()->Unit(benchmark::kMicrosecond);
+
+    void BM_PlainBlockWrites(benchmark::State& state)
+    {
+        if (state.thread_index() == 0)
+            g_WrittenBlock = std::make_unique<int32_t[]>(size_t(kWriteRange) * size_t(state.threads()));
+        const int32_t begin = int32_t(state.thread_index()) * kWriteRange;
+        for (auto _ : state)
+        {
+            int32_t* block = g_WrittenBlock.get();
+            benchmark::DoNotOptimize(block);
+            for (int32_t i = begin; i < begin + kWriteRange; ++i)
+                block[i] = i * 7;
+            benchmark::ClobberMemory();
+        }
+        state.SetItemsProcessed(state.iterations() * kWriteRange);
+        if (state.thread_index() == 0)
+            g_WrittenBlock.reset();
+    }
+    BENCHMARK(BM_PlainBlockWrites)->Threads(kWriterThreads)->UseRealTime()->Unit(benchmark::kMicrosecond);
 } // namespace

@@ -3,7 +3,10 @@
 #include "KolviEngine/NativeArray.h"
 #include "xk/register.h"
 
+#include <atomic>
 #include <string>
+#include <thread>
+#include <vector>
 
 namespace TestBundle
 {
@@ -140,7 +143,7 @@ namespace TestBundle
         a.Dispose();
         line("disposed value",
              Outcome([&] { return std::to_string(a.get_IsCreated()) + " " + std::to_string(a.get_Length()); }));
-        line("read through stale copy", Outcome([&] { return std::to_string(stale.get_Item(0)); }));
+        line("read disposed value", Outcome([&] { return std::to_string(a.get_Item(0)); }));
         line("copy from stale copy", Outcome(
                                          [&]
                                          {
@@ -206,10 +209,48 @@ namespace TestBundle
              Outcome([&] { return std::to_string(UnsafeUtility::Malloc(16, 4, Allocator::AudioKernel) == nullptr); }));
         return xk::NewStringUtf8(report.c_str());
     }
+
+    Ref<System::String> NativeArrayChecks::WriteDisjointRanges()
+    {
+        constexpr int32_t kThreads = 4;
+        constexpr int32_t kPerThread = 1 << 14;
+        const std::pair<const char*, Allocator> allocators[] = {{"TempJob", Allocator::TempJob},
+                                                                {"Persistent", Allocator::Persistent}};
+        std::string report;
+        for (const auto& [name, allocator] : allocators)
+        {
+            NativeArray<int32_t> array =
+                NativeArray<int32_t>::New(kThreads * kPerThread, allocator, NativeArrayInit::Uninitialized);
+            // Each writer checks its own range back while the others still write theirs.
+            std::atomic<int32_t> misread{0};
+            std::vector<std::thread> writers;
+            for (int32_t t = 0; t < kThreads; ++t)
+                writers.emplace_back(
+                    [handle = array, t, &misread]() mutable
+                    {
+                        const int32_t begin = t * kPerThread, end = begin + kPerThread;
+                        for (int32_t i = begin; i < end; ++i)
+                            handle.set_Item(i, i * 7 + t);
+                        for (int32_t i = begin; i < end; ++i)
+                            if (handle.get_Item(i) != i * 7 + t)
+                                ++misread;
+                    });
+            for (std::thread& writer : writers)
+                writer.join();
+            int32_t wrong = misread.load();
+            for (int32_t i = 0; i < array.get_Length(); ++i)
+                if (array.get_Item(i) != i * 7 + i / kPerThread)
+                    ++wrong;
+            array.Dispose();
+            report += std::string(name) + ": " + std::to_string(wrong) + " wrong\n";
+        }
+        return xk::NewStringUtf8(report.c_str());
+    }
 } // namespace TestBundle
 
 // clang-format off
 XK_BEGIN_CLASS(TestBundle::NativeArrayChecks, "Assembly-CSharp.dll", "", "NativeArrayChecks", xk::TA_Public)
     XK_METHOD(Run, xk::MA_Public)
+    XK_METHOD(WriteDisjointRanges, xk::MA_Public)
 XK_END_CLASS()
 // clang-format on

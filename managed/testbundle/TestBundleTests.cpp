@@ -340,9 +340,9 @@ namespace test_bundle_tests
         SetManagedLogCallbackDefined(false);
     }
 
-    // Native arrays over the engine's allocators: every index, copy range and use of a
-    // disposed block (also through another copy of its handle) raises instead of touching
-    // memory outside a live block.
+    // Native arrays over the engine's allocators: every index and copy range raises instead of
+    // touching memory outside the block, and so does an element of the handle Dispose was
+    // called on; a copy or a Dispose through another copy of a disposed handle raises too.
     TEST_F(TestBundleTest, NativeArrayChecks_IndicesRangesAndDisposedBlocksRaise)
     {
         RegisterUnsafeUtilityBindings();
@@ -366,7 +366,7 @@ namespace test_bundle_tests
                           "copy range to managed: 7\n"
                           "same block equal: 1 0\n"
                           "disposed value: 0 0\n"
-                          "read through stale copy: ObjectDisposedException\n"
+                          "read disposed value: ObjectDisposedException\n"
                           "copy from stale copy: ObjectDisposedException\n"
                           "dispose stale copy: ObjectDisposedException\n"
                           "dispose again: nothing\n"
@@ -381,5 +381,16 @@ namespace test_bundle_tests
                           "malloc invalid: 1\n"
                           "malloc audio kernel: 1\n");
         EXPECT_EQ(CountLogsContaining("DSPGraph module is not loaded"), 1);
+    }
+
+    TEST_F(TestBundleTest, NativeArrayChecks_ThreadsWriteDisjointRangesOfOneBlockAtOnce)
+    {
+        RegisterUnsafeUtilityBindings();
+        RegisterAllInternalCalls();
+        ScriptingInvocation invocation(BundleClass("NativeArrayChecks"), "WriteDisjointRanges");
+        ScriptingExceptionPtr exception = nullptr;
+        const std::string report = ScriptingStringToCoreString(invocation.Invoke(&exception)).c_str();
+        ASSERT_EQ(exception, nullptr);
+        EXPECT_EQ(report, "TempJob: 0 wrong\nPersistent: 0 wrong\n");
     }
 } // namespace test_bundle_tests

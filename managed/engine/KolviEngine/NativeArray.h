@@ -3,16 +3,20 @@
 // over a block of unmanaged memory holding Length elements of the plain value type T,
 // laid out SizeOf<T> bytes apart. Copying the handle copies the reference, not the memory.
 //
-// Every access is checked, so no use can touch memory outside a live block: an index
-// outside [0, Length) raises IndexOutOfRangeException; a copy range outside either array
-// raises ArgumentOutOfRangeException (a whole-array copy into a shorter one too); a handle whose
-// block is not created, or was disposed through this or any other copy of the handle,
-// raises ObjectDisposedException. Blocks from TempJob and Persistent are tracked from
-// their allocation to their Dispose for this; arrays over memory the caller owns
-// (NativeArrayOverMemory) and Temp arrays are checked for null and range only.
+// An element access is a read or write of the block with two checks inlined and no call: a
+// handle whose block is not created or was disposed through this very value raises
+// ObjectDisposedException, an index outside [0, Length) IndexOutOfRangeException. Another
+// copy of a disposed handle keeps the stale pointer, and its elements must not be used.
 //
-// Threads: handles carry no lock; disjoint ranges of one block may be used from different
-// threads.
+// The whole-block operations also ask whether the block is still live, so that a copy or a
+// Dispose through a stale copy raises ObjectDisposedException instead of writing into freed
+// memory or freeing it twice: blocks from TempJob and Persistent are tracked from their
+// allocation to their Dispose for this (arrays over memory the caller owns and Temp arrays
+// are checked for null only). A copy range outside either array raises
+// ArgumentOutOfRangeException (a whole-array copy into a shorter one too).
+//
+// Threads: handles carry no lock, and element accesses take none: disjoint ranges of one
+// block may be used from different threads at once.
 
 #include "KolviEngine/NativeCollectionAttributes.h"
 #include "KolviEngine/UnsafeUtility.h"
@@ -184,9 +188,12 @@ namespace Kolvi::Collections
                 detail::ThrowDisposed();
             return *this;
         }
+        // The handle's own state only: asking the registry here would put every element of
+        // every thread behind one lock.
         T* Slot(int32_t index) const
         {
-            Live();
+            if (m_Elements == nullptr)
+                detail::ThrowDisposed();
             if (index < 0 || index >= m_Count)
                 detail::ThrowIndex(index, m_Count);
             return static_cast<T*>(m_Elements) + index;
