@@ -587,6 +587,8 @@ namespace KolviEngine::InputSystem
             m_UpdateMask |= int32_t(InputUpdateType::BeforeRender);
         // Laid out from 0 (by the builder, or when it was removed); placed by the migration.
         added.m_StateBlock.byteOffset = InputStateBlock::InvalidOffset;
+        // Its state starts over: no exchange of an earlier life counts for this step.
+        added.m_Swapped = false;
         std::vector<InputDevice*> list = m_DeviceList;
         list.push_back(&added);
         ReallocateStateBuffers(std::move(list));
@@ -747,9 +749,10 @@ namespace KolviEngine::InputSystem
         for (size_t i = 0; i < m_DeviceList.size(); ++i)
         {
             InputDevice& device = *m_DeviceList[i];
+            // Migration puts every survivor's current state in buffer A and its previous one in
+            // B, so a device that exchanged them earlier in this step keeps that exchange: a
+            // second one now would make its current state its previous frame's.
             device.m_DeviceIndex = int32_t(i);
-            // Migration puts every survivor's current state in buffer A.
-            device.m_Swapped = false;
             m_HaveDevicesWithStateCallbackReceivers |= device.m_StateCallbacks != nullptr;
             size_t slot = DeviceIdSlot(device.m_DeviceId);
             while (m_DevicesById[slot].device != nullptr && m_DevicesById[slot].deviceId != device.m_DeviceId)

@@ -3,6 +3,7 @@
 // on a control's state region registered through the input manager of the control's device
 // (InputManager::AddStateChangeMonitor). Thread of the input updates.
 #include "input/Devices/InputManager.h"
+#include "input/State/InputStateBlock.h"
 
 #include <cstdint>
 #include <functional>
@@ -41,6 +42,11 @@ namespace KolviEngine::InputSystem::LowLevel::InputState
     // The latest update's type, and the update steps (dynamic, fixed and manual updates) so far.
     InputUpdateType currentUpdateType();
     uint32_t updateCount();
+    // Whether a state format holds an integer (bits, bytes, shorts, ints, longs, signed or not).
+    inline bool IsIntegerFormat(Utilities::FourCC format)
+    {
+        return InputStateBlock::IsIntegerFormat(format);
+    }
 
     // Applies a "STAT" or "DLTA" event to the device as an update would (monitors and change
     // listeners hear it); other events change nothing. ArgumentNullException for no device or

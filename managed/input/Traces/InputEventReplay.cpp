@@ -160,7 +160,7 @@ namespace KolviEngine::InputSystem::LowLevel
         }
     }
 
-    void ReplayController::QueueReplayedEvent(const InputEvent& event)
+    void ReplayController::QueueReplayedEvent(const InputEvent& event, double frameMarkerTime)
     {
         // A copy is stamped and mapped: the recording keeps its own times and ids.
         m_Scratch.resize(event.sizeInBytes);
@@ -170,9 +170,9 @@ namespace KolviEngine::InputSystem::LowLevel
         // time when it was recorded): stamped with the update's time alone, every event would
         // move later within its frame and the interactions' timers would fire a frame late.
         const double now = InputRuntimeClock::currentTime();
-        copy->internalTime = m_TimeOrdered            ? m_ReplayStartTime + (event.internalTime - m_FirstEventTime)
-                             : m_FrameMarkerTime >= 0 ? now + (event.internalTime - m_FrameMarkerTime)
-                                                      : now;
+        copy->internalTime = m_TimeOrdered          ? m_ReplayStartTime + (event.internalTime - m_FirstEventTime)
+                             : frameMarkerTime >= 0 ? now + (event.internalTime - frameMarkerTime)
+                                                    : now;
         copy->deviceId = uint16_t(MapDeviceId(event.deviceId));
         if (m_EventCallback)
             m_EventCallback(*copy);
@@ -184,7 +184,7 @@ namespace KolviEngine::InputSystem::LowLevel
         const InputEvent* event = TakeNextEvent(true);
         if (event == nullptr)
             throw InvalidOperationException("no more events in the trace to play");
-        QueueReplayedEvent(*event);
+        QueueReplayedEvent(*event, -1);
         return *this;
     }
 
@@ -194,7 +194,7 @@ namespace KolviEngine::InputSystem::LowLevel
         try
         {
             while (const InputEvent* event = TakeNextEvent(true))
-                QueueReplayedEvent(*event);
+                QueueReplayedEvent(*event, -1);
         }
         catch (...)
         {
@@ -239,6 +239,7 @@ namespace KolviEngine::InputSystem::LowLevel
         m_TimeOrderedEvents.clear();
         m_TimeOrderedIndex = -1;
         m_EventsPlayed = 0;
+        m_FrameMarkerTime = -1;
         return *this;
     }
 
@@ -302,7 +303,7 @@ namespace KolviEngine::InputSystem::LowLevel
         }
         for (;;)
         {
-            QueueReplayedEvent(*event);
+            QueueReplayedEvent(*event, m_FrameMarkerTime);
             const InputEvent* last = event;
             event = TakeNextEvent(false);
             if (event == nullptr)

@@ -45,6 +45,7 @@ namespace KolviEngine::InputSystem::LowLevel
         void SetEventsPlayed(int32_t count) { m_EventsPlayed = count; }
         const std::vector<InputDevice*>& createdDevices() const { return m_CreatedDevices; }
         const std::vector<std::pair<int32_t, int32_t>>& deviceIdMap() const { return m_DeviceIdMap; }
+        const InputEventTrace& trace() const { return m_SourceTrace; }
 
         // A pair for the recorded id goes when both ids are equal and is replaced otherwise;
         // a new one is added for differing ids.
@@ -66,7 +67,9 @@ namespace KolviEngine::InputSystem::LowLevel
 
       private:
         const InputEvent* TakeNextEvent(bool skipFrameEvents);
-        void QueueReplayedEvent(const InputEvent& event);
+        // Frame by frame, an event keeps its distance from the marker of its frame (its
+        // recorded time, or below 0 for none); otherwise it takes the runtime's time.
+        void QueueReplayedEvent(const InputEvent& event, double frameMarkerTime);
         int32_t MapDeviceId(int32_t recordedId);
         void OnUpdateBegin();
         void Subscribe();
@@ -92,7 +95,8 @@ namespace KolviEngine::InputSystem::LowLevel
         std::vector<InputDevice*> m_CreatedDevices;
         std::function<void()> m_FinishedCallback;
         std::function<void(InputEvent&)> m_EventCallback;
-        // The recorded time of the marker that opened the frame being played (-1: none).
+        // Frame by frame, the recorded time of the marker that opened the frame being played
+        // (-1: none yet since the start).
         double m_FrameMarkerTime = -1;
         double m_FirstEventTime = -1;
         double m_ReplayStartTime = 0;

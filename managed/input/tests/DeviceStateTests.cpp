@@ -1580,6 +1580,51 @@ namespace input_device_state_tests
         }
     }
 
+    // A device exchanges its buffers once per update step; the device list changing between two
+    // writes of one step must not make the second write exchange again, or the press of the
+    // first write would become the previous frame's state.
+    TEST(DeviceState, ADeviceListChangeBetweenTwoWritesOfOneStepKeepsThePreviousFrame)
+    {
+        enum class Between
+        {
+            Nothing,
+            AddAKeyboard,
+            RemoveTheKeyboardByEvent,
+        };
+        const std::pair<const char*, Between> rows[] = {
+            {"nothing between", Between::Nothing},
+            {"a device added between", Between::AddAKeyboard},
+            {"a removal event between, in the same buffer", Between::RemoveTheKeyboardByEvent},
+        };
+        for (const auto& [what, between] : rows)
+        {
+            SCOPED_TRACE(what);
+            InputManager manager;
+            auto& pad = dynamic_cast<Gamepad&>(manager.AddDevice("Gamepad"));
+            InputDevice& keyboard = manager.AddDevice("Keyboard");
+            RunUpdate(manager);
+            GamepadState pressed({GamepadButton::South});
+            GamepadState moved = pressed;
+            moved.leftStick = {0.5f, 0.0f};
+            Events events;
+            events.State(pad, GamepadState::kFormat, pressed);
+            if (between == Between::RemoveTheKeyboardByEvent)
+                events.Remove(keyboard).State(pad, GamepadState::kFormat, moved);
+            RunUpdate(manager, events);
+            if (between != Between::RemoveTheKeyboardByEvent)
+            {
+                if (between == Between::AddAKeyboard)
+                    manager.AddDevice("Keyboard");
+                Events second;
+                second.State(pad, GamepadState::kFormat, moved);
+                LowLevel::InputState::Change(&pad, LowLevel::InputEventPtr(second.buffer.bufferPtr()));
+            }
+            EXPECT_FLOAT_EQ(pad.leftStick->x->ReadUnprocessedValue(), 0.5f);
+            EXPECT_TRUE(pad.buttonSouth->wasPressedThisFrame());
+            EXPECT_EQ(pad.buttonSouth->ReadValueFromPreviousFrame(), 0.0f);
+        }
+    }
+
     TEST(DeviceState, ATypedStateRecordIsRefusedWhereItCannotLand)
     {
         namespace InputState = LowLevel::InputState;

@@ -224,6 +224,56 @@ namespace input_replay_tests
         }
     }
 
+    // A frame's marker places its events only while that frame plays: once restarted, events
+    // played in recorded order take the runtime's time again, however the run before ended.
+    TEST_F(ReplayTest, AfterAFrameByFrameRunARestartedReplayStampsTheRuntimesTime)
+    {
+        enum class Then
+        {
+            PlayAll,
+            PlayNext,
+            FrameByFrame,
+        };
+        const std::pair<const char*, Then> rows[] = {
+            {"all at once", Then::PlayAll},
+            {"one by one", Then::PlayNext},
+            {"frame by frame, before the first marker", Then::FrameByFrame},
+        };
+        for (const auto& [what, then] : rows)
+        {
+            SCOPED_TRACE(what);
+            g_Now = 100.0;
+            InputEventTrace trace;
+            trace.Enable();
+            Record(trace, Event(7, 1, 5.75));
+            Record(trace, Event(0, 0, 6.0, EventType::kFrameBegin));
+            Record(trace, Event(7, 2, 6.25));
+            Record(trace, Event(0, 0, 7.0, EventType::kFrameBegin));
+            ReplayController replay(trace, manager);
+            replay.PlayFrameByFrame();
+            EXPECT_EQ(Update(), (std::vector<std::string>{"7:1@100.00"}));
+            EXPECT_EQ(Update(), (std::vector<std::string>{"7:2@100.25"}));
+            Update();
+            ASSERT_TRUE(replay.isFinished());
+
+            g_Now = 103.0;
+            replay.Restart();
+            if (then == Then::PlayAll)
+                replay.PlayAll();
+            else if (then == Then::PlayNext)
+                replay.PlayNext().PlayNext();
+            else
+                replay.PlayFrameByFrame();
+            const std::vector<std::string> played = Update();
+            EXPECT_FALSE(played.empty());
+            EXPECT_EQ(played.front(), "7:1@103.00");
+            if (then != Then::FrameByFrame)
+            {
+                EXPECT_EQ(played, (std::vector<std::string>{"7:1@103.00", "7:2@103.00"}));
+            }
+        }
+    }
+
     TEST_F(ReplayTest, ByTimestampsKeepsTheRecordedSpacing)
     {
         InputEventTrace trace;
@@ -251,6 +301,7 @@ namespace input_replay_tests
         Record(trace, Marker());
         Record(trace, Event(6, 2, 2.0));
         ReplayController replay(trace, manager);
+        EXPECT_EQ(&replay.trace(), &trace);
         replay.MapDevice(5, 9).MapDevice(5, 9).MapDevice(6, 8).MapDevice(6, 6);
         EXPECT_EQ(replay.deviceIdMap(), (std::vector<std::pair<int32_t, int32_t>>{{5, 9}}));
         replay.PlayAll();

@@ -166,6 +166,9 @@ namespace input_state_block_tests
         EXPECT_EQ(InputStateBlock::GetSizeOfPrimitiveFormatInBits(InputStateBlock::FormatVector3Short), 48);
         EXPECT_TRUE(InputStateBlock::IsIntegerFormat(InputStateBlock::FormatSBit));
         EXPECT_FALSE(InputStateBlock::IsIntegerFormat(InputStateBlock::FormatFloat));
+        // The state facade answers the same question.
+        EXPECT_TRUE(LowLevel::InputState::IsIntegerFormat(InputStateBlock::FormatUShort));
+        EXPECT_FALSE(LowLevel::InputState::IsIntegerFormat(InputStateBlock::FormatVector2));
     }
 
     TEST(InputStateBlock, PrimitiveValuesAndCopiesTouchOnlyTheBlock)
