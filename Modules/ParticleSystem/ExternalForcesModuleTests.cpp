@@ -106,6 +106,13 @@ namespace
         ExpectNearVector(VelocityOf(q, 1), Vector3f(0.5f * 0.75f, 0, 0), 1e-6f, "half way");
         ExpectNearVector(VelocityOf(q, 2), Vector3f(0, -0.5f * (1.0f - 1.0f / 16.0f), 0), 1e-6f, "a quarter");
         ExpectNearVector(VelocityOf(q, 3), Vector3f(0, 0, 0), 0.0f, "beyond the radius");
+
+        // A zone of radius 0 reaches nothing, not even a particle at its centre (d / r would
+        // be 0 / 0 there and the velocity NaN).
+        ParticleSystemParticles still = ForceParticles({{0, 0, 0}, {1, 0, 0}}, Vector3f(0, 1, 0));
+        ApplySphericalWind(still, 0, 2, Vector3f(0, 0, 0), strengths, one, 0.0f);
+        ExpectNearVector(VelocityOf(still, 0), Vector3f(0, 1, 0), 0.0f, "radius 0, at the centre");
+        ExpectNearVector(VelocityOf(still, 1), Vector3f(0, 1, 0), 0.0f, "radius 0, off the centre");
     }
 
     // Which particles a field of each shape acts on (a pull towards the centre shows it).

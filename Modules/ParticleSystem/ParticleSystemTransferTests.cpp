@@ -505,6 +505,12 @@ namespace particle_system_tests
             ASSERT_EQ(1, read->GetModules().emission.GetData().m_BurstCount);
             EXPECT_EQ(0.5f, read->GetModules().emission.GetData().m_Bursts[0].time);
         }
+
+        // A stored duration that is not a number, which no clamp changes, reads as the
+        // default 5 s: a NaN cycle would give every emission and age a NaN time.
+        stored->GetReadOnlyState().lengthInSec = std::numeric_limits<float>::quiet_NaN();
+        ReadParticleValue(*plain, WriteParticleValue(*stored));
+        EXPECT_EQ(5.0f, plain->GetReadOnlyState().lengthInSec);
     }
 
     // The stored layout writes the ring buffer's loop range as a small vector; no other main
