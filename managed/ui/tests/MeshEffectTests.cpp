@@ -15,6 +15,7 @@
 #include "xk/embed/xenkap.h"
 #include "xk/test/collect.h"
 #include "xk/type.h"
+#include "xk/utf8.h"
 
 #include <string>
 #include <vector>
