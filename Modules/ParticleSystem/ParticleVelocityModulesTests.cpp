@@ -605,6 +605,17 @@ namespace
         for (size_t i = 0; i < 5; ++i)
             ExpectNear(Velocity(p, i), Vector3f(0, 5.0f * kVelocityAges[i] * 0.01f, 0), 1e-4f, "curve");
 
+        // Axes in different modes each follow their own: a constant x beside a ramp on y
+        // pushes y by the ramp, not by y's scalar as x's constant mode would read it.
+        ForceModule mixed;
+        mixed.x.Reset(MinMaxCurveMode::Constant, 2.0f);
+        RampCurve(mixed.y, 10.0f);
+        mixed.z.Reset(MinMaxCurveMode::TwoConstants, 0.0f);
+        ParticleSystemParticles q = VelocityParticles(5);
+        mixed.Update(ParticleModuleSpace(), q, 0, 5, 0.5f);
+        for (size_t i = 0; i < 5; ++i)
+            ExpectNear(Velocity(q, i), Vector3f(1.0f, 5.0f * kVelocityAges[i] * 0.01f, 0), 1e-4f, "mixed modes");
+
         // Two constants: each particle's values are fixed for its life, or drawn afresh
         // every step with randomizePerFrame.
         ForceModule random;
