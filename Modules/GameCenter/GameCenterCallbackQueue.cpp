@@ -30,7 +30,7 @@ namespace gamecenter
         s_Queued.store(Queue().size(), std::memory_order_release);
     }
 
-    bool FlushOne()
+    bool FlushGameCenterCallbackQueue()
     {
         if (s_Queued.load(std::memory_order_acquire) == 0)
             return false;

@@ -9,7 +9,7 @@ namespace gamecenter
 {
     void QueueCallback(std::function<void()> callback);
     // Runs the oldest queued completion, if any; true when one ran. Main thread.
-    bool FlushOne();
+    bool FlushGameCenterCallbackQueue();
     size_t QueuedCount();
     void DropQueued();
 } // namespace gamecenter

@@ -24,7 +24,7 @@ namespace
         auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
         while (!done())
         {
-            if (!gamecenter::FlushOne())
+            if (!gamecenter::FlushGameCenterCallbackQueue())
                 std::this_thread::sleep_for(std::chrono::milliseconds(1));
             if (std::chrono::steady_clock::now() > until)
                 return false;
@@ -169,13 +169,13 @@ namespace
                     if (i == 0)
                         gamecenter::QueueCallback([&order] { order.push_back(100); });
                 });
-        EXPECT_TRUE(gamecenter::FlushOne());
+        EXPECT_TRUE(gamecenter::FlushGameCenterCallbackQueue());
         EXPECT_EQ(order, std::vector<int>({0}));
-        while (gamecenter::FlushOne())
+        while (gamecenter::FlushGameCenterCallbackQueue())
         {
         }
         EXPECT_EQ(order, std::vector<int>({0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 100}));
-        EXPECT_FALSE(gamecenter::FlushOne());
+        EXPECT_FALSE(gamecenter::FlushGameCenterCallbackQueue());
     }
 
     // A result a service thread queues while a completion runs waits until that completion
@@ -200,7 +200,7 @@ namespace
                     std::this_thread::sleep_for(std::chrono::milliseconds(1));
                 appendedDuringTheCompletion = appended;
             });
-        EXPECT_TRUE(gamecenter::FlushOne());
+        EXPECT_TRUE(gamecenter::FlushGameCenterCallbackQueue());
         service.join();
         EXPECT_FALSE(appendedDuringTheCompletion);
         EXPECT_EQ(gamecenter::QueuedCount(), 1u);

@@ -42,7 +42,7 @@ namespace
             while (OpenGameCenterScreen(GameCenterScreen::Achievements) != nullptr ||
                    OpenGameCenterScreen(GameCenterScreen::Leaderboard) != nullptr)
             {
-                if (!gamecenter::FlushOne())
+                if (!gamecenter::FlushGameCenterCallbackQueue())
                     std::this_thread::sleep_for(std::chrono::milliseconds(1));
                 if (std::chrono::steady_clock::now() > until)
                     return false;

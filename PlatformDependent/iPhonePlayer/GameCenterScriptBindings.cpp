@@ -828,7 +828,7 @@ namespace
 
     void StepExecuteGameCenterCallbacks()
     {
-        gamecenter::FlushOne();
+        gamecenter::FlushGameCenterCallbackQueue();
     }
 } // namespace
 
