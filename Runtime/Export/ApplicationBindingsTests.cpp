@@ -397,11 +397,11 @@ namespace application_bindings_tests
     {
         for (int i = 0; i < 2; ++i)
             Call("Application", "SetLogCallbackDefined", [](ScriptingArguments& a) { a.AddBoolean(true); });
-        EXPECT_TRUE(IsLogCallbackRegistered(&ForwardLogMessageToManaged));
-        UnregisterLogCallback(&ForwardLogMessageToManaged);
-        EXPECT_FALSE(IsLogCallbackRegistered(&ForwardLogMessageToManaged));
+        EXPECT_TRUE(IsLogCallbackRegistered(&ForwardLogMessage));
+        UnregisterLogCallback(&ForwardLogMessage);
+        EXPECT_FALSE(IsLogCallbackRegistered(&ForwardLogMessage));
         Call("Application", "SetLogCallbackDefined", [](ScriptingArguments& a) { a.AddBoolean(true); });
         Call("Application", "SetLogCallbackDefined", [](ScriptingArguments& a) { a.AddBoolean(false); });
-        EXPECT_FALSE(IsLogCallbackRegistered(&ForwardLogMessageToManaged));
+        EXPECT_FALSE(IsLogCallbackRegistered(&ForwardLogMessage));
     }
 } // namespace application_bindings_tests

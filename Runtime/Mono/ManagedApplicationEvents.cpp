@@ -95,7 +95,7 @@ void ManagedSendMouseEvents(int argument)
     InvokeSendMouseEventsDoSendMouseEvents(argument);
 }
 
-void ForwardLogMessageToManaged(const LogEntry& entry, LogType type, bool isMainThread)
+void ForwardLogMessage(const LogEntry& entry, LogType type, bool isMainThread)
 {
     // Threads the runtime does not know cannot enter managed code; their entries stay native.
     if (GetMonoManagerPtr() == nullptr || !ScriptingThreadIsAttached())
@@ -119,7 +119,7 @@ void ForwardLogMessageToManaged(const LogEntry& entry, LogType type, bool isMain
 void SetManagedLogCallbackDefined(bool defined)
 {
     if (!defined)
-        UnregisterLogCallback(&ForwardLogMessageToManaged);
-    else if (!IsLogCallbackRegistered(&ForwardLogMessageToManaged))
-        RegisterLogCallback(&ForwardLogMessageToManaged);
+        UnregisterLogCallback(&ForwardLogMessage);
+    else if (!IsLogCallbackRegistered(&ForwardLogMessage))
+        RegisterLogCallback(&ForwardLogMessage);
 }

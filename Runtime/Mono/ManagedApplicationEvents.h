@@ -15,7 +15,7 @@ enum LogType : int32_t;
 void SetManagedLogCallbackDefined(bool defined);
 // The forwarder: hands a log entry to the managed Application.CallLogCallback on threads
 // the managed runtime knows; an exception from it is logged (and not forwarded again).
-void ForwardLogMessageToManaged(const LogEntry& entry, LogType type, bool isMainThread);
+void ForwardLogMessage(const LogEntry& entry, LogType type, bool isMainThread);
 
 // The player's calls into managed code (main thread): the Application events (the deep link
 // among them), the
