@@ -27,7 +27,7 @@ bool KeyboardOnScreen::IsActive() const
     return KolviKeyboardIsActive();
 }
 
-int32_t KeyboardOnScreen::GetStatus() const
+int32_t KeyboardOnScreen::GetKeyboardStatus() const
 {
     return KolviKeyboardStatus();
 }

@@ -16,7 +16,7 @@ class KeyboardOnScreen
                      bool alert, const core::string& placeholder, int32_t characterLimit);
 
     bool IsActive() const;
-    int32_t GetStatus() const;
+    int32_t GetKeyboardStatus() const;
     static void SetInputHidden(bool hidden);
     core::string GetText() const;
     void SetText(const core::string& text);
