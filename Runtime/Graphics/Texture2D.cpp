@@ -1053,7 +1053,7 @@ void Texture2D::SetAllPixels32(int mip, const ColorRGBA32* colors, size_t length
     destination.BlitImage(source, kBlitCopy);
 }
 
-void Texture2D::SetBlockOfPixels32(int x, int y, int width, int height, const ColorRGBA32* colors, int mip)
+void Texture2D::SetPixels32Block(int x, int y, int width, int height, const ColorRGBA32* colors, int mip)
 {
     const GraphicsFormat format = GetGraphicsFormat();
     if (!IsFormatUsableForSetPixels32(format))

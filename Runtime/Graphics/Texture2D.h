@@ -148,7 +148,7 @@ class Texture2D : public Texture
     bool GetPixels32(int x, int y, int width, int height, int mip, ColorRGBA32* out, int image) const;
     bool GetPixels32(int mip, ColorRGBA32* out, size_t length) const;
     void SetAllPixels32(int mip, const ColorRGBA32* colors, size_t length);
-    void SetBlockOfPixels32(int x, int y, int width, int height, const ColorRGBA32* colors, int mip);
+    void SetPixels32Block(int x, int y, int width, int height, const ColorRGBA32* colors, int mip);
     // flags: low byte flips the copied rectangle, second byte rebuilds the mips afterwards.
     void ReadPixels(int image, int sourceX, int sourceY, int width, int height, int destinationX, int destinationY,
                     uint32_t flags);

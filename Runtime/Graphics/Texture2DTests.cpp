@@ -190,9 +190,9 @@ TEST_F(TextureTest, SetPixels32WritesEveryEightBitFormatAndRefusesTheOthers)
         const std::vector<ColorRGBA32> colors(6, ColorRGBA32(10, 20, 30, 40));
         texture->SetAllPixels32(0, colors.data(), colors.size());
         const ColorRGBA32 block[2] = {ColorRGBA32(10, 20, 30, 40), ColorRGBA32(10, 20, 30, 40)};
-        texture->SetBlockOfPixels32(1, 1, 2, 1, block, 0);
+        texture->SetPixels32Block(1, 1, 2, 1, block, 0);
         // A zero-sized block writes nothing but still names a refused format.
-        texture->SetBlockOfPixels32(0, 0, 0, 0, block, 0);
+        texture->SetPixels32Block(0, 0, 0, 0, block, 0);
         EXPECT_EQ(c.usable ? 0 : 3, log.Count("SetPixels32 can only be called on a RGBA32 or BGRA32 texture"))
             << "format " << c.format;
         if (!c.usable)

@@ -233,7 +233,7 @@ namespace
         }
         const ColorRGBA32* data =
             length > 0 ? static_cast<const ColorRGBA32*>(ScriptingArrayElementPtr(colors, 0, 4)) : nullptr;
-        texture.SetBlockOfPixels32(x, y, width, height, data, mip);
+        texture.SetPixels32Block(x, y, width, height, data, mip);
     }
     ScriptingArrayPtr Texture2D_GetRawTextureData(ScriptingObjectPtr self)
     {
