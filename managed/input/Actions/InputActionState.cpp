@@ -1469,7 +1469,7 @@ namespace KolviEngine::InputSystem
         }
     } // namespace
 
-    void InputActionState::ApplyProcessors(const BindingState& binding, void* buffer, size_t bufferSize,
+    void InputActionState::ApplyProcessors(const BindingState& binding, void* buffer, size_t valueSize,
                                            InputControl* control) const
     {
         for (int32_t i = 0; i < binding.processorCount; ++i)
@@ -1477,8 +1477,8 @@ namespace KolviEngine::InputSystem
             const InputProcessor* processor = Checked(processors, binding.processorStartIndex + i).get();
             // A processor of another value type than the binding's controls leaves the value
             // as it is rather than reading part of it or past it.
-            if (ProcessorValueSize(processor->valueType()) == bufferSize)
-                processor->ProcessRaw(buffer, int32_t(bufferSize), control);
+            if (ProcessorValueSize(processor->valueType()) == valueSize)
+                processor->ProcessRaw(buffer, int32_t(valueSize), control);
         }
     }
 
@@ -1497,10 +1497,9 @@ namespace KolviEngine::InputSystem
     {
         if (buffer == nullptr)
             throw ArgumentNullException("buffer");
+        // The control or composite takes any buffer that holds the value (ArgumentException for
+        // a smaller one) and leaves the bytes past it alone; the processors work on the value.
         const size_t size = GetValueSizeInBytes(bindingIndex, controlIndex);
-        if (size != bufferSize)
-            throw InvalidOperationException("the value is " + std::to_string(size) + " bytes, not " +
-                                            std::to_string(bufferSize));
         const BindingState& binding = Checked(bindingStates, bindingIndex);
         if (binding.isPartOfComposite)
         {
@@ -1508,12 +1507,12 @@ namespace KolviEngine::InputSystem
             const BindingState& composite = Checked(bindingStates, compositeBindingIndex);
             InputBindingCompositeContext context{const_cast<InputActionState*>(this), compositeBindingIndex};
             Checked(composites, composite.compositeOrCompositeBindingIndex)->ReadValue(context, buffer, bufferSize);
-            ApplyProcessors(composite, buffer, bufferSize, nullptr);
+            ApplyProcessors(composite, buffer, size, nullptr);
             return;
         }
         InputControl* control = Checked(controls, controlIndex);
         control->ReadValueFromStateIntoBuffer(control->currentStatePtr(), buffer, bufferSize);
-        ApplyProcessors(binding, buffer, bufferSize, control);
+        ApplyProcessors(binding, buffer, size, control);
     }
 
     void InputActionState::ReadValue(int32_t bindingIndex, int32_t controlIndex, void* buffer, size_t bufferSize,

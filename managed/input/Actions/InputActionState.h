@@ -467,7 +467,7 @@ namespace KolviEngine::InputSystem
         void Clear();
         // A composite part's own control, with the part's processors.
         float ReadPartFloat(int32_t bindingIndex, int32_t controlIndex) const;
-        void ApplyProcessors(const BindingState& binding, void* buffer, size_t bufferSize, InputControl* control) const;
+        void ApplyProcessors(const BindingState& binding, void* buffer, size_t valueSize, InputControl* control) const;
 
         static void AddToGlobalList(InputActionState* state);
         // The state's entry goes, the last entry moved into its place (a null left while a

@@ -89,8 +89,8 @@ namespace KolviEngine::InputSystem
         // The composite's type for a part binding, else the control's; none without a control.
         const std::type_info* valueType() const;
         size_t valueSizeInBytes() const;
-        // ArgumentNullException for no buffer; InvalidOperationException for a size that is not
-        // the value's.
+        // ArgumentNullException for no buffer; ArgumentException for one smaller than the value.
+        // A larger buffer takes the value at its start and keeps the rest of its bytes.
         void ReadValue(void* buffer, size_t bufferSize) const;
         // The value as the type, which must be the type the control or composite gives
         // (InvalidOperationException naming both otherwise).

@@ -377,6 +377,8 @@ XK_END_CLASS()
                 TearDownActions();
         }
         native().asset = asset;
+        // The names are keyed by the actions' ids: the new asset's are built at its set-up.
+        native().m_MessageNames.clear();
         if (native().privateCopy != nullptr && native().privateCopy.get() != asset)
             native().privateCopy.reset();
         if (native().shared.get() != asset)

@@ -796,6 +796,27 @@ namespace player_input_tests
         EXPECT_EQ(player->get_playerIndex(), -1);
     }
 
+    // The message names follow the player's actions: those of an asset given later (whose
+    // actions have ids of their own) send their messages as the first asset's did.
+    TEST_F(PlayerInputTest, AnotherAssetGivenToAnEnabledPlayerSendsItsOwnActionsMessages)
+    {
+        Ref<kis::PlayerInput> player = MakePlayer("Solo");
+        Ref<GameObject> go = player->get_gameObject();
+        AddTestScript<PlayerMessageRecorder>(go, "PlayerMessageRecorder");
+        g_Messages.clear();
+        Tap(*m_Keyboard, &m_Keyboard->GetChildControl("space"));
+        ASSERT_EQ(g_Messages, std::vector<std::string>{"fire pressed"});
+        const std::unique_ptr<kis::InputActionAsset> other = kis::InputActionAsset::FromJson(kActionsJson);
+        ASSERT_NE(other->FindAction("Player/Fire")->id(), player->actions()->FindAction("Player/Fire")->id());
+        player->SetActionsAsset(other.get());
+        ASSERT_EQ(player->actions(), other.get());
+        g_Messages.clear();
+        Tap(*m_Keyboard, &m_Keyboard->GetChildControl("space"));
+        EXPECT_EQ(g_Messages, std::vector<std::string>{"fire pressed"});
+        // The player goes before the asset it holds.
+        KolviEngine::Object::DestroyImmediate(Ref<KolviEngine::Object>(go));
+    }
+
     // A message's value is pressed from the default press point on, whatever press point the
     // control that sent it has of its own.
     TEST_F(PlayerInputTest, AMessagesValueIsPressedFromTheDefaultPressPointWhateverTheControlsOwn)

@@ -289,7 +289,7 @@ XK_END_CLASS()
         own.finished.reset();
         if (own.m_ReplayController != nullptr)
             own.m_ReplayController->Dispose();
-        own.m_ReplayController = std::make_unique<LowLevel::ReplayController>(*own.m_EventTrace, Manager());
+        own.m_ReplayController = own.m_EventTrace->Replay(Manager());
         own.m_ReplayController->SetFinishedCallback([this] { StopReplay(); });
         own.m_ReplayController->SetEventCallback([this](LowLevel::InputEvent&) { OnEventPlayed(); });
         if (m_ReplayOnNewDevices)

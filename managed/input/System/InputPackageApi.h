@@ -139,10 +139,17 @@ namespace KolviEngine::InputSystem::InputPackage
                                std::string_view name, std::string_view baseLayout = {},
                                const std::optional<InputDeviceMatcher>& matcher = std::nullopt);
     void RegisterLayoutMatcher(std::string_view layout, const InputDeviceMatcher& matcher);
-    // The matcher for the layout a device class is registered under (its own name).
+    // The matcher for the layout the device class is registered under, whatever its name:
+    // ArgumentException for an empty matcher, then for a class no layout is registered for.
     template <class TDevice> void RegisterLayoutMatcher(const InputDeviceMatcher& matcher)
     {
-        RegisterLayoutMatcher(Layouts::TypeHelpers::SimpleClassName(typeid(TDevice)), matcher);
+        if (matcher.empty())
+            throw ArgumentException("an empty matcher fits no device");
+        const InternedString layout = manager().layouts().FindLayoutForClass<TDevice>();
+        if (layout.isEmpty())
+            throw ArgumentException("no layout is registered for class '" +
+                                    Layouts::TypeHelpers::SimpleClassName(typeid(TDevice)) + "'");
+        RegisterLayoutMatcher(layout.ToString(), matcher);
     }
     // The devices using it go (their reports kept) and the name leaves the collection.
     void RemoveLayout(std::string_view name);

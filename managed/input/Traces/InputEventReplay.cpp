@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstring>
 #include <exception>
+#include <memory>
 
 namespace KolviEngine::InputSystem::LowLevel
 {
@@ -21,6 +22,11 @@ namespace KolviEngine::InputSystem::LowLevel
             return event.type == kFrameMarker;
         }
     } // namespace
+
+    std::unique_ptr<ReplayController> InputEventTrace::Replay(InputManager& manager)
+    {
+        return std::make_unique<ReplayController>(*this, manager);
+    }
 
     ReplayController::ReplayController(InputEventTrace& trace, InputManager& manager)
         : m_SourceTrace(trace), m_Manager(manager)

@@ -43,6 +43,8 @@ namespace KolviEngine::InputSystem::LowLevel
         using std::runtime_error::runtime_error;
     };
 
+    class ReplayController;
+
     class InputEventTrace
     {
       public:
@@ -123,6 +125,9 @@ namespace KolviEngine::InputSystem::LowLevel
         void Enable(InputManager& manager, bool recordFrameEvents);
         // Stops recording (and leaves the manager's listener lists).
         void Disable();
+        // Stops recording and gives a controller that plays the trace into `manager`
+        // (Traces/InputEventReplay.h).
+        std::unique_ptr<ReplayController> Replay(InputManager& manager);
         bool enabled() const { return m_Enabled; }
 
         // One event the input system processed, with its device's description (null for none

@@ -1183,6 +1183,69 @@ namespace input_action_tests
         map.Disable();
     }
 
+    // A value goes to the start of any buffer that holds it, processed; the bytes past it stay as
+    // they were. A buffer too small for it is the control's or composite's argument error.
+    TEST_F(ActionsTest, AContextReadsItsValueIntoAnyBufferThatHoldsIt)
+    {
+        struct Row
+        {
+            const char* what;
+            const char* interactionsAndBinding;
+            bool composite;
+        };
+        const Row rows[] = {
+            {"a trigger, scaled", "<Gamepad>/rightTrigger", false},
+            {"a composite part, scaled", "", true},
+        };
+        for (const Row& row : rows)
+        {
+            SCOPED_TRACE(row.what);
+            InputActionMap map("test");
+            InputAction& action = map.AddAction("aim", InputActionType::Value);
+            if (row.composite)
+            {
+                map.AddCompositeBinding("aim", "1DAxis", {{"positive", "<Gamepad>/rightTrigger"}}, {}, {},
+                                        "scale(factor=0.5)");
+            }
+            else
+                map.AddBinding(InputBinding(row.interactionsAndBinding, "aim", {}, "scale(factor=0.5)"));
+            std::vector<std::vector<uint8_t>> reads;
+            std::vector<std::string> refusals;
+            action.AddPerformed(
+                [&](const CallbackContext& context)
+                {
+                    std::vector<uint8_t> larger(sizeof(float) + 4, 0xAB);
+                    context.ReadValue(larger.data(), larger.size());
+                    reads.push_back(larger);
+                    uint8_t smaller[sizeof(float) - 1] = {};
+                    try
+                    {
+                        context.ReadValue(smaller, sizeof(smaller));
+                    }
+                    catch (const ArgumentException&)
+                    {
+                        refusals.push_back("argument");
+                    }
+                });
+            map.Enable();
+            SetFloat(*gamepad, *gamepad->rightTrigger, 1.0f);
+            Send(*gamepad, 1.0);
+            Update(1.0);
+            SetFloat(*gamepad, *gamepad->rightTrigger, 0.0f);
+            Send(*gamepad, 1.1);
+            Update(1.1);
+            ASSERT_EQ(reads.size(), 1u);
+            float value = 0.0f;
+            std::memcpy(&value, reads[0].data(), sizeof(value));
+            EXPECT_FLOAT_EQ(value, 0.5f);
+            EXPECT_EQ(std::vector<uint8_t>(reads[0].begin() + sizeof(float), reads[0].end()),
+                      std::vector<uint8_t>(4, 0xAB));
+            EXPECT_EQ(refusals, std::vector<std::string>{"argument"});
+            map.Disable();
+            NextRow();
+        }
+    }
+
     TEST_F(ActionsTest, AValueReadAtAnIndexPastItsArrayRaisesTheIndexError)
     {
         manager.AddDevice("Gamepad");

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -300,7 +301,10 @@ namespace input_replay_tests
         Record(trace, Event(5, 1, 1.0));
         Record(trace, Marker());
         Record(trace, Event(6, 2, 2.0));
-        ReplayController replay(trace, manager);
+        ASSERT_TRUE(trace.enabled());
+        const std::unique_ptr<ReplayController> made = trace.Replay(manager);
+        ReplayController& replay = *made;
+        EXPECT_FALSE(trace.enabled()) << "a replay stops the recording";
         EXPECT_EQ(&replay.trace(), &trace);
         replay.MapDevice(5, 9).MapDevice(5, 9).MapDevice(6, 8).MapDevice(6, 6);
         EXPECT_EQ(replay.deviceIdMap(), (std::vector<std::pair<int32_t, int32_t>>{{5, 9}}));

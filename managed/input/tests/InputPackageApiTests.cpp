@@ -378,12 +378,33 @@ namespace input_package_api_tests
         InputPackage::RegisterBindingComposite<ZeroComposite>();
         EXPECT_NE(dynamic_cast<ZeroComposite*>(InputActionRegistries::CreateComposite("zero").get()), nullptr);
 
-        // A matcher for a device class goes to the layout named after the class.
+        // A matcher for a device class goes to the layout the class is registered under.
         InputDeviceDescription wheel;
         wheel.product = "RacingWheel";
         EXPECT_EQ(InputPackage::FindLayoutForDescription(wheel), "");
         InputPackage::RegisterLayoutMatcher<Gamepad>(InputDeviceMatcher().WithProduct("RacingWheel"));
         EXPECT_EQ(InputPackage::FindLayoutForDescription(wheel), "Gamepad");
+    }
+
+    class UnlistedDevice final : public InputDevice
+    {
+    };
+
+    // Whatever name the class was registered under; a class without a layout, or an empty
+    // matcher, is refused before anything is registered.
+    TEST_F(InputPackageApi, AMatcherForADeviceClassGoesToTheLayoutRegisteredForIt)
+    {
+        InputDeviceDescription rig;
+        rig.product = "Rig";
+        EXPECT_THROW(InputPackage::RegisterLayoutMatcher<UnlistedDevice>(InputDeviceMatcher().WithProduct("Rig")),
+                     ArgumentException);
+        EXPECT_EQ(InputPackage::FindLayoutForDescription(rig), "");
+        const Layouts::InputTypeDescription type = Layouts::InputTypeDescription::Class<UnlistedDevice>(
+            "UnlistedDevice", Layouts::InputTypeDescription::InputDeviceType());
+        EXPECT_EQ(InputPackage::RegisterLayout(&type, "TestRig"), "TestRig");
+        EXPECT_THROW(InputPackage::RegisterLayoutMatcher<UnlistedDevice>(InputDeviceMatcher()), ArgumentException);
+        InputPackage::RegisterLayoutMatcher<UnlistedDevice>(InputDeviceMatcher().WithProduct("Rig"));
+        EXPECT_EQ(InputPackage::FindLayoutForDescription(rig), "TestRig");
     }
 
     TEST_F(InputPackageApi, RegisteredTypesServeLayoutsAndBindingsAndGoWithTheirManager)
