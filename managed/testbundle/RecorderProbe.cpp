@@ -10,6 +10,7 @@
 XK_BEGIN_CLASS(TestBundle::RecorderProbe, "Assembly-CSharp.dll", "", "RecorderProbe", xk::TA_Public)
     XK_FIELD(animator, xk::FA_Public)
     XK_FIELD(moved, xk::FA_Public)
+    XK_FIELD(second, xk::FA_Public)
     XK_FIELD(m_Frame, xk::FA_Private)
     XK_FIELD(m_Shown, xk::FA_Private)
     XK_FIELD(m_Time, xk::FA_Private)
@@ -71,7 +72,7 @@ namespace TestBundle
         if (shown == int32_t(std::size(kShownFrames)))
         {
             animator->StopPlayback();
-            LogLine("[Recorder] done").Post();
+            LogLine(Tag()).Text(" done").Post();
         }
     }
 
@@ -82,13 +83,19 @@ namespace TestBundle
         const float x = moved->get_localPosition().x;
         if (m_Frame <= kFrames)
         {
-            LogLine log("[Recorder] recorded k=");
-            log.Int(m_Frame - 1).Text(" t=").Fixed(m_Time, 6).Text(" x=").Fixed(x, 6).Post();
+            LogLine log(Tag());
+            log.Text(" recorded k=").Int(m_Frame - 1).Text(" t=").Fixed(m_Time, 6).Text(" x=").Fixed(x, 6).Post();
         }
         else if (m_Shown >= 0)
         {
-            LogLine log("[Recorder] played k=");
-            log.Int(m_Shown).Text(" t=").Fixed(animator->get_playbackTime(), 6).Text(" x=").Fixed(x, 6).Post();
+            LogLine log(Tag());
+            log.Text(" played k=")
+                .Int(m_Shown)
+                .Text(" t=")
+                .Fixed(animator->get_playbackTime(), 6)
+                .Text(" x=")
+                .Fixed(x, 6)
+                .Post();
         }
     }
 } // namespace TestBundle

@@ -6,7 +6,8 @@
 // the recorded frames 0, 30 and 59 (a playback time between a frame's time and the next one's,
 // the last past the newest frame) and log, after the animation,
 //   [Recorder] played k=<frame index> t=<playback time> x=<x of moved>
-// Frame kFrames + 4 stops the playback and logs "[Recorder] done".
+// Frame kFrames + 4 stops the playback and logs "[Recorder] done". A probe with `second` set
+// logs under "[RecorderB]" instead, so two recorded animators can run side by side.
 
 #include "KolviEngine/Animator.h"
 #include "KolviEngine/MonoBehaviour.h"
@@ -23,12 +24,14 @@ namespace TestBundle
         static constexpr int32_t kFrames = 60;
         Ref<KolviEngine::Animator> animator;
         Ref<KolviEngine::Transform> moved;
+        bool second = false;
         void Update();
         void LateUpdate();
 
       private:
         // The playback time that shows recorded frame k (0, 30 or kFrames - 1).
         float SeekTime(int32_t k) const;
+        const char* Tag() const { return second ? "[RecorderB]" : "[Recorder]"; }
 
         int32_t m_Frame = 0;
         int32_t m_Shown = -1;

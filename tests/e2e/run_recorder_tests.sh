@@ -4,7 +4,9 @@
 # first 60 frames (StartRecording(60)), then plays the recorded frames 0, 30 and 59 back, one
 # a frame, and stops the playback (see managed/testbundle/RecorderProbe.h). Each recorded
 # frame's x is the clip's at its recorded time (within 1e-4), and each frame played back
-# shows the x it was recorded with, to the logged digit.
+# shows the x it was recorded with, to the logged digit. "Braked" is recorded and played back
+# the same way into a cross-fade that another transition interrupts (its probe logs as
+# "[RecorderB]"; see its check).
 # usage: run_recorder_tests.sh PLAYER BUNDLES_DIR WORKDIR
 set -u
 PLAYER=$1
@@ -38,6 +40,24 @@ if run recorder 0 --bundle "$APP" --home "$WORK/home" --screen 160x120@1 --frame
     done
     [ "$(field "[Recorder] played k=30 " x)" != "$(field "[Recorder] played k=59 " x)" ] ||
         fail "frames 30 and 59 played back alike"
+    # "Braked" is recorded into a cross-fade that another transition interrupts: the recording
+    # ends while its interrupted source stands frozen (from about 1.7 s on), so playback
+    # starts over a layer that shows the frozen pose. Frames 0 and 30 (before the cross-fade)
+    # must show the states they recorded, not that pose. A recording keeps no captured pose, so
+    # frame 59 shows the cross-fade from the pose the layer captured last: near where it was
+    # recorded (within 0.25), not the frozen pose alone.
+    expect_line "[RecorderB] done"
+    expect_count "[RecorderB] recorded k=" 60
+    for k in 0 30; do
+        recorded=$(field "[RecorderB] recorded k=$k " x)
+        played=$(field "[RecorderB] played k=$k " x)
+        [ -n "$played" ] && [ "$played" = "$recorded" ] ||
+            fail "frame $k before the interruption played back at x=$played, recorded at x=$recorded"
+    done
+    recorded=$(field "[RecorderB] recorded k=59 " x)
+    played=$(field "[RecorderB] played k=59 " x)
+    awk -v r="$recorded" -v p="$played" 'BEGIN { d = p - r; exit !(p != "" && d < 0.25 && d > -0.25) }' ||
+        fail "the interrupted frame 59 played back at x=$played, recorded at x=$recorded"
 fi
 
 finish_cases "all recorder cases passed"
