@@ -35,14 +35,15 @@ namespace UI
             return Vector2f(back.x, back.y);
         }
 
-        float SegmentDistance(const Vector2f& p, const Vector2f& a, const Vector2f& b)
+        // The segment lives in world space; the screen point is taken at z = 0, so a quad
+        // off that plane (a camera canvas tested without its camera) has no edge hits.
+        float SegmentDistance(const Vector3f& p, const Vector3f& a, const Vector3f& b)
         {
-            const Vector2f ab(b.x - a.x, b.y - a.y);
-            const float length2 = ab.x * ab.x + ab.y * ab.y;
-            float t = length2 > 0.0f ? ((p.x - a.x) * ab.x + (p.y - a.y) * ab.y) / length2 : 0.0f;
+            const Vector3f ab = b - a;
+            const float length2 = Dot(ab, ab);
+            float t = length2 > 0.0f ? Dot(p - a, ab) / length2 : 0.0f;
             t = std::min(std::max(t, 0.0f), 1.0f);
-            const float dx = a.x + ab.x * t - p.x, dy = a.y + ab.y * t - p.y;
-            return std::sqrt(dx * dx + dy * dy);
+            return Magnitude(a + ab * t - p);
         }
     } // namespace
 
@@ -79,10 +80,10 @@ namespace UI
         }
         if (inside)
             return true;
+        const Vector3f onScreen(p.x, p.y, 0.0f);
         float nearest = INFINITY;
         for (int i = 0, j = 3; i < 4; j = i++)
-            nearest = std::min(nearest, SegmentDistance(p, Vector2f(corners[j].x, corners[j].y),
-                                                        Vector2f(corners[i].x, corners[i].y)));
+            nearest = std::min(nearest, SegmentDistance(onScreen, corners[j], corners[i]));
         return nearest == 0.0f;
     }
 

@@ -99,6 +99,26 @@ namespace
             EXPECT_EQ(PointInQuad2D(c.point, quad), c.inside) << c.point.x << "," << c.point.y;
     }
 
+    TEST(RectHitTest, EdgePointsOfAQuadOffTheScreenPlaneAreOutside)
+    {
+        // A camera canvas tested without its camera: its corners sit at the plane distance.
+        // The crossing rule reads only x and y; the edge distance is taken from z = 0.
+        Vector3f quad[4];
+        Corners(10, 20, 100, 50, quad, 5);
+        const struct
+        {
+            Vector2f point;
+            bool inside;
+        } cases[] = {
+            {{50, 40}, true},   // inside by crossings, whatever the depth
+            {{10, 40}, true},   // the left edge counts by crossings too
+            {{110, 40}, false}, // the right edge is 5 away at z = 0
+            {{60, 70}, false},  // the top edge likewise
+        };
+        for (const auto& c : cases)
+            EXPECT_EQ(PointInQuad2D(c.point, quad), c.inside) << c.point.x << "," << c.point.y;
+    }
+
     TEST(RectHitTest, RotatedQuadUsesItsCorners)
     {
         // A square turned 45 degrees about its centre (0, 0): a diamond of half-diagonal 1.
