@@ -13,6 +13,10 @@
 #include "textmesh/GLR_UpdateManager.h"
 #include "textmesh/ShaderUtilities.h"
 #include "textmesh/tests/TextMeshTestFixture.h"
+#include "KolviEngine/TextAsset.h"
+#include "Runtime/Mono/TextAsset.h"
+#include "Runtime/Scripting/Scripting.h"
+#include "Runtime/ScriptingBackend/ScriptingTypes.h"
 #include "ui/Image.h"
 #include "ui/LayoutElement.h"
 #include "ui/Mask.h"
@@ -22,6 +26,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -454,5 +459,38 @@ namespace textmesh_tests
         EXPECT_TRUE(xk::ReferenceEquals(GLR_Settings::get_lineBreakingRules(), rules));
         GLR_Settings::LoadLineBreakingRules();
         EXPECT_TRUE(xk::ReferenceEquals(GLR_Settings::get_lineBreakingRules(), rules));
+    }
+
+    // A line-breaking text is a set of code units: repeats are kept once, and a character
+    // outside the basic plane counts as its two halves.
+    TEST_F(TextMeshTest, LineBreakingCharactersAreASetOfCodeUnits)
+    {
+        const auto makeText = [](const char* text)
+        {
+            ::TextAsset* asset = ::Object::Produce<::TextAsset>();
+            asset->SetScript(text, std::strlen(text));
+            ScriptingAssemblyPtr core = ScriptingRuntime::OpenAssembly("KolviEngine.CoreModule.dll");
+            ScriptingClassPtr managedClass =
+                ScriptingClassFromName(ScriptingRuntime::AssemblyGetImage(core), "KolviEngine", "TextAsset");
+            return Ref<KolviEngine::TextAsset>::FromRaw(
+                Scripting::ConnectManagedWrapper(ScriptingObjectNew(managedClass), asset));
+        };
+        const struct
+        {
+            const char* text;
+            std::vector<char16_t> units;
+        } cases[] = {
+            {"\xE3\x80\x81)\xE3\x80\x81", {u'\u3001', u')'}},
+            {"", {}},
+            {"\xF0\x9F\x98\x80", {0xD83D, 0xDE00}},
+        };
+        for (const auto& c : cases)
+        {
+            Ref<xk::Dictionary<int32_t, char16_t>> set = GLR_Settings::GetCharacters(makeText(c.text));
+            ASSERT_TRUE(set.raw());
+            EXPECT_EQ(set->get_Count(), int32_t(c.units.size())) << c.text;
+            for (char16_t unit : c.units)
+                EXPECT_TRUE(set->ContainsKey(int32_t(unit))) << c.text;
+        }
     }
 } // namespace textmesh_tests

@@ -137,4 +137,56 @@ namespace tween_runner_tests
             }
         }
     }
+
+    // Half-way from (1, 0, 0, 1) to (0, 1, 0, 0): the mode decides which channels move, and a
+    // percentage outside [0, 1] is held to its end.
+    TEST(ColorTweenModes, EachModeMovesOnlyItsChannels)
+    {
+        using Mode = ColorTween::ColorTweenMode;
+        const struct
+        {
+            Mode mode;
+            float percentage;
+            KolviEngine::Color expected;
+        } cases[] = {
+            {Mode::All, 0.5f, {0.5f, 0.5f, 0, 0.5f}}, {Mode::RGB, 0.5f, {0.5f, 0.5f, 0, 1}},
+            {Mode::Alpha, 0.5f, {1, 0, 0, 0.5f}},     {Mode::All, 2.0f, {0, 1, 0, 0}},
+            {Mode::Alpha, -1.0f, {1, 0, 0, 1}},
+        };
+        for (const auto& c : cases)
+        {
+            KolviEngine::Color got(-1, -1, -1, -1);
+            ColorTween tween;
+            tween.set_startColor(KolviEngine::Color(1, 0, 0, 1));
+            tween.set_targetColor(KolviEngine::Color(0, 1, 0, 0));
+            tween.set_tweenMode(c.mode);
+            EXPECT_FALSE(tween.ValidTarget());
+            tween.TweenValue(c.percentage); // no target yet: nothing to deliver to
+            tween.AddOnChangedCallback(xk::MakeDelegate<KolviEngine::Events::KolviAction1<KolviEngine::Color>>(
+                [&got](KolviEngine::Color v) { got = v; }));
+            tween.TweenValue(c.percentage);
+            SCOPED_TRACE(int(c.mode));
+            EXPECT_FLOAT_EQ(got.r, c.expected.r);
+            EXPECT_FLOAT_EQ(got.g, c.expected.g);
+            EXPECT_FLOAT_EQ(got.b, c.expected.b);
+            EXPECT_FLOAT_EQ(got.a, c.expected.a);
+        }
+    }
+
+    // A host whose object is inactive runs no coroutine: the tween's end value arrives at
+    // once and alone.
+    TEST_F(TweenRunnerTest, AnInactiveHostGetsOnlyTheEndValue)
+    {
+        std::vector<float> values;
+        Run(
+            [&]
+            {
+                Frame(0.1);
+                m_Host->get_gameObject()->SetActive(false);
+                m_Runner->StartTween(Tween(1, false, values));
+                for (int i = 0; i < 3; ++i)
+                    Frame(0.1);
+            });
+        EXPECT_EQ(values, std::vector<float>{1.0f});
+    }
 } // namespace tween_runner_tests
