@@ -8,12 +8,14 @@
 # mouse, so the module sees one pointer. A world-space canvas beside the widgets carries a
 # tracked-device ray caster and a target that a tracked controller, added by the target's probe
 # on T, points at.
-# usage: run_inputui_tests.sh PLAYER BUNDLES_DIR WORKDIR PNG_PROBE
+# usage: run_inputui_tests.sh PLAYER BUNDLES_DIR WORKDIR PNG_PROBE [BAKE CONTENT_DIR]
 set -u
 PLAYER=$1
 APP=$2/InputUIBundle.app
 WORK=$3
 PNG_PROBE=$4
+BAKE=${5:-}
+CONTENT=${6:-}
 source "$(dirname "$0")/player_test_lib.sh"
 [ -f "$APP/Data/level0" ] || { echo "no baked bundle at $APP"; exit 1; }
 
@@ -183,6 +185,49 @@ MOUSE
     fi
 else
     echo "skipped: window (no xvfb-run or xdotool)"
+fi
+
+# The bundle re-baked with point and click bound to the touchscreen's primary touch: each finger
+# gets a pointer state of its own, removed when it lifts. A second finger coming down where the
+# first lifted moves no position, yet its press lands on the button and clicks it.
+if [ -n "$BAKE" ]; then
+    case=touch-bound
+    rm -rf "${WORK:?}/InputUITouch" "$WORK/InputUITouch.app" "$WORK/home-touch"
+    cp -r "$CONTENT/InputUIBundle" "$WORK/InputUITouch"
+    sed -i 's|"<Mouse>/position"|"<Touchscreen>/primaryTouch/position"|; s|"<Mouse>/leftButton"|"<Touchscreen>/primaryTouch/press"|' \
+        "$WORK/InputUITouch/DefaultInputActions.inputactions"
+    if ! "$BAKE" "$WORK/InputUITouch" "$WORK/InputUITouch.app" --shaders "$CONTENT"/shaders/* >"$WORK/bake-touch.log" 2>&1; then
+        out="$WORK/bake-touch.log"
+        fail "re-baking InputUIBundle failed"
+    else
+        cp "$APP/Data/kolvi default resources" "$WORK/InputUITouch.app/Data/"
+        cat >"$WORK/touch-bound.ks" <<SCRIPT
+wait log "[UI] texts ready"
+wait 1
+tap-object "Canvas/Button"
+wait log "[UI] released Button" max 30
+down 2 60 40
+wait log "[UI] pressed tint shown Button" max 30
+screenshot $WORK/touch-pressed.png
+wait 1
+up 2
+wait log "[UI] click Button" max 30
+wait 1
+quit
+SCRIPT
+        if run touch-bound 0 --bundle "$WORK/InputUITouch.app" --home "$WORK/home-touch" --screen 400x300@2 \
+            --script "$WORK/touch-bound.ks"; then
+            expect_order "[UI] pressed Button" "[UI] click Button" "[UI] released Button" "[UI] pressed Button" \
+                "[UI] click Button" "[UI] released Button"
+            expect_count "[UI] click Button" 2
+            expect_no_line "[UI] selected none"
+            expect_line "errors=0"
+            [ -s "$WORK/touch-pressed.png" ] && probe touch-pressed "$WORK/touch-pressed.png" "120 80=200 200 200" ||
+                fail "no screenshot while the second finger holds the button"
+        fi
+    fi
+else
+    echo "skipped: touch-bound (no bake tool given)"
 fi
 
 finish_cases "e2e.inputui: the UI input module drives the widgets"

@@ -432,11 +432,10 @@ XK_END_CLASS()
     int32_t InputSystemUIInputModule::GetPointerStateIndexFor(InputControl * control)
     {
         InputDevice* device = control->device();
-        int32_t touchId = 0;
-        if (auto* touch = dynamic_cast<TouchControl*>(control->parent()))
-            touchId = touch->touchId->ReadValue();
-        else if (auto* screen = dynamic_cast<Touchscreen*>(control->parent()); screen && screen->primaryTouch)
-            touchId = screen->primaryTouch->touchId->ReadValue();
+        TouchControl* touch = dynamic_cast<TouchControl*>(control->parent());
+        if (auto* screen = dynamic_cast<Touchscreen*>(control->parent()); touch == nullptr && screen != nullptr)
+            touch = screen->primaryTouch;
+        const int32_t touchId = touch != nullptr ? touch->touchId->ReadValue() : 0;
 
         PointerKind kind = PointerKind::None;
         int32_t pointerId = device->deviceId();
@@ -483,7 +482,12 @@ XK_END_CLASS()
              (m_PointerSharing == PointerSharing::SharedMouseOrPen && kind == PointerKind::MouseOrPen)))
         {
             if (m_CurrentPointerIndex == -1)
+            {
                 m_CurrentPointerIndex = AllocatePointer(pointerId, touchId, kind, device);
+                if (kind == PointerKind::Touch)
+                    (*m_PointerStates)[m_CurrentPointerIndex].set_screenPosition(
+                        ToEngine(touch->position->ReadValue()));
+            }
             else
             {
                 Ref<DevicePointerEventData> eventData = (*m_PointerStates)[m_CurrentPointerIndex].eventData;
@@ -502,6 +506,10 @@ XK_END_CLASS()
         if (kind != PointerKind::None)
         {
             m_CurrentPointerIndex = AllocatePointer(pointerId, touchId, kind, device);
+            // A new finger starts where it touches: at a lifted finger's place the position
+            // does not change, so no point callback would move the new state there.
+            if (kind == PointerKind::Touch)
+                (*m_PointerStates)[m_CurrentPointerIndex].set_screenPosition(ToEngine(touch->position->ReadValue()));
             m_CurrentPointerId = pointerId;
             return m_CurrentPointerIndex;
         }

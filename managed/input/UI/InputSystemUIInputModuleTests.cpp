@@ -252,6 +252,49 @@ namespace ui_module_tests
         EXPECT_EQ(m_Module->get_pointerCount(), 1);
     }
 
+    // Every finger has a state of its own, made when it first touches and removed when it lifts.
+    // A finger that comes down where the last one lifted moves no position, so the new state
+    // must start at the finger's place for its press to land on what it touches.
+    TEST_F(UIInputModuleTest, TapsOfFingersAtOnePlaceEachClickWhatTheyTouch)
+    {
+        std::unique_ptr<kis::InputActionAsset> touches = kis::InputActionAsset::FromJson(
+            R"({"name": "Touches", "maps": [{"name": "UI", "actions": [{"name": "Point", "type": "PassThrough"},
+               {"name": "LeftClick", "type": "PassThrough"}], "bindings": [
+               {"path": "<Touchscreen>/primaryTouch/position", "action": "Point"},
+               {"path": "<Touchscreen>/primaryTouch/press", "action": "LeftClick"}]}]})");
+        auto& screen = dynamic_cast<kis::Touchscreen&>(m_Manager->AddDevice("Touchscreen"));
+        m_Module->SetActionsAsset(touches.get());
+        Ref<GameObject> target = MakeTarget("T", 0, 0);
+        Frame();
+        const KolviEngine::Vector2 at = ScreenOf(target);
+        auto finger = [&](int32_t id, kis::TouchPhase phase)
+        {
+            kis::TouchState touch;
+            touch.touchId = id;
+            touch.SetPhase(phase);
+            touch.position = {at.x, at.y};
+            Queue(screen, &touch, sizeof(touch));
+            InputFrame();
+        };
+        struct Case
+        {
+            const char* what;
+            int32_t finger;
+        };
+        const Case cases[] = {{"the first finger", 1}, {"the same finger again", 1}, {"another finger", 2}};
+        int clicks = 0;
+        for (const Case& c : cases)
+        {
+            finger(c.finger, kis::TouchPhase::Began);
+            finger(c.finger, kis::TouchPhase::Ended);
+            Frame();
+            EXPECT_EQ(Count("click T"), ++clicks) << c.what;
+        }
+        // Back to the fixture's asset, and the screen goes, before `touches` does.
+        m_Module->SetActionsAsset(m_Asset.get());
+        m_Manager->RemoveDevice(screen);
+    }
+
     TEST_F(UIInputModuleTest, AClickBindingOfAKeyboardPressesTheMousePointer)
     {
         // Space feeds neither point nor tracked position: its input goes to the current pointer.
