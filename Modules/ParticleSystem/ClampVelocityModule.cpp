@@ -123,7 +123,7 @@ void ClampVelocityModule::Update(const ParticleModuleSpace& space, ParticleSyste
             {
                 const float s = ParticleKernelLength(total.x, total.y, total.z);
                 const float q = total.x * total.x + total.y * total.y + total.z * total.z;
-                total = q > 1e-30f ? total * (LimitedSpeed(s, l[0][k], damp) / s) : Vector3f(0.0f, 0.0f, 0.0f);
+                total = q > 1e-30f ? (total / s) * LimitedSpeed(s, l[0][k], damp) : Vector3f(0.0f, 0.0f, 0.0f);
             }
             if (dragOn)
             {
@@ -135,9 +135,9 @@ void ClampVelocityModule::Update(const ParticleModuleSpace& space, ParticleSyste
                     drag *= 3.1415927f * half * half;
                 }
                 if (multiplyDragByParticleVelocity)
-                    drag *= s * s;
+                    drag *= total.x * total.x + total.y * total.y + total.z * total.z;
                 const float slowed = std::max(0.0f, s - dt * drag);
-                total = s > 1e-15f ? total * (slowed / s) : Vector3f(0.0f, 0.0f, 0.0f);
+                total = s > 1e-15f ? (total / s) * slowed : Vector3f(0.0f, 0.0f, 0.0f);
             }
             p.velocityX[i] = total.x - a.x;
             p.velocityY[i] = total.y - a.y;

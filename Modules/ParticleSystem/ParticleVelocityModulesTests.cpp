@@ -724,6 +724,35 @@ namespace
     }
 
     // The module's own worked cases, one step each.
+    // The limit and the drag give the particle its new speed along T / s: the direction
+    // first, then the new speed, where scaling T by s' / s rounds differently; the velocity
+    // factor of the drag is the squared length itself, not the length squared again.
+    TEST(ParticleVelocityModulesTest, LimitAndDragScaleTheDirectionByTheNewSpeed)
+    {
+        const Vector3f totals[] = {{0.3f, 0.7f, 1.1f}, {2.5f, -0.5f, 0.75f}, {-1.25f, 1.0f, 3.3f}, {0.1f, 0.2f, 0.3f}};
+        const float dt = 0.05f;
+        for (const Vector3f& total : totals)
+        {
+            const float s = ParticleKernelLength(total.x, total.y, total.z);
+            const float q = total.x * total.x + total.y * total.y + total.z * total.z;
+
+            ClampVelocityModule limit;
+            limit.dampen = 1.0f;
+            limit.magnitude.Reset(MinMaxCurveMode::Constant, 0.3f);
+            ParticleSystemParticles a = VelocityParticles(1, Vector3f(0, 0, 0), total);
+            limit.Update(ParticleModuleSpace(), a, 0, 1, dt);
+            ExpectNear(Velocity(a, 0), (total / s) * (s + 1.0f * (0.3f - s)), 0.0f, "limited");
+
+            ClampVelocityModule drag;
+            drag.drag.Reset(MinMaxCurveMode::Constant, 0.7f);
+            drag.multiplyDragByParticleSize = false;
+            drag.multiplyDragByParticleVelocity = true;
+            ParticleSystemParticles b = VelocityParticles(1, Vector3f(0, 0, 0), total);
+            drag.Update(ParticleModuleSpace(), b, 0, 1, dt);
+            ExpectNear(Velocity(b, 0), (total / s) * std::max(0.0f, s - dt * (0.7f * q)), 0.0f, "dragged");
+        }
+    }
+
     TEST(ParticleVelocityModulesTest, LimitVelocityWorkedCases)
     {
         struct Case
