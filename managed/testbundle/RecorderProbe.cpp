@@ -11,6 +11,7 @@ XK_BEGIN_CLASS(TestBundle::RecorderProbe, "Assembly-CSharp.dll", "", "RecorderPr
     XK_FIELD(animator, xk::FA_Public)
     XK_FIELD(moved, xk::FA_Public)
     XK_FIELD(second, xk::FA_Public)
+    XK_FIELD(capacity, xk::FA_Public)
     XK_FIELD(m_Frame, xk::FA_Private)
     XK_FIELD(m_Shown, xk::FA_Private)
     XK_FIELD(m_Time, xk::FA_Private)
@@ -44,7 +45,7 @@ namespace TestBundle
         // The recorder's first frame is at 0, each later one a step on: this Update's step
         // is the one recorded with frame m_Frame - 1.
         if (m_Frame == 1)
-            animator->StartRecording(kFrames);
+            animator->StartRecording(capacity);
         else if (m_Frame <= kFrames)
         {
             const float previous = m_Time;

@@ -7,7 +7,8 @@
 // the last past the newest frame) and log, after the animation,
 //   [Recorder] played k=<frame index> t=<playback time> x=<x of moved>
 // Frame kFrames + 4 stops the playback and logs "[Recorder] done". A probe with `second` set
-// logs under "[RecorderB]" instead, so two recorded animators can run side by side.
+// logs under "[RecorderB]" instead, so two recorded animators can run side by side. The
+// recorder keeps `capacity` frames (a ring); 0 keeps every frame.
 
 #include "KolviEngine/Animator.h"
 #include "KolviEngine/MonoBehaviour.h"
@@ -25,6 +26,7 @@ namespace TestBundle
         Ref<KolviEngine::Animator> animator;
         Ref<KolviEngine::Transform> moved;
         bool second = false;
+        int32_t capacity = kFrames;
         void Update();
         void LateUpdate();
 

@@ -6,7 +6,7 @@
 # frame's x is the clip's at its recorded time (within 1e-4), and each frame played back
 # shows the x it was recorded with, to the logged digit. "Braked" is recorded and played back
 # the same way into a cross-fade that another transition interrupts (its probe logs as
-# "[RecorderB]"; see its check).
+# "[RecorderB]"; see its check), into a recorder of no frame limit (StartRecording(0)).
 # usage: run_recorder_tests.sh PLAYER BUNDLES_DIR WORKDIR
 set -u
 PLAYER=$1
