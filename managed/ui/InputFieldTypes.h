@@ -116,7 +116,7 @@ XK_END_CLASS()
     XK_CTOR()                                                                                                          \
     XK_METHOD(get_text, xk::MA_Public | xk::MA_SpecialName)                                                            \
     XK_METHOD(set_text, xk::MA_Public | xk::MA_SpecialName)                                                            \
-    XK_METHOD(SetTextWithoutNotify, xk::MA_Public | xk::MA_Virtual)                                                    \
+    XK_METHOD(SetTextWithoutNotify, xk::MA_Public)                                                                     \
     XK_METHOD(get_textComponent, xk::MA_Public | xk::MA_SpecialName)                                                   \
     XK_METHOD(set_textComponent, xk::MA_Public | xk::MA_SpecialName)                                                   \
     XK_METHOD(get_placeholder, xk::MA_Public | xk::MA_SpecialName)                                                     \

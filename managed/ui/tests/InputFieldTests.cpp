@@ -251,6 +251,32 @@ namespace input_field_tests
             });
     }
 
+    // Subclasses extend the field through its virtual operations; assigning text without the
+    // event is not one of them.
+    TEST_F(InputFieldTest, SetTextWithoutNotifyIsNotAnExtensionPoint)
+    {
+        Run(
+            [&]
+            {
+                const struct
+                {
+                    const char* method;
+                    bool isVirtual;
+                } rows[] = {{"SetTextWithoutNotify", false},
+                            {"Append", true},
+                            {"LateUpdate", true},
+                            {"OnUpdateSelected", true},
+                            {"OnSubmit", true}};
+                for (const auto& row : rows)
+                {
+                    xk::MethodInfo* method =
+                        xk_class_find_method(xk::ClassOf<InputField>(), row.method, -1, 8, nullptr);
+                    ASSERT_NE(method, nullptr) << row.method;
+                    EXPECT_EQ((xk_method_get_flags(method) & xk::MA_Virtual) != 0, row.isVirtual) << row.method;
+                }
+            });
+    }
+
     // The inspector edits the caret's blink rate and width within their ranges.
     TEST_F(InputFieldTest, TheCaretSettingsCarryTheirInspectorRanges)
     {
