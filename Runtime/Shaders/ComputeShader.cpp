@@ -211,11 +211,10 @@ bool ComputeShader::CheckStoredData()
     auto checkList = [&](const std::vector<ComputeShaderResource>& list, int limit, const char* what, bool resolved,
                          const ComputeShaderKernel& kernel)
     {
-        if (int(list.size()) > limit)
-            return fail(Format("kernel '%s' has %d %s, more than the %d supported", NameText(kernel.name),
-                               int(list.size()), what, limit));
-        for (const ComputeShaderResource& r : list)
-            if (r.bindPoint >= limit || r.bindPoint < (resolved ? 0 : -1))
+        // A longer list is clamped when the kernel is built (with its error there): only the
+        // entries that reach the device need bind points inside the limit.
+        for (size_t i = 0; i < list.size() && i < size_t(limit); ++i)
+            if (const ComputeShaderResource& r = list[i]; r.bindPoint >= limit || r.bindPoint < (resolved ? 0 : -1))
                 return fail(Format("kernel '%s' binds %s '%s' at %d, outside 0..%d", NameText(kernel.name), what,
                                    NameText(r.name), r.bindPoint, limit - 1));
         return true;
@@ -248,9 +247,6 @@ bool ComputeShader::CheckStoredData()
             checkList(kernel.textures, kMaxTextures, "textures", resolved, kernel);
             checkList(kernel.inBuffers, kMaxInBuffers, "buffers", resolved, kernel);
             checkList(kernel.outBuffers, kMaxOutputs, "outputs", resolved, kernel);
-            if (int(kernel.builtinSamplers.size()) > kMaxBuiltinSamplers)
-                fail(Format("kernel '%s' has %d samplers, more than the %d supported", NameText(kernel.name),
-                            int(kernel.builtinSamplers.size()), kMaxBuiltinSamplers));
             for (uint32_t size : kernel.threadGroupSize)
                 if (size > 1024)
                     fail(Format("kernel '%s' has a thread group of %u", NameText(kernel.name), size));

@@ -1,7 +1,7 @@
 #pragma once
 // ComputeShader: an asset of compiled compute kernels, one variant per renderer it was
 // built for, with each kernel's code, resource bindings and the variant's constant-buffer
-// layouts. On load it checks the stored records (counts, bind points against the limits,
+// layouts. On load it checks the stored records (bind points against the limits,
 // parameters inside their buffers; an inconsistent asset keeps no kernels, with one error),
 // picks the variant of the device in use and makes one GPU program per kernel. Callers set
 // values, textures and buffers by property name and dispatch a kernel by index; what they

@@ -247,9 +247,6 @@ namespace
              "binds constant buffers 'Params' at -1"},
             {"parameter past its buffer", [](ComputeShaderVariant& v) { v.constantBuffers[0].params[1].offset = 20; },
              "parameter '_Tint' lies outside constant buffer 'Params'"},
-            {"nine outputs",
-             [](ComputeShaderVariant& v) { v.kernels[0].outBuffers.resize(9, v.kernels[0].outBuffers[0]); },
-             "kernel 'Fill' has 9 outputs, more than the 8 supported"},
             {"huge thread group", [](ComputeShaderVariant& v) { v.kernels[0].threadGroupSize[0] = 5000; },
              "thread group of 5000"},
         };
@@ -269,6 +266,84 @@ namespace
         m_Log.Clear();
         EXPECT_EQ(Make({FillVariant()})->GetKernelCount(), 1);
         EXPECT_EQ(m_Log.Count("is not valid"), 0);
+    }
+
+    // A kernel with more resources of a kind than the device takes keeps working: each list
+    // over its limit is named in an error at every build, and only the first entries up to the
+    // limit are bound.
+    TEST_F(ComputeShaderTest, ListsOverTheirLimitsAreNamedAndClamped)
+    {
+        struct Case
+        {
+            const char* what;
+            std::function<void(ComputeShaderKernel&)> grow;
+            const char* message;
+            // What the dispatch hands the device of that kind, and the limit.
+            std::function<size_t(const ComputeRecorder&)> bound;
+            size_t limit;
+        };
+        auto named = [](const char* prefix, int i) { return std::string(prefix) + std::to_string(i); };
+        const Case cases[] = {
+            {"constant buffers", [](ComputeShaderKernel& k) { k.cbs.resize(17, k.cbs[0]); },
+             "There are more constant buffers (17) than the maximum supported (16) in ComputeShader 'Over' kernel "
+             "'Fill'.",
+             [](const ComputeRecorder& d) { return d.lastConstantBuffers.size(); }, 1},
+            {"textures",
+             [&](ComputeShaderKernel& k)
+             {
+                 for (int i = 0; i < 65; ++i)
+                     k.textures.push_back(Resource(named("_T", i).c_str(), i % 64));
+             },
+             "There are more textures (65) than the maximum supported (64) in ComputeShader 'Over' kernel 'Fill'.",
+             [](const ComputeRecorder& d) { return size_t(d.lastBindings.textureCount); }, 64},
+            {"samplers",
+             [](ComputeShaderKernel& k) {
+                 k.builtinSamplers.resize(33, ComputeShaderBuiltinSampler{0x10u, 0});
+             },
+             "There are more texture samplers (33) than the maximum supported (32) in ComputeShader 'Over' kernel "
+             "'Fill'.",
+             [](const ComputeRecorder& d) { return size_t(d.lastBindings.builtinSamplerCount); }, 32},
+            {"buffers",
+             [&](ComputeShaderKernel& k)
+             {
+                 for (int i = 0; i < 33; ++i)
+                     k.inBuffers.push_back(Resource(named("_B", i).c_str(), i % 32));
+             },
+             "There are more buffers (33) than the maximum supported (32) in ComputeShader 'Over' kernel 'Fill'.",
+             [](const ComputeRecorder& d) { return size_t(d.lastBindings.bufferCount); }, 32},
+            {"outputs",
+             [&](ComputeShaderKernel& k)
+             {
+                 k.outBuffers.clear();
+                 for (int i = 0; i < 9; ++i)
+                     k.outBuffers.push_back(Resource(named("_O", i).c_str(), i % 8));
+             },
+             "There are more uavs (9) than the maximum supported (8) in ComputeShader 'Over' kernel 'Fill'.",
+             [](const ComputeRecorder& d) { return size_t(d.lastBindings.randomWriteCount); }, 8},
+        };
+        for (const Case& c : cases)
+        {
+            ComputeShaderVariant variant = FillVariant();
+            c.grow(variant.kernels[0]);
+            m_Log.Clear();
+            ComputeShader* shader = Make({variant}, "Over");
+            EXPECT_EQ(m_Log.Count(c.message), 1) << c.what;
+            EXPECT_EQ(m_Log.Count("is not valid"), 0) << c.what;
+            ASSERT_EQ(shader->GetKernelCount(), 1) << c.what;
+            for (int i = 0; i < 65; ++i)
+            {
+                shader->SetTexture(0, FastPropertyName(named("_T", i).c_str()), 100 + i, 2, 0, false, false);
+                shader->SetBuffer(0, FastPropertyName(named("_B", i).c_str()), 200 + i, false);
+                shader->SetBuffer(0, FastPropertyName(named("_O", i).c_str()), 300 + i, false);
+            }
+            shader->SetBuffer(0, FastPropertyName("Result"), 9, false);
+            ASSERT_TRUE(shader->Dispatch(0, 1, 1, 1, nullptr)) << c.what;
+            EXPECT_EQ(c.bound(m_Device), c.limit) << c.what;
+            // A second build names the list again.
+            m_Log.Clear();
+            shader->AwakeFromLoad(kDefaultAwakeFromLoad);
+            EXPECT_EQ(m_Log.Count(c.message), 1) << c.what;
+        }
     }
 
     // The variant of a renderer: the exact OpenGL ES level, else (for the device's own renderer)
