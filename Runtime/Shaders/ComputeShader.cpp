@@ -682,7 +682,7 @@ bool ComputeShader::PrepareKernel(uint32_t kernel, ShaderPassContext* context)
         m_DirtyMask |= 1u << i;
     }
     // Values still to come from the sheet, for the buffers this kernel uses.
-    const std::map<int32_t, PendingParam> pending = m_PendingParams;
+    const auto pending = m_PendingParams;
     for (const auto& [nameID, info] : pending)
     {
         if (info.cb < 0 || info.cb >= count || bindPoints[info.cb] < 0)
@@ -735,7 +735,7 @@ bool ComputeShader::PrepareKernel(uint32_t kernel, ShaderPassContext* context)
         else
             SetValueParam(name, n * (kind == 1 ? 16 : 64), value, true);
     }
-    const std::map<int32_t, int> resources = runtime.pending;
+    const auto resources = runtime.pending;
     for (const auto& [nameID, kind] : resources)
     {
         const FastPropertyName name = FastPropertyName::FromIndex(nameID);

@@ -12,10 +12,10 @@
 
 #include "Runtime/BaseClasses/NamedObject.h"
 #include "Runtime/BaseClasses/ObjectDefines.h"
+#include "Runtime/Core/Containers/Map.h"
 #include "Runtime/Shaders/ShaderImpl/FastPropertyName.h"
 
 #include <cstdint>
-#include <map>
 #include <vector>
 
 class ComputeBuffer;
@@ -190,7 +190,7 @@ class ComputeShader : public NamedObject
         std::vector<ComputeShaderBuiltinSampler> builtinSamplers;
         std::vector<ComputeShaderParam> looseUniforms;
         // Names still to be taken from a pass context (3 texture, 5 buffer).
-        std::map<int32_t, int> pending;
+        core::map<int32_t, int, std::less<int32_t>, kMemLabel_Shader> pending;
     };
     struct PendingParam
     {
@@ -215,7 +215,7 @@ class ComputeShader : public NamedObject
     int32_t m_CBOffsets[kMaxConstantBuffers] = {};
     int32_t m_CBSizes[kMaxConstantBuffers] = {};
     uint32_t m_CBHandles[kMaxConstantBuffers] = {};
-    std::map<int32_t, PendingParam> m_PendingParams;
+    core::map<int32_t, PendingParam, std::less<int32_t>, kMemLabel_Shader> m_PendingParams;
 };
 
 // The index of the variant for a renderer and level, or -1. With `fallback` (the device's own
