@@ -120,7 +120,9 @@ void ConstantBufferListGLES::Flush(ApiGLES& api, int eye, bool skipShared)
         ConstantBufferGLES* record = e.record;
         if (eye != 2)
         {
-            if (skipShared && e.record->linked[0] != nullptr && e.record->linked[0] == e.record->linked[1])
+            // The other eye's flush just before sent every entry both eyes share (one not
+            // linked at all among them).
+            if (skipShared && e.record->linked[0] == e.record->linked[1])
                 continue;
             if (e.record->linked[eye & 1] != nullptr)
                 record = e.record->linked[eye & 1];

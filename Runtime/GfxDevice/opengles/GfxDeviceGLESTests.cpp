@@ -1793,6 +1793,38 @@ namespace
         EXPECT_EQ(0, std::memcmp(m.m_Data, list.Get(index)->shadow.data() + 64, 64));
     }
 
+    // The second eye's flush sends only what differs between the eyes: an entry linked to two
+    // per-eye buffers sends that eye's; an entry both eyes share (not linked, or linked twice
+    // to one buffer) was sent by the first eye's flush and is left, even when it changed since.
+    TEST_F(GfxDeviceGLESTest, TheSecondEyesFlushLeavesWhatBothEyesShare)
+    {
+        ConstantBufferListGLES& list = m_Device->GetConstantBufferList();
+        const uint32_t size = 16;
+        auto entry = [&](uint32_t nameID)
+        { return list.FindOrCreate(ConstantBufferListGLES::MakeKey(size, nameID), nullptr, size); };
+        const int shared = entry(9001), left = entry(9002), right = entry(9003), perEye = entry(9004),
+                  sameTwice = entry(9005);
+        m_Device->SetViewportArray(9002, 9003, 9004, size);
+        m_Device->SetViewportArray(9002, 9002, 9005, size);
+        ASSERT_EQ(list.Get(perEye)->linked[1], list.Get(right));
+        ASSERT_EQ(list.Get(sameTwice)->linked[0], list.Get(sameTwice)->linked[1]);
+        list.Flush(m_Device->GetApi(), 0, false);
+        const float one[4] = {1, 1, 1, 1};
+        list.Update(shared, 0, one, size);
+        list.Update(right, 0, one, size);
+        list.Update(left, 0, one, size);
+        uint64_t before = list.UploadCount();
+        list.Flush(m_Device->GetApi(), 1, true);
+        EXPECT_EQ(1u, list.UploadCount() - before) << "only the right eye's buffer";
+        EXPECT_FALSE(list.Get(right)->changed);
+        EXPECT_TRUE(list.Get(shared)->changed);
+        EXPECT_TRUE(list.Get(left)->changed);
+        // Without skipping, everything still changed goes.
+        before = list.UploadCount();
+        list.Flush(m_Device->GetApi(), 1, false);
+        EXPECT_EQ(2u, list.UploadCount() - before);
+    }
+
     TEST_F(GfxDeviceGLESTest, TextureIDsBeyondTheMapAreRefusedWithoutMakingGLNames)
     {
         const TextureID beyond(0x100000);
