@@ -41,7 +41,10 @@ namespace TextureIdMapGLES
     {
         if (id > gfxresourceidmap::kMaxResourceID)
         {
+            // The look-up and the store that would follow it each say so; no record is made,
+            // since none could be kept.
             gfxresourceidmap::ReportOutOfRange("GetResource", id);
+            gfxresourceidmap::ReportOutOfRange("SetResource", id);
             return nullptr;
         }
         std::lock_guard<std::mutex> lock(s_Mutex);

@@ -34,7 +34,8 @@ namespace TextureIdMapGLES
 {
     // The record of `id`, or null (nothing is created).
     TextureGLES* Query(uint32_t id);
-    // The record of `id`, made with the defaults when missing; null out of range.
+    // The record of `id`, made with the defaults when missing; null out of range (after the
+    // look-up's and the store's errors).
     TextureGLES* GetOrCreate(uint32_t id);
     // The same, and a record without a GL name gets a new one with `target`.
     TextureGLES* GetOrCreateNamed(ApiGLES& api, uint32_t target, uint32_t id);

@@ -85,8 +85,13 @@ namespace texture_id_map_tests
         for (int i = 0; i < 3; ++i)
             EXPECT_EQ(TextureIdMapGLES::GetOrCreate(0x100000), nullptr);
         EXPECT_EQ(before, TextureIdMapGLES::OwnedCount());
-        ASSERT_EQ(s_Messages.size(), 3u);
-        EXPECT_EQ(s_Messages[0], "Resource ID out of range in GetResource: 1048576 (max is 1048575)");
+        // Each request says both that the look-up and that the store were out of range.
+        ASSERT_EQ(s_Messages.size(), 6u);
+        for (size_t i = 0; i < s_Messages.size(); i += 2)
+        {
+            EXPECT_EQ(s_Messages[i], "Resource ID out of range in GetResource: 1048576 (max is 1048575)");
+            EXPECT_EQ(s_Messages[i + 1], "Resource ID out of range in SetResource: 1048576 (max is 1048575)");
+        }
     }
 
     TEST_F(TextureIdMapTest, AliasesCopyTheRecordAndRemoveFreesOnlyTheirOwn)
