@@ -279,10 +279,10 @@ namespace KolviEngine::InputSystem
         // ArgumentException for no name or no function.
         void RegisterGeneratedControlLayout(const InternedString& name, const InternedString& baseLayout,
                                             std::function<std::string()> build);
-        // A layout derived from a described class (the class's name when no name is given);
-        // its base is the layout registered for its nearest base class. ArgumentException for
-        // a class that is no control class.
-        InternedString RegisterControlLayout(const Layouts::InputTypeDescription& type, std::string_view name = {});
+        // A layout derived from a described class under `name`; its base is the layout
+        // registered for its nearest base class. ArgumentNullException for an empty name, then
+        // ArgumentException for a class that is no control class.
+        InternedString RegisterControlLayout(const Layouts::InputTypeDescription& type, std::string_view name);
         // ArgumentNullException for an empty name, ArgumentException for an empty matcher.
         void RegisterControlLayoutMatcher(const InternedString& layout, const InputDeviceMatcher& matcher);
         // The devices using the layout go (their reports kept, to come back when a layout fits
@@ -291,8 +291,8 @@ namespace KolviEngine::InputSystem
         // an empty name.
         void RemoveControlLayout(std::string_view name, std::string_view nameSpace = {});
         std::shared_ptr<Layouts::InputControlLayout> TryLoadControlLayout(const InternedString& name);
-        // The registered names as registered, JSON ones first; with a base only those based on
-        // it (not the base itself).
+        // The registered names as registered: those registered by class, then JSON ones, then
+        // builders, each table once; with a base only those based on it (not the base itself).
         std::vector<std::string> ListControlLayouts(std::string_view baseLayout = {}) const;
         int32_t layoutRegistrationVersion() const { return m_LayoutRegistrationVersion; }
         using LayoutChangeListener = std::function<void(const std::string&, InputControlLayoutChange)>;

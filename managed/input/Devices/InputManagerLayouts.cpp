@@ -63,12 +63,12 @@ namespace KolviEngine::InputSystem
 
     InternedString InputManager::RegisterControlLayout(const Layouts::InputTypeDescription& type, std::string_view name)
     {
+        if (name.empty())
+            throw ArgumentNullException("name");
         if (!type.IsControlType())
             throw ArgumentException("type '" + type.name + "' is no control or device class (its base is '" +
                                     (type.baseType != nullptr ? type.baseType->name : std::string()) + "')");
-        const InternedString layoutName(!name.empty() ? name : std::string_view(type.name));
-        if (layoutName.isEmpty())
-            throw ArgumentNullException("name");
+        const InternedString layoutName(name);
         const bool isReplacement = m_Layouts.HasLayout(layoutName);
         m_Layouts.RegisterLayout(type, layoutName.ToString());
         std::vector<InternedString> bases;

@@ -313,8 +313,8 @@ namespace KolviEngine::InputSystem::Layouts
         // The name leaves the JSON, builder and base tables; overrides, matchers and the cache
         // stay.
         void RemoveLayout(const InternedString& name);
-        // The registered names as registered: JSON layouts, layouts built in code, then layouts
-        // registered by class.
+        // The registered names as registered: layouts registered by class, JSON layouts, then
+        // layouts built in code.
         std::vector<InternedString> layoutNames() const;
         bool IsGeneratedLayout(const InternedString& name) const;
         bool IsOverride(const InternedString& name) const;

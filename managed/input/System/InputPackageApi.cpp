@@ -309,7 +309,8 @@ namespace KolviEngine::InputSystem::InputPackage
     {
         if (type == nullptr)
             throw ArgumentNullException("type");
-        const InternedString registered = manager().RegisterControlLayout(*type, name);
+        // The class's own name when none is given.
+        const InternedString registered = manager().RegisterControlLayout(*type, !name.empty() ? name : type->name);
         if (matcher)
             manager().RegisterControlLayoutMatcher(registered, *matcher);
         return registered.ToString();

@@ -306,7 +306,10 @@ namespace input_layout_from_type_tests
         EXPECT_NE(device.TryGetChildControl("boost"), nullptr);
 
         const InputTypeDescription record = InputTypeDescription::StateRecord<InnerState>("InnerState");
-        EXPECT_THROW(manager.RegisterControlLayout(record), ArgumentException);
+        EXPECT_THROW(manager.RegisterControlLayout(record, "InnerState"), ArgumentException);
+        // The name is checked first, whatever the class.
+        EXPECT_THROW(manager.RegisterControlLayout(record, ""), ArgumentNullException);
+        EXPECT_THROW(manager.RegisterControlLayout(probe, ""), ArgumentNullException);
     }
 
     TEST(LayoutFromType, TheMotionSensorsLayoutsComeFromTheirRecords)
