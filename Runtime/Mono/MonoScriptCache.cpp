@@ -70,6 +70,18 @@ namespace
         return s_Callbacks;
     }
 
+    // Callbacks removed while the list runs are dropped afterwards.
+    void InvokeScriptCacheCreatedCallbacks(MonoScriptCache* record)
+    {
+        std::vector<CreatedCallbackEntry>& callbacks = CreatedCallbacks();
+        for (size_t i = 0; i < callbacks.size(); ++i)
+            if (!callbacks[i].removed)
+                callbacks[i].callback(record, callbacks[i].userData);
+        callbacks.erase(
+            std::remove_if(callbacks.begin(), callbacks.end(), [](const CreatedCallbackEntry& e) { return e.removed; }),
+            callbacks.end());
+    }
+
     typedef std::unordered_map<std::string, ScriptingMethodPtr> MethodMap;
 
     ScriptingClassPtr ParamClass(ScriptingMethodPtr method, int index)
@@ -413,14 +425,7 @@ void MonoScriptCache::Build(ScriptingClassPtr klass, Object* host)
     if (m_ExecutionOrder == 0)
         m_ExecutionOrder = ManagedAttributeManager::GetDefaultExecutionOrder(klass);
 
-    // Callbacks removed while the list runs are dropped afterwards.
-    std::vector<CreatedCallbackEntry>& callbacks = CreatedCallbacks();
-    for (size_t i = 0; i < callbacks.size(); ++i)
-        if (!callbacks[i].removed)
-            callbacks[i].callback(this, callbacks[i].userData);
-    callbacks.erase(
-        std::remove_if(callbacks.begin(), callbacks.end(), [](const CreatedCallbackEntry& e) { return e.removed; }),
-        callbacks.end());
+    InvokeScriptCacheCreatedCallbacks(this);
 }
 
 void MonoScriptCache::BuildMessageEntries(ScriptingClassPtr klass, Object* host, const void* methodMap)
