@@ -44,6 +44,12 @@ namespace
     }
 } // namespace
 
+LoadSceneOperation* CreateLoadSceneOperation(KolviScene& scene, const core::string& levelPath, SceneLoadMode loadMode,
+                                             bool mustCompleteNextFrame)
+{
+    return KOLVI_NEW(LoadSceneOperation, kMemFile)(kMemFile, scene, levelPath, loadMode, mustCompleteNextFrame);
+}
+
 LoadSceneOperation::LoadSceneOperation(MemLabelId label, KolviScene& scene, const core::string& levelPath,
                                        SceneLoadMode loadMode, bool mustCompleteNextFrame)
     : LoadOperation(label), m_Scene(&scene), m_LevelPath(levelPath), m_AwakeQueue(kMemSceneLoad), m_LoadMode(loadMode),

@@ -41,6 +41,11 @@ class LoadSceneOperation : public LoadOperation
     bool m_MustCompleteNextFrame;
 };
 
+// A new load of the scene's level file, allocated under the File label; the caller holds its
+// first reference.
+LoadSceneOperation* CreateLoadSceneOperation(KolviScene& scene, const core::string& levelPath, SceneLoadMode loadMode,
+                                             bool mustCompleteNextFrame);
+
 // Removes a scene on the main thread; the loading half does nothing.
 class UnloadSceneOperation : public PreloadManagerOperation
 {

@@ -414,8 +414,8 @@ PreloadManagerOperation* RuntimeSceneManager::CreateSceneAndLoadOperation(
     KolviScene* scene = CreateScene(scenePath, buildIndex, kMemSceneLoad);
     scene->SetSharedAssetsPath(sharedAssetsPath);
     CreateLocalPhysicsScenes(*scene, parameters.localPhysicsMode);
-    LoadSceneOperation* operation = KOLVI_NEW(LoadSceneOperation, kMemFile)(kMemFile, *scene, levelPath,
-                                                                            parameters.loadMode, mustCompleteNextFrame);
+    LoadSceneOperation* operation =
+        CreateLoadSceneOperation(*scene, levelPath, parameters.loadMode, mustCompleteNextFrame);
     scene->SetLoadingState(KolviScene::kLoading);
     scene->Retain();
     m_Loading.push_back(scene);
