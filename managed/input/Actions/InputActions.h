@@ -111,23 +111,41 @@ namespace KolviEngine::InputSystem
         std::string ToString() const;
     };
 
-    // Callback lists keyed by the id they were added under (ids start at 1).
+    // Callback lists keyed by the id they were added under (ids start at 1). The first entry
+    // lives in the list itself, so a list of one subscriber allocates nothing for it; the
+    // rest follow in an array, in the order they were added.
     template <class... Args> class CallbackList
     {
       public:
         using Callback = std::function<void(Args...)>;
         int32_t Add(Callback callback)
         {
-            m_Entries.push_back({m_NextId, std::make_unique<Callback>(std::move(callback))});
+            // During a walk the first place may still hold a removed callback that is running.
+            if (m_FirstId == kRemoved && !m_First && m_Entries.empty() && m_Walks == 0)
+            {
+                m_First = std::move(callback);
+                m_FirstId = m_NextId;
+            }
+            else
+                m_Entries.push_back({m_NextId, std::make_unique<Callback>(std::move(callback))});
             ++m_LiveCount;
             return m_NextId++;
         }
         // During a walk the entry only stops being called: the callback running may be the one
         // removed, and its function object must outlive its call. It goes when the walk ends.
+        // The order of the rest is kept.
         void Remove(int32_t id)
         {
             if (id == kRemoved)
                 return;
+            if (m_FirstId == id)
+            {
+                --m_LiveCount;
+                m_FirstId = kRemoved;
+                if (m_Walks == 0)
+                    Settle();
+                return;
+            }
             for (size_t i = 0; i < m_Entries.size(); ++i)
                 if (m_Entries[i].first == id)
                 {
@@ -145,6 +163,19 @@ namespace KolviEngine::InputSystem
         {
             if (id == kRemoved || m_Walks > 0)
                 return Remove(id);
+            if (m_FirstId == id)
+            {
+                --m_LiveCount;
+                m_FirstId = kRemoved;
+                m_First = nullptr;
+                if (!m_Entries.empty())
+                {
+                    m_First = std::move(*m_Entries.back().second);
+                    m_FirstId = m_Entries.back().first;
+                    m_Entries.pop_back();
+                }
+                return;
+            }
             for (size_t i = 0; i < m_Entries.size(); ++i)
                 if (m_Entries[i].first == id)
                 {
@@ -155,14 +186,17 @@ namespace KolviEngine::InputSystem
                 }
         }
         bool empty() const { return m_LiveCount == 0; }
+        // Entries kept in the array beside the first (removed ones still awaiting their walk's
+        // end included).
+        size_t additionalEntries() const { return m_Entries.size(); }
         void Clear()
         {
             m_LiveCount = 0;
+            m_FirstId = kRemoved;
+            for (auto& entry : m_Entries)
+                entry.first = kRemoved;
             if (m_Walks == 0)
-                m_Entries.clear();
-            else
-                for (auto& entry : m_Entries)
-                    entry.first = kRemoved;
+                Settle();
         }
         // Each callback in order, once; one that throws is logged under `what` and the rest
         // still run. A callback may add callbacks (they are called in this walk too) or remove
@@ -170,15 +204,36 @@ namespace KolviEngine::InputSystem
         // keep their turns.
         void InvokeCallbacksSafe(const char* what, Args... args) const
         {
-            if (!m_Entries.empty())
+            if (m_FirstId != kRemoved || !m_Entries.empty())
                 InvokeEach(what, args...);
         }
 
       private:
         void InvokeEach(const char* what, Args... args) const;
+        static void Call(const char* what, const Callback& callback, Args... args);
+        // Outside walks: removed entries go, and when the first place is free the next entry
+        // moves into it, so that the order holds.
+        void Settle() const
+        {
+            if (m_FirstId == kRemoved)
+                m_First = nullptr;
+            m_Entries.erase(std::remove_if(m_Entries.begin(), m_Entries.end(),
+                                           [](const auto& entry) { return entry.first == kRemoved; }),
+                            m_Entries.end());
+            if (m_FirstId == kRemoved && !m_Entries.empty())
+            {
+                m_First = std::move(*m_Entries.front().second);
+                m_FirstId = m_Entries.front().first;
+                m_Entries.erase(m_Entries.begin());
+            }
+        }
         static constexpr int32_t kRemoved = 0;
-        // Each function object on its own, so that neither an Add that grows the list nor a
-        // Remove moves or destroys the one being called.
+        // The first entry (kRemoved: none). Neither an Add nor a Remove moves or destroys it
+        // while a walk is under way.
+        mutable int32_t m_FirstId = kRemoved;
+        mutable Callback m_First;
+        // Each further function object on its own, so that neither an Add that grows the list
+        // nor a Remove moves or destroys the one being called.
         mutable std::vector<std::pair<int32_t, std::unique_ptr<Callback>>> m_Entries;
         int32_t m_NextId = 1;
         int32_t m_LiveCount = 0;
@@ -527,6 +582,20 @@ namespace KolviEngine::InputSystem
         void RemoveControlsChanged(int32_t id);
     } // namespace InputActionChanges
 
+    template <class... Args> void CallbackList<Args...>::Call(const char* what, const Callback& callback, Args... args)
+    {
+        try
+        {
+            callback(args...);
+        }
+        catch (const std::exception&)
+        {
+            // The kind first: a person reading the log tells a fault of the callback's code
+            // (an index or null error) from the data it was given.
+            InputLog::Error(std::string(what) + " failed: " + ExceptionHelpers::Describe(std::current_exception()));
+        }
+    }
+
     template <class... Args> void CallbackList<Args...>::InvokeEach(const char* what, Args... args) const
     {
         struct Walk
@@ -535,28 +604,18 @@ namespace KolviEngine::InputSystem
             explicit Walk(const CallbackList& walked) : list(walked) { ++list.m_Walks; }
             ~Walk()
             {
-                if (--list.m_Walks == 0 && list.m_LiveCount != int32_t(list.m_Entries.size()))
-                    list.m_Entries.erase(std::remove_if(list.m_Entries.begin(), list.m_Entries.end(),
-                                                        [](const auto& entry) { return entry.first == kRemoved; }),
-                                         list.m_Entries.end());
+                if (--list.m_Walks == 0)
+                    list.Settle();
             }
         } walk(*this);
+        if (m_FirstId != kRemoved)
+            Call(what, m_First, args...);
         // By index and the length read after each call: callbacks added meanwhile are reached.
         for (size_t i = 0; i < m_Entries.size(); ++i)
         {
             if (m_Entries[i].first == kRemoved)
                 continue;
-            const Callback& callback = *m_Entries[i].second;
-            try
-            {
-                callback(args...);
-            }
-            catch (const std::exception&)
-            {
-                // The kind first: a person reading the log tells a fault of the callback's code
-                // (an index or null error) from the data it was given.
-                InputLog::Error(std::string(what) + " failed: " + ExceptionHelpers::Describe(std::current_exception()));
-            }
+            Call(what, *m_Entries[i].second, args...);
         }
     }
 } // namespace KolviEngine::InputSystem

@@ -2083,6 +2083,58 @@ namespace input_action_tests
         s_Errors = nullptr;
     }
 
+    // The first subscriber lives in the list itself; whichever entry goes, the next one takes
+    // the first place, so a list that is down to one again allocates nothing for it.
+    TEST(CallbackLists, TheFirstEntryLivesInTheListAndTheNextTakesItsPlace)
+    {
+        struct Row
+        {
+            const char* what;
+            std::function<void(CallbackList<int>&, const std::vector<int32_t>& ids)> removal;
+            const char* calls;
+            size_t additional;
+        };
+        const Row rows[] = {
+            {"none removed", nullptr, "abc", 2},
+            {"the first removed", [](CallbackList<int>& l, const std::vector<int32_t>& ids) { l.Remove(ids[0]); }, "bc",
+             1},
+            {"the first removed, the last moving in",
+             [](CallbackList<int>& l, const std::vector<int32_t>& ids) { l.RemoveMovingLast(ids[0]); }, "cb", 1},
+            {"a later one removed", [](CallbackList<int>& l, const std::vector<int32_t>& ids) { l.Remove(ids[1]); },
+             "ac", 1},
+            {"all but the last removed",
+             [](CallbackList<int>& l, const std::vector<int32_t>& ids)
+             {
+                 l.Remove(ids[0]);
+                 l.RemoveMovingLast(ids[1]);
+             },
+             "c", 0},
+            {"the first removed during a walk",
+             [](CallbackList<int>& l, const std::vector<int32_t>& ids)
+             {
+                 l.Add([&l, first = ids[0]](int) { l.Remove(first); });
+                 l.InvokeCallbacksSafe("test callback", 0);
+             },
+             "abcbc", 2},
+        };
+        for (const Row& row : rows)
+        {
+            SCOPED_TRACE(row.what);
+            CallbackList<int> list;
+            std::string calls;
+            std::vector<int32_t> ids;
+            ids.push_back(list.Add([&](int) { calls += 'a'; }));
+            EXPECT_EQ(list.additionalEntries(), 0u) << "one subscriber";
+            ids.push_back(list.Add([&](int) { calls += 'b'; }));
+            ids.push_back(list.Add([&](int) { calls += 'c'; }));
+            if (row.removal)
+                row.removal(list, ids);
+            list.InvokeCallbacksSafe("test callback", 0);
+            EXPECT_EQ(calls, row.calls);
+            EXPECT_EQ(list.additionalEntries(), row.additional);
+        }
+    }
+
     TEST(NaturalOrder, FloatsOrderWithNaNFirstAndSignedZerosEqual)
     {
         const Utilities::NaturalOrderComparer<float> comparer;
