@@ -11,11 +11,13 @@
 #include "Modules/Audio/AudioSampleProvider.h"
 #include "Modules/Audio/AudioSource.h"
 #include "Modules/Audio/Public/AudioDownloadStream.h"
+#include "Modules/Audio/Public/AudioVideoTexture.h"
 #include "Modules/Audio/SoundManager.h"
 #include "Modules/Audio/DSPGraphBindings.h"
 #include "Runtime/Allocator/MemoryMacros.h"
 #include "Runtime/BaseClasses/BaseObject.h"
 #include "Runtime/Core/Services/IAudio.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Misc/CommandLine.h"
 #include "Runtime/PlayerLoop/PlayerFrameServices.h"
@@ -109,6 +111,20 @@ namespace
         return GetAudioManagerPtr();
     }
 
+    std::vector<AudioVideoTexture*>& VideoTextures()
+    {
+        static std::vector<AudioVideoTexture*> s_Textures;
+        return s_Textures;
+    }
+
+    // A texture's own operation may register or unregister textures: the list is copied first.
+    template <class F> void ForEachVideoTexture(F f)
+    {
+        const std::vector<AudioVideoTexture*> textures = VideoTextures();
+        for (AudioVideoTexture* texture : textures)
+            f(*texture);
+    }
+
     class AudioModuleImpl final : public IAudio
     {
       public:
@@ -151,11 +167,26 @@ namespace
             AudioManager* m = Manager();
             return m != nullptr ? int32_t(m->GetDSPBufferSize()) : 0;
         }
-        // Video textures come with the video module: there are none to drive yet.
+        // The video textures' frame begin and last broadcast ask nothing of them.
         void VideoTexturesFrameBegin() override {}
-        void VideoTexturesUpdate() override {}
-        void VideoTexturesBroadcastC() override {}
-        void VideoTexturesBroadcastD() override {}
+        void VideoTexturesUpdate() override
+        {
+            ForEachVideoTexture(
+                [](AudioVideoTexture& texture)
+                {
+                    texture.ClearUpdatedThisFrame();
+                    if (texture.IsPlaying())
+                        texture.Update();
+                });
+        }
+        void VideoTexturesBroadcastC() override
+        {
+            ForEachVideoTexture([](AudioVideoTexture& texture) { texture.Pause(); });
+        }
+        void VideoTexturesBroadcastD() override
+        {
+            ForEachVideoTexture([](AudioVideoTexture& texture) { texture.Stop(); });
+        }
         void VideoTexturesBroadcastE() override {}
         AudioClip* CreateClipFromStream(void* downloadStream, const char* url, bool streamWhileDownloading, bool,
                                         int32_t audioType) override
@@ -290,9 +321,10 @@ namespace
         IAudio::Get().Update();
     }
 
+    // Not in batch, automated or test runs, and not while the device cannot draw a frame.
     void StepUpdateVideoTextures()
     {
-        if (IsInteractiveSession())
+        if (IsInteractiveSession() && HasGfxDevice() && GetGfxDevice().IsValidState())
             IAudio::Get().VideoTexturesUpdate();
     }
 
@@ -310,6 +342,24 @@ namespace
 
 namespace AudioModule
 {
+    void RegisterVideoTexture(AudioVideoTexture* texture)
+    {
+        std::vector<AudioVideoTexture*>& list = VideoTextures();
+        if (texture != nullptr && std::find(list.begin(), list.end(), texture) == list.end())
+            list.push_back(texture);
+    }
+
+    void UnregisterVideoTexture(AudioVideoTexture* texture)
+    {
+        std::vector<AudioVideoTexture*>& list = VideoTextures();
+        list.erase(std::remove(list.begin(), list.end(), texture), list.end());
+    }
+
+    const std::vector<AudioVideoTexture*>& GetVideoTextures()
+    {
+        return VideoTextures();
+    }
+
     void RegisterClasses()
     {
         if (!TypeOf<AudioManager>()->IsRegistered())

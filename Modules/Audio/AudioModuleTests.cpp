@@ -8,6 +8,7 @@
 #include "Modules/Audio/AudioKitMemory.h"
 #include "Modules/Audio/AudioListener.h"
 #include "Modules/Audio/Public/AudioDownloadStream.h"
+#include "Modules/Audio/Public/AudioVideoTexture.h"
 #include "Modules/Audio/AudioSampleProvider.h"
 #include "Modules/Audio/AudioSampleProviderChannel.h"
 #include "Modules/Audio/SoundChannel.h"
@@ -15,6 +16,7 @@
 #include "Runtime/Core/Services/IAudio.h"
 #include "Runtime/Core/Services/PhysicsService.h"
 #include "Runtime/Core/Services/ScopedService.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Allocator/MemoryManager.h"
 #include "Runtime/BaseClasses/ObjectModelRegistration.h"
 #include "Runtime/Math/AnimationCurve.h"
@@ -214,6 +216,71 @@ namespace audio_module_tests
         EXPECT_TRUE(IAudio::IsNull());
         EXPECT_EQ(nullptr, PlayerLoop::GetStepFunction(update));
         EXPECT_TRUE(IAudio::Get().IsAudioDisabled());
+    }
+
+    // A video texture that writes down what the audio module asks of it.
+    class RecordingVideoTexture final : public AudioVideoTexture
+    {
+      public:
+        RecordingVideoTexture(const char* name, bool playing, std::string& calls)
+            : m_Name(name), m_Playing(playing), m_Calls(calls)
+        {
+        }
+        void ClearUpdatedThisFrame() override { m_Calls += m_Name + std::string(":clear "); }
+        bool IsPlaying() const override { return m_Playing; }
+        void Update() override { m_Calls += m_Name + std::string(":update "); }
+        void Pause() override { m_Calls += m_Name + std::string(":pause "); }
+        void Stop() override { m_Calls += m_Name + std::string(":stop "); }
+
+      private:
+        const char* m_Name;
+        bool m_Playing;
+        std::string& m_Calls;
+    };
+
+    // The module drives the registered video textures, in the order they registered: the
+    // update clears every one's flag and updates the playing ones, two broadcasts pause and
+    // stop them, and the others ask nothing. Its step leaves them alone without a device.
+    TEST_F(AudioModuleTest, TheModulesVideoTextureOperationsDriveTheRegisteredTextures)
+    {
+        std::string calls;
+        RecordingVideoTexture playing("a", true, calls), paused("b", false, calls);
+        AudioModule::RegisterVideoTexture(&playing);
+        AudioModule::RegisterVideoTexture(&paused);
+        AudioModule::RegisterVideoTexture(&playing);
+        AudioModule::Initialize();
+        const struct
+        {
+            void (IAudio::*operation)();
+            const char* calls;
+        } cases[] = {
+            {&IAudio::VideoTexturesUpdate, "a:clear a:update b:clear "},
+            {&IAudio::VideoTexturesBroadcastC, "a:pause b:pause "},
+            {&IAudio::VideoTexturesBroadcastD, "a:stop b:stop "},
+            {&IAudio::VideoTexturesFrameBegin, ""},
+            {&IAudio::VideoTexturesBroadcastE, ""},
+        };
+        for (const auto& c : cases)
+        {
+            calls.clear();
+            (IAudio::Get().*c.operation)();
+            EXPECT_EQ(calls, c.calls);
+        }
+        calls.clear();
+        const int step = PlayerLoop::FindStep("PostLateUpdate/UpdateVideoTextures");
+        ASSERT_GE(step, 0);
+        ASSERT_NE(PlayerLoop::GetStepFunction(step), nullptr);
+        if (!HasGfxDevice())
+        {
+            PlayerLoop::GetStepFunction(step)();
+            EXPECT_EQ(calls, "") << "no device: the video textures wait";
+        }
+        AudioModule::UnregisterVideoTexture(&playing);
+        IAudio::Get().VideoTexturesUpdate();
+        EXPECT_EQ(calls, "b:clear ");
+        AudioModule::UnregisterVideoTexture(&paused);
+        AudioModule::Cleanup();
+        EXPECT_EQ(PlayerLoop::GetStepFunction(step), nullptr);
     }
 
     // A finished download of no bytes: whatever its type, no clip comes of it.

@@ -1,9 +1,13 @@
 // Video textures on the OpenGL ES device: the video memory a camera texture gets when it
-// starts, the list the video-textures step walks, and what pausing and stopping them all do.
+// starts, the audio module's list its video-textures step walks, and what its broadcasts that
+// pause and stop them all do.
 #include "Runtime/Graphics/TextureGLESTestSupport.h"
 #include "Runtime/GfxDevice/opengles/GLESTestSupport.h"
 
+#include "Modules/Audio/AudioModule.h"
+#include "Modules/Audio/Public/AudioVideoTexture.h"
 #include "Modules/Video/Public/WebCamTexture.h"
+#include "Runtime/Core/Services/IAudio.h"
 #include "Runtime/Graphics/CopyTexture.h"
 #include "platform/media/CameraDevices.h"
 #include "Modules/Video/VideoModule.h"
@@ -36,18 +40,26 @@ namespace
 
         static bool Listed(BaseVideoTexture* t)
         {
-            const std::vector<BaseVideoTexture*>& list = BaseVideoTexture::GetVideoTextures();
+            const std::vector<AudioVideoTexture*>& list = AudioModule::GetVideoTextures();
             return std::find(list.begin(), list.end(), t) != list.end();
         }
+
+        // The audio module's operations drive the textures while it is installed.
+        struct AudioInstalled
+        {
+            AudioInstalled() { AudioModule::Initialize(); }
+            ~AudioInstalled() { AudioModule::Cleanup(); }
+        };
     };
 
     TEST_F(BaseVideoTextureGLESTest, ACameraGetsItsVideoMemoryAndTheStepsWalkTheList)
     {
+        AudioInstalled audio;
         WebCamTexture* first = NewCamera();
         WebCamTexture* second = NewCamera();
         // Listed once each, in the order they woke.
         first->AwakeFromLoad(kDefaultAwakeFromLoad);
-        const std::vector<BaseVideoTexture*>& list = BaseVideoTexture::GetVideoTextures();
+        const std::vector<AudioVideoTexture*>& list = AudioModule::GetVideoTextures();
         ASSERT_TRUE(Listed(first) && Listed(second));
         EXPECT_EQ(std::count(list.begin(), list.end(), first), 1);
         EXPECT_LT(std::find(list.begin(), list.end(), first) - list.begin(),
@@ -74,14 +86,14 @@ namespace
         EXPECT_FALSE(first->ReadPixelsToImage(pixels.data(), pixels.size() - 1));
 
         // The step clears the flag; the clock stood still, so no new picture came.
-        BaseVideoTexture::UpdateAllVideoTextures();
+        IAudio::Get().VideoTexturesUpdate();
         EXPECT_FALSE(first->DidUpdateThisFrame());
 
-        BaseVideoTexture::PauseAllVideoTextures();
+        IAudio::Get().VideoTexturesBroadcastC();
         EXPECT_FALSE(first->IsPlaying());
         EXPECT_TRUE(first->IsInited());
         ASSERT_TRUE(first->StartCapture());
-        BaseVideoTexture::StopAllVideoTextures();
+        IAudio::Get().VideoTexturesBroadcastD();
         EXPECT_FALSE(first->IsPlaying());
         EXPECT_FALSE(second->IsPlaying());
         // Stopping lets the camera go and frees the picture; playing again opens it anew.

@@ -1,5 +1,7 @@
 #include "Modules/Video/VideoModule.h"
 
+#include "Modules/Audio/Public/AudioVideoTexture.h"
+
 #include "Runtime/Misc/CommandLine.h"
 
 #include "Modules/Video/Public/Base/VideoYUV420Convert.h"
@@ -33,21 +35,15 @@ namespace
             manager->UpdateRenderTextures();
     }
 
-    // The audio interface's video-texture hook, then the camera textures.
-    void StepUpdateVideoTextures()
-    {
-        IAudio::Get().VideoTexturesUpdate();
-        BaseVideoTexture::UpdateAllVideoTextures();
-    }
-
-    // A scene that is being integrated pauses the live pictures; shutdown stops them.
+    // The live pictures are the audio module's to drive (its video-textures step updates
+    // them): a scene that is being integrated pauses them, shutdown stops them.
     void PauseVideoTexturesForSceneLoad(int32_t, AwakeFromLoadQueue*, int32_t)
     {
-        BaseVideoTexture::PauseAllVideoTextures();
+        IAudio::Get().VideoTexturesBroadcastC();
     }
     void StopVideoTexturesAtShutdown()
     {
-        BaseVideoTexture::StopAllVideoTextures();
+        IAudio::Get().VideoTexturesBroadcastD();
     }
 
     void PauseChanged(bool paused)
@@ -63,7 +59,6 @@ namespace
     } kSteps[] = {
         {"PreUpdate/UpdateVideo", &StepUpdateVideo},
         {"PostLateUpdate/UpdateVideo", &StepRenderTextures},
-        {"PostLateUpdate/UpdateVideoTextures", &StepUpdateVideoTextures},
     };
 } // namespace
 
@@ -118,7 +113,10 @@ namespace VideoModule
             if (PlayerLoop::GetStepFunction(index) == step.function)
                 PlayerLoop::SetStepFunction(index, nullptr);
         }
-        BaseVideoTexture::StopAllVideoTextures();
+        // Whether or not the audio module is still there to say so.
+        const std::vector<AudioVideoTexture*> textures = AudioModule::GetVideoTextures();
+        for (AudioVideoTexture* texture : textures)
+            texture->Stop();
         Video::DestroyVideoManager();
         ReleaseVideoMaterials();
     }

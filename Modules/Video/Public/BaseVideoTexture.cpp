@@ -15,18 +15,6 @@ IMPLEMENT_REGISTER_CLASS_FULL(BaseVideoTexture, "BaseVideoTexture", "", "Audio",
 
 namespace
 {
-    std::vector<BaseVideoTexture*>& VideoTextureList()
-    {
-        static std::vector<BaseVideoTexture*> s_List;
-        return s_List;
-    }
-
-    void UnlistVideoTexture(BaseVideoTexture* texture)
-    {
-        std::vector<BaseVideoTexture*>& list = VideoTextureList();
-        list.erase(std::remove(list.begin(), list.end(), texture), list.end());
-    }
-
     bool VideoSideIsPowerOfTwo(int v)
     {
         return v > 0 && (v & (v - 1)) == 0;
@@ -37,20 +25,18 @@ BaseVideoTexture::BaseVideoTexture(MemLabelId label, ObjectCreationMode mode) : 
 
 BaseVideoTexture::~BaseVideoTexture()
 {
-    UnlistVideoTexture(this);
+    AudioModule::UnregisterVideoTexture(this);
 }
 
 void BaseVideoTexture::AwakeFromLoad(AwakeFromLoadMode mode)
 {
     Super::AwakeFromLoad(mode);
-    std::vector<BaseVideoTexture*>& list = VideoTextureList();
-    if (std::find(list.begin(), list.end(), this) == list.end())
-        list.push_back(this);
+    AudioModule::RegisterVideoTexture(this);
 }
 
 void BaseVideoTexture::MainThreadCleanup()
 {
-    UnlistVideoTexture(this);
+    AudioModule::UnregisterVideoTexture(this);
     ReleaseVideoMemory();
     Super::MainThreadCleanup();
 }
@@ -150,35 +136,4 @@ void BaseVideoTexture::UploadTextureData()
         std::memcpy(out + size_t(m_VideoHeight - 1 - y) * row, m_Pixels + size_t(y) * row, row);
     Apply(false, false);
     m_UpdatedThisFrame = true;
-}
-
-void BaseVideoTexture::UpdateAllVideoTextures()
-{
-    // A texture's update may destroy or make textures: the list is copied first.
-    const std::vector<BaseVideoTexture*> textures = VideoTextureList();
-    for (BaseVideoTexture* texture : textures)
-    {
-        texture->m_UpdatedThisFrame = false;
-        if (texture->IsPlaying())
-            texture->Update();
-    }
-}
-
-void BaseVideoTexture::PauseAllVideoTextures()
-{
-    const std::vector<BaseVideoTexture*> textures = VideoTextureList();
-    for (BaseVideoTexture* texture : textures)
-        texture->Pause();
-}
-
-void BaseVideoTexture::StopAllVideoTextures()
-{
-    const std::vector<BaseVideoTexture*> textures = VideoTextureList();
-    for (BaseVideoTexture* texture : textures)
-        texture->Stop();
-}
-
-const std::vector<BaseVideoTexture*>& BaseVideoTexture::GetVideoTextures()
-{
-    return VideoTextureList();
 }

@@ -2,14 +2,15 @@
 // BaseVideoTexture: a texture whose pictures come from a live source rather than an asset
 // (the camera texture is the one kind here). It keeps a CPU pixel buffer of its picture (one
 // spare row ahead of the image, opaque black when made), uploads it into its own device
-// texture, and answers pixel reads from it. Every video texture is on one list, in the order
-// they woke: the video-textures step updates the playing ones once a frame, a scene load
-// pauses them all and shutdown stops them all.
+// texture, and answers pixel reads from it. Every video texture registers with the audio
+// module, in the order they woke: its video-textures step updates the playing ones once a
+// frame, a scene load pauses them all and shutdown stops them all.
 //
 // The device texture is the Texture2D this class derives from; the buffer's rows run top
 // first, as pictures arrive, and are turned over on upload.
 //
 // Lifetime: listed from its awake until its clean-up. Thread: main.
+#include "Modules/Audio/Public/AudioVideoTexture.h"
 #include "Runtime/Graphics/Texture2D.h"
 
 #include <cstdint>
@@ -18,7 +19,7 @@
 
 class ColorRGBA32;
 
-class BaseVideoTexture : public Texture2D
+class BaseVideoTexture : public Texture2D, public AudioVideoTexture
 {
     DECLARE_OBJECT_CLASS(BaseVideoTexture, Texture2D)
 
@@ -46,23 +47,18 @@ class BaseVideoTexture : public Texture2D
     // The whole buffer into the device texture; updated this frame with a buffer.
     virtual void UploadTextureData();
 
-    virtual void Update() {}
+    void Update() override {}
     virtual void Play() { m_Playing = true; }
-    virtual void Pause() { m_Playing = false; }
-    virtual void Stop() { m_Playing = false; }
-    virtual bool IsPlaying() const { return m_Playing; }
+    void Pause() override { m_Playing = false; }
+    void Stop() override { m_Playing = false; }
+    bool IsPlaying() const override { return m_Playing; }
     virtual int32_t GetVideoRotationAngle() const { return 0; }
     virtual bool IsVideoVerticallyMirrored() const { return false; }
 
     bool DidUpdateThisFrame() const { return m_UpdatedThisFrame; }
+    void ClearUpdatedThisFrame() override { m_UpdatedThisFrame = false; }
     int GetVideoWidth() const { return m_VideoWidth; }
     int GetVideoHeight() const { return m_VideoHeight; }
-
-    // For each texture: not updated this frame, then Update when playing.
-    static void UpdateAllVideoTextures();
-    static void PauseAllVideoTextures();
-    static void StopAllVideoTextures();
-    static const std::vector<BaseVideoTexture*>& GetVideoTextures();
 
   protected:
     ~BaseVideoTexture() override;
