@@ -26,10 +26,11 @@ ak::Result AudioSampleProviderChannel::Read(ak::DSPState* state, float*, float* 
                                             int outChannels)
 {
     ak::DSP* dsp = state->instance;
-    void* record = nullptr;
-    AUDIO_CALL(dsp->getUserData((void**)&record));
+    // The failure log names the call as written here.
+    void* channel = nullptr;
+    AUDIO_CALL(dsp->getUserData((void**)&channel));
     AudioSampleProvider* provider =
-        record != nullptr ? static_cast<AudioSampleProviderChannel*>(record)->m_SampleProvider : nullptr;
+        channel != nullptr ? static_cast<AudioSampleProviderChannel*>(channel)->m_SampleProvider : nullptr;
     if (provider == nullptr)
         return ak::kErrInvalidFloat;
     provider->ConsumeSampleFrames(out, size_t(length) * size_t(outChannels));
