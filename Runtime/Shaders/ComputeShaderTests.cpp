@@ -12,6 +12,8 @@
 #include "Runtime/GfxDevice/GfxComputeTypes.h"
 #include "Runtime/GfxDevice/GfxDeviceTestFixture.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/Core/Services/GraphicsServices.h"
+#include "Runtime/Core/Services/ScopedService.h"
 #include "Runtime/Shaders/ComputeShaderFuzzHarness.h"
 #include "Runtime/Shaders/ShaderPassContext.h"
 #include "Runtime/Shaders/ShaderTestFixture.h"
@@ -536,6 +538,82 @@ namespace
         ASSERT_EQ(bound.builtinSamplerCount, 2u);
         EXPECT_EQ(bound.builtinSamplerWords[1], 0x5678u);
         EXPECT_EQ(bound.builtinSamplerUnits[1], 6);
+    }
+
+    // A texture without storage binds nothing yet reports success: a slot still empty stays
+    // unset (and the dispatch names it), one bound before keeps its texture. An output whose
+    // name marks a buffer's counter may stay unbound. A buffer for a kernel that does not exist
+    // is an error; a texture for one is refused without a word.
+    TEST_F(ComputeShaderTest, MemorylessTexturesCountersAndMissingKernels)
+    {
+        struct Memoryless : NullShaderGraphicsService
+        {
+            bool IsMemorylessTexture(uint32_t textureID) override { return textureID == 77; }
+        } memoryless;
+        ScopedService<ShaderGraphicsService> service(&memoryless);
+        ComputeShaderVariant variant = FillVariant();
+        variant.kernels[0].textures.push_back(Resource("_Source", 0));
+        variant.kernels[0].outBuffers.push_back(Resource("_Data_counterBuf", 1));
+        ComputeShader* shader = Make({variant});
+        shader->SetBuffer(0, FastPropertyName("Result"), 9, false);
+        EXPECT_TRUE(shader->SetTexture(0, FastPropertyName("_Source"), 77, 2, 0, false, false));
+        EXPECT_FALSE(shader->Dispatch(0, 1, 1, 1, nullptr));
+        EXPECT_EQ(m_Log.Count("Property (_Source) at kernel index (0) is not set"), 1);
+        EXPECT_TRUE(shader->SetTexture(0, FastPropertyName("_Source"), 5, 2, 0, false, false));
+        EXPECT_TRUE(shader->SetTexture(0, FastPropertyName("_Source"), 77, 2, 0, false, false));
+        ASSERT_TRUE(shader->Dispatch(0, 1, 1, 1, nullptr)) << "the counter output may stay unbound";
+        EXPECT_EQ(m_Device.lastBindings.textureIDs[0], 5u);
+        m_Log.Clear();
+        EXPECT_FALSE(shader->SetBuffer(3, FastPropertyName("Result"), 9, false));
+        EXPECT_EQ(m_Log.Count("Kernel index (3) out of range"), 1);
+        EXPECT_FALSE(shader->SetTexture(3, FastPropertyName("_Source"), 5, 2, 0, false, false));
+        EXPECT_EQ(m_Log.Count("Kernel index"), 1);
+    }
+
+    // Values the pass context supplies: a float array goes in at a 16-byte stride, and a
+    // float for an integer parameter becomes that integer, truncated toward zero.
+    TEST_F(ComputeShaderTest, ContextValuesTakeTheParametersLayoutAndScalarType)
+    {
+        ComputeShaderVariant variant = FillVariant();
+        ComputeShaderCB& cb = variant.constantBuffers[0];
+        cb.byteSize = 96;
+        auto param = [](const char* name, int type, int offset, int arraySize)
+        {
+            ComputeShaderParamRecord p;
+            p.name = FastPropertyName(name);
+            p.type = type;
+            p.offset = offset;
+            p.arraySize = arraySize;
+            p.rowCount = 1;
+            p.colCount = 1;
+            return p;
+        };
+        cb.params.push_back(param("_Weights", kComputeParamFloat, 32, 3));
+        cb.params.push_back(param("_Count", kComputeParamInt, 80, 0));
+        cb.params.push_back(param("_Mask", kComputeParamUInt, 84, 0));
+        cb.params.push_back(param("_Steps", kComputeParamShort, 88, 0));
+        ComputeShader* shader = Make({variant});
+        shader->SetBuffer(0, FastPropertyName("Result"), 9, false);
+        ShaderPassContext context;
+        const float weights[3] = {1, 2, 3};
+        context.properties.SetArray(FastPropertyName("_Weights"), kShaderPropFloat, weights, 3);
+        context.properties.SetFloat(FastPropertyName("_Count"), -2.7f);
+        context.properties.SetFloat(FastPropertyName("_Mask"), 3.9f);
+        context.properties.SetFloat(FastPropertyName("_Steps"), 6.5f);
+        ASSERT_TRUE(shader->Dispatch(0, 1, 1, 1, &context));
+        const std::vector<uint8_t>& block = shader->GetConstantBufferBlock();
+        float slots[12];
+        std::memcpy(slots, block.data() + 32, sizeof(slots));
+        for (int i = 0; i < 12; ++i)
+            EXPECT_EQ(slots[i], i % 4 == 0 ? weights[i / 4] : 0.0f) << i;
+        int32_t count, steps;
+        uint32_t mask;
+        std::memcpy(&count, block.data() + 80, 4);
+        std::memcpy(&mask, block.data() + 84, 4);
+        std::memcpy(&steps, block.data() + 88, 4);
+        EXPECT_EQ(count, -2);
+        EXPECT_EQ(mask, 3u);
+        EXPECT_EQ(steps, 6);
     }
 
     // A value the pass context holds fills a parameter the caller did not set; one set
