@@ -379,10 +379,14 @@ XK_END_CLASS()
         native().asset = asset;
         // The names are keyed by the actions' ids: the new asset's are built at its set-up.
         native().m_MessageNames.clear();
+        // The old asset goes only once the user has let go of it: re-pairing still tells the
+        // actions the user holds that its devices went.
+        std::unique_ptr<InputActionAsset, CopyDeleter> oldCopy;
+        std::shared_ptr<InputActionAsset> oldShared;
         if (native().privateCopy != nullptr && native().privateCopy.get() != asset)
-            native().privateCopy.reset();
+            oldCopy = std::move(native().privateCopy);
         if (native().shared.get() != asset)
-            native().shared.reset();
+            oldShared = std::move(native().shared);
         if (m_Enabled)
         {
             AssignUserAndDevices();
@@ -390,6 +394,10 @@ XK_END_CLASS()
             if (m_InputActive)
                 ActivateInput();
         }
+        InputUser user(m_User);
+        if (user.valid() && user.actions() != nullptr && user.actions() != asset &&
+            (user.actions() == oldCopy.get() || user.actions() == oldShared.get()))
+            user.AssociateActionsWithUser(nullptr);
     }
 
     void PlayerInput::set_notificationMode(PlayerNotificationMode value)
