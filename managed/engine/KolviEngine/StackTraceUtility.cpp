@@ -2,7 +2,11 @@
 
 #include "xk/exception.h"
 #include "xk/register.h"
+#include "xk/string.h"
 #include "xk/type.h"
+
+#include <string>
+#include <string_view>
 
 using namespace xk::literals;
 
@@ -15,18 +19,43 @@ namespace KolviEngine
 
     namespace
     {
-        // The current managed stack without its innermost frame when that frame is
-        // the extractor named by `ownFrame` (called through the runtime, it is the
-        // innermost recorded frame; the text describes the caller's stack).
-        Ref<System::String> CallerStack(Ref<System::String> ownFrame)
+        std::string_view Text(const char* text)
         {
-            Ref<System::String> trace = xk::CurrentStackTrace();
-            if (trace.raw() && trace->StartsWith(ownFrame))
-            {
-                int32_t end = trace->IndexOf(u'\n');
-                return end < 0 ? u""_s : trace->Substring(end + 1);
-            }
-            return trace.raw() ? trace : System::String::Empty;
+            return text != nullptr ? std::string_view(text) : std::string_view();
+        }
+
+        // The logging path's frames: where a message was logged matters, not where the
+        // logger itself sits.
+        bool IsLoggingFrame(const xk::StackFrameInfo& frame)
+        {
+            const std::string_view ns = Text(frame.classNamespace);
+            const std::string_view name = Text(frame.className);
+            if (ns == "KolviEngine" && (name == "Debug" || name == "Logger" || name == "DebugLogHandler"))
+                return true;
+            if (ns == "KolviEngine.Assertions" && name == "Assert")
+                return true;
+            return ns == "KolviEngine" && name == "MonoBehaviour" && Text(frame.methodName) == "print";
+        }
+
+        std::string Utf8(const Ref<System::String>& text)
+        {
+            if (!text.raw())
+                return std::string();
+            std::string out(size_t(text->get_Length()) * 3, '\0');
+            out.resize(xk::Utf16ToUtf8(text->data(), text->get_Length(), out.data()));
+            return out;
+        }
+
+        // The current managed stack without its innermost frame when that frame is the
+        // extractor `ownMethod` (called through the runtime, it is the innermost recorded
+        // frame; the text describes the caller's stack).
+        Ref<System::String> CallerStack(const char* ownMethod)
+        {
+            std::vector<xk::StackFrameInfo> frames = xk::CurrentStackFrames();
+            if (!frames.empty() && Text(frames.front().classNamespace) == "KolviEngine" &&
+                Text(frames.front().className) == "StackTraceUtility" && Text(frames.front().methodName) == ownMethod)
+                frames.erase(frames.begin());
+            return StackTraceUtility::FormatStackFrames(frames);
         }
 
         bool IsBlank(Ref<System::String> text)
@@ -35,9 +64,40 @@ namespace KolviEngine
         }
     } // namespace
 
+    Ref<System::String> StackTraceUtility::FormatStackFrames(const std::vector<xk::StackFrameInfo>& frames)
+    {
+        const std::string projectFolder = Utf8(s_ProjectFolder);
+        std::string text;
+        text.reserve(255);
+        for (const xk::StackFrameInfo& frame : frames)
+        {
+            if (frame.className == nullptr)
+                continue;
+            if (!Text(frame.classNamespace).empty())
+                text.append(frame.classNamespace).append(".");
+            text.append(frame.className).append(":").append(Text(frame.methodName)).append("(");
+            for (size_t i = 0; i < frame.parameterTypeNames.size(); ++i)
+                text.append(i == 0 ? "" : ", ").append(frame.parameterTypeNames[i]);
+            text.append(")");
+            if (frame.fileName != nullptr && !IsLoggingFrame(frame))
+            {
+                std::string_view file = frame.fileName;
+                std::string slashed(file);
+                for (char& c : slashed)
+                    if (c == '\\')
+                        c = '/';
+                if (!projectFolder.empty() && slashed.compare(0, projectFolder.size(), projectFolder) == 0)
+                    file.remove_prefix(projectFolder.size());
+                text.append(" (at ").append(file).append(":").append(std::to_string(frame.lineNumber)).append(")");
+            }
+            text.append("\n");
+        }
+        return xk::NewStringUtf8(text.data(), text.size());
+    }
+
     Ref<System::String> StackTraceUtility::ExtractStackTrace()
     {
-        return CallerStack(u"KolviEngine.StackTraceUtility:ExtractStackTrace("_s);
+        return CallerStack("ExtractStackTrace");
     }
 
     void StackTraceUtility::ExtractStringFromExceptionInternal(Ref<System::Object> exceptionObject,
@@ -68,8 +128,7 @@ namespace KolviEngine
                 trace = System::String::Concat(System::String::Concat(u"Rethrow as "_s, text), u"\n"_s, trace);
         }
         message = text;
-        stackTrace = System::String::Concat(
-            trace, u"\n"_s, CallerStack(u"KolviEngine.StackTraceUtility:ExtractStringFromExceptionInternal("_s));
+        stackTrace = System::String::Concat(trace, u"\n"_s, CallerStack("ExtractStringFromExceptionInternal"));
     }
 } // namespace KolviEngine
 

@@ -3,6 +3,9 @@
 // for exceptions that reach native code.
 
 #include "KolviEngine/Object.h"
+#include "xk/type.h"
+
+#include <vector>
 
 namespace KolviEngine
 {
@@ -25,5 +28,10 @@ namespace KolviEngine
         static void ExtractStringFromExceptionInternal(Ref<System::Object> exceptionObject,
                                                        xk::Out<Ref<System::String>> message,
                                                        xk::Out<Ref<System::String>> stackTrace);
+        // One line per frame: "Namespace.Class:Method(Type, Type)", then " (at file:line)" when
+        // the frame knows its source, except on the logging path's own frames (Debug, Logger,
+        // DebugLogHandler, Assert and MonoBehaviour.print); a file under the project folder is
+        // given relative to it. A frame without a method adds nothing.
+        static Ref<System::String> FormatStackFrames(const std::vector<xk::StackFrameInfo>& frames);
     };
 } // namespace KolviEngine

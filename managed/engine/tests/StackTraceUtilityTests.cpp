@@ -3,11 +3,13 @@
 #include "KolviEngine/StackTraceUtility.h"
 #include "xk/embed/xenkap.h"
 #include "xk/register.h"
+#include "xk/string.h"
 #include "xk/test/collect.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 namespace StackTraceTests
 {
@@ -21,6 +23,7 @@ namespace StackTraceTests
         static inline std::string captured;
         static void Outer();
         static void Inner();
+        static void WithParameters(int32_t count, Ref<System::String> label);
     };
 
     std::string InvokeExtractStackTrace()
@@ -57,12 +60,18 @@ namespace StackTraceTests
     {
         captured = InvokeExtractStackTrace();
     }
+
+    void StackProbe::WithParameters(int32_t, Ref<System::String>)
+    {
+        captured = InvokeExtractStackTrace();
+    }
 } // namespace StackTraceTests
 
 // clang-format off
 XK_BEGIN_CLASS(StackTraceTests::StackProbe, "StackTraceUtilityTests.dll", "StackTraceTests", "StackProbe", xk::TA_Public)
     XK_METHOD(Outer, xk::MA_Public | xk::MA_Static)
     XK_METHOD(Inner, xk::MA_Public | xk::MA_Static)
+    XK_METHOD(WithParameters, xk::MA_Public | xk::MA_Static)
 XK_END_CLASS()
 // clang-format on
 
@@ -85,6 +94,88 @@ namespace stack_trace_utility_tests
     {
         StackTraceTests::InvokeStatic("Outer");
         EXPECT_EQ(StackProbe::captured, "StackTraceTests.StackProbe:Inner()\nStackTraceTests.StackProbe:Outer()\n");
+    }
+
+    // Parameter types are short names joined by ", ", as the log's stack lines show them.
+    TEST_F(StackTraceUtilityTest, TraceNamesParameterTypesShortAndCommaSpaced)
+    {
+        xk::MethodInfo* method = xk_class_find_method(xk::ClassOf<StackProbe>(), "WithParameters", 2, 0, nullptr);
+        ASSERT_NE(method, nullptr);
+        int32_t count = 3;
+        void* args[] = {&count, nullptr};
+        void* exc = nullptr;
+        xk_runtime_invoke(method, nullptr, args, &exc);
+        ASSERT_EQ(exc, nullptr);
+        EXPECT_EQ(StackProbe::captured, "StackTraceTests.StackProbe:WithParameters(Int32, String)\n");
+    }
+
+    TEST_F(StackTraceUtilityTest, FramesFormatWithTheirSourceUnlessOnTheLoggingPath)
+    {
+        struct Case
+        {
+            const char* what;
+            const char* projectFolder;
+            std::vector<xk::StackFrameInfo> frames;
+            const char* expected;
+        };
+        auto frame = [](const char* ns, const char* klass, const char* method, std::vector<std::string> parameters,
+                        const char* file = nullptr, int32_t line = 0)
+        {
+            xk::StackFrameInfo f;
+            f.classNamespace = ns;
+            f.className = klass;
+            f.methodName = method;
+            f.parameterTypeNames = std::move(parameters);
+            f.fileName = file;
+            f.lineNumber = line;
+            return f;
+        };
+        xk::StackFrameInfo native;
+        native.fileName = "native.cpp";
+        const Case cases[] = {
+            {"no namespace, no parameters", "", {frame("", "Probe", "Run", {})}, "Probe:Run()\n"},
+            {"a located frame",
+             "",
+             {frame("Game", "Probe", "Run", {"Int32", "String"}, "/src/Probe.cs", 12)},
+             "Game.Probe:Run(Int32, String) (at /src/Probe.cs:12)\n"},
+            {"under the project folder",
+             "/proj/Game/",
+             {frame("Game", "Probe", "Run", {}, "/proj/Game/Assets/Probe.cs", 7)},
+             "Game.Probe:Run() (at Assets/Probe.cs:7)\n"},
+            {"backslashes match the folder, the rest keeps its own",
+             "C:/proj/Game/",
+             {frame("", "Probe", "Run", {}, "C:\\proj\\Game\\Assets\\Probe.cs", 3)},
+             "Probe:Run() (at Assets\\Probe.cs:3)\n"},
+            {"outside the project folder",
+             "/proj/Game/",
+             {frame("", "Probe", "Run", {}, "/other/Probe.cs", 4)},
+             "Probe:Run() (at /other/Probe.cs:4)\n"},
+            {"the logging path has no location",
+             "",
+             {frame("KolviEngine", "Debug", "Log", {"Object"}, "Debug.cs", 1),
+              frame("KolviEngine", "Logger", "Log", {"LogType", "Object"}, "Logger.cs", 2),
+              frame("KolviEngine", "DebugLogHandler", "LogFormat", {}, "Handler.cs", 3),
+              frame("KolviEngine.Assertions", "Assert", "IsTrue", {"Boolean"}, "Assert.cs", 4),
+              frame("KolviEngine", "MonoBehaviour", "print", {"Object"}, "MonoBehaviour.cs", 5)},
+             "KolviEngine.Debug:Log(Object)\nKolviEngine.Logger:Log(LogType, Object)\n"
+             "KolviEngine.DebugLogHandler:LogFormat()\nKolviEngine.Assertions.Assert:IsTrue(Boolean)\n"
+             "KolviEngine.MonoBehaviour:print(Object)\n"},
+            {"other behaviour methods keep theirs",
+             "",
+             {frame("KolviEngine", "MonoBehaviour", "Invoke", {"String"}, "MonoBehaviour.cs", 9)},
+             "KolviEngine.MonoBehaviour:Invoke(String) (at MonoBehaviour.cs:9)\n"},
+            {"a frame without a method adds nothing", "", {native, frame("", "Probe", "Run", {})}, "Probe:Run()\n"},
+        };
+        xk::Ref<System::String> saved = KolviEngine::StackTraceUtility::s_ProjectFolder;
+        for (const Case& c : cases)
+        {
+            KolviEngine::StackTraceUtility::SetProjectFolder(xk::NewStringUtf8(c.projectFolder));
+            xk::Ref<System::String> text = KolviEngine::StackTraceUtility::FormatStackFrames(c.frames);
+            char* utf8 = xk_string_to_utf8(text.raw());
+            EXPECT_STREQ(utf8, c.expected) << c.what;
+            xk_free(utf8);
+        }
+        KolviEngine::StackTraceUtility::s_ProjectFolder = saved;
     }
 
     TEST_F(StackTraceUtilityTest, WithoutManagedFramesTheTraceIsEmpty)

@@ -5,6 +5,7 @@
 #include "xk/exception.h"
 #include "xk/register.h"
 #include "xk/string.h"
+#include "xk/type.h"
 
 #include <cstring>
 #include <cxxabi.h>
@@ -120,6 +121,34 @@ namespace xk
             text += "\n";
         }
         return text;
+    }
+
+    std::vector<StackFrameInfo> CurrentStackFrames()
+    {
+        const ShadowStack& s = tStack;
+        const int32_t top = s.depth < kMaxFrames ? s.depth : kMaxFrames;
+        std::vector<StackFrameInfo> frames;
+        frames.reserve(size_t(top));
+        for (int32_t i = top - 1; i >= 0; --i)
+        {
+            const ShadowFrame& f = s.frames[i];
+            StackFrameInfo info;
+            if (f.method && f.method->klass)
+            {
+                const ClassInfo* outermost = f.method->klass;
+                while (outermost->declaringType)
+                    outermost = outermost->declaringType;
+                info.classNamespace = outermost->ns;
+                info.className = f.method->klass->name;
+                info.methodName = f.method->name;
+                for (const TypeInfo* parameter : f.method->params)
+                    info.parameterTypeNames.push_back(ShortTypeName(parameter));
+            }
+            info.fileName = f.file;
+            info.lineNumber = f.line;
+            frames.push_back(std::move(info));
+        }
+        return frames;
     }
 
     void RunClassConstructor(ClassInfo* klass)

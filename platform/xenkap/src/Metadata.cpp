@@ -491,4 +491,19 @@ namespace xk
             s += "&";
         return s;
     }
+
+    std::string ShortTypeName(const TypeInfo* t)
+    {
+        if (!t || !t->klass)
+            return std::string();
+        const ClassInfo* c = t->klass;
+        std::string s;
+        if (c->isArray && c->elementClass)
+            s = ShortTypeName(&c->elementClass->byval) + "[" + std::string(size_t(c->rank - 1), ',') + "]";
+        else
+            s = c->name;
+        if (t->byRef)
+            s += "&";
+        return s;
+    }
 } // namespace xk

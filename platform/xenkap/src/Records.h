@@ -114,6 +114,8 @@ namespace xk
     bool ClassHasReferences(ClassInfo* klass);
     bool TypesEqual(const TypeInfo* a, const TypeInfo* b);
     std::string TypeName(const TypeInfo* type);
+    // The type's own name without its namespace ("Int32", "Vector3[]", "List`1", "Int32&").
+    std::string ShortTypeName(const TypeInfo* type);
     std::string ClassFullName(const ClassInfo* klass);
     void LogRuntimeMessage(const char* text);
     // Inside a catch block: the exception being handled as a managed exception header

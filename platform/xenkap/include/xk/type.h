@@ -4,6 +4,10 @@
 #include "xk/array.h"
 #include "xk/object.h"
 
+#include <cstdint>
+#include <string>
+#include <vector>
+
 namespace System
 {
     class Type : public Object
@@ -35,6 +39,24 @@ namespace xk
     ClassInfo* ClassOfTypeObject(const Ref<System::Type>& type);
     // The current managed frames, innermost first (one line each).
     Ref<System::String> CurrentStackTrace();
+
+    // One frame of the calling thread's managed stack. A frame the runtime pushed without a
+    // method (a named native frame) has a null className.
+    struct StackFrameInfo
+    {
+        // The namespace of the method's declaring class (of its outermost class when nested);
+        // null or empty for none.
+        const char* classNamespace = nullptr;
+        const char* className = nullptr;
+        const char* methodName = nullptr;
+        // Short type names (no namespace), in declaration order.
+        std::vector<std::string> parameterTypeNames;
+        // Null when the frame has no source location.
+        const char* fileName = nullptr;
+        int32_t lineNumber = 0;
+    };
+    // The calling thread's managed frames, innermost first.
+    std::vector<StackFrameInfo> CurrentStackFrames();
     // First attribute of the class (or its bases when inherit) that is attrClass or
     // derives from it, newly constructed; null when none.
     Ref<System::Object> GetClassAttribute(ClassInfo* klass, ClassInfo* attrClass, bool inherit);
