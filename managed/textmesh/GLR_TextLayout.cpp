@@ -1730,19 +1730,26 @@ namespace Zavazozizu
             const int32_t horizontal = l.alignment & 0xFF;
             float x = innerLeft + (std::isinf(W) ? 0 : l.marginLeft), letterGap = 0, spaceGap = 0;
             const float slack = innerW - l.length;
+            // Centring, right alignment and justification place the pen's end after the
+            // line's last drawn glyph (before the spacing after it), not that glyph's quad.
+            int32_t lastDrawn = l.last;
+            for (int32_t c = l.first; c <= l.last; ++c)
+                if (placed[size_t(c)].visible)
+                    lastDrawn = c;
+            const float maxAdvance = l.last >= l.first
+                                         ? placed[size_t(lastDrawn)].advance - placed[size_t(lastDrawn)].spacing -
+                                               placed[size_t(lastDrawn)].afterSpacing
+                                         : 0.0f;
+            const float room = m_isRightToLeft ? slack : innerW - maxAdvance;
             const bool lastLine = k == info.lineCount - 1 || l.endsWithLineFeed;
             if (horizontal == 2)
-                x += slack / 2;
+                x += room / 2;
             else if (horizontal == 32)
             {
                 // The line's extents sit in the middle: from its first record's left edge (a
                 // leading space's too) to the right edge of its last drawn glyph (trailing white
                 // space moves nothing).
-                int32_t lastDrawn = -1;
-                for (int32_t c = l.first; c <= l.last; ++c)
-                    if (placed[size_t(c)].visible)
-                        lastDrawn = c;
-                if (lastDrawn >= 0)
+                if (l.last >= l.first && placed[size_t(lastDrawn)].visible)
                 {
                     const Placed& first = placed[size_t(l.first)];
                     const Placed& end = placed[size_t(lastDrawn)];
@@ -1753,8 +1760,8 @@ namespace Zavazozizu
                     x += slack / 2;
             }
             else if (horizontal == 4)
-                x += slack;
-            else if ((horizontal == 8 && (!lastLine || slack < 0)) || horizontal == 16)
+                x += room;
+            else if ((horizontal == 8 && (!lastLine || room < 0)) || horizontal == 16)
             {
                 // Every record after the first moves by its own share: spaces by the space
                 // share, the others by the letter share, so the last visible one meets the edge.
@@ -1770,8 +1777,8 @@ namespace Zavazozizu
                         ++(TakesSpaceGap(code) ? spaces : letters);
                 }
                 const float share = spaces < 1 ? 1.0f : m_wordWrappingRatios;
-                letterGap = letters > 0 ? slack * share / float(letters) : 0;
-                spaceGap = slack * (1 - share) / float(std::max(spaces, 1));
+                letterGap = letters > 0 ? room * share / float(letters) : 0;
+                spaceGap = room * (1 - share) / float(std::max(spaces, 1));
             }
             const float y = originY + l.baseline;
             float extra = 0;

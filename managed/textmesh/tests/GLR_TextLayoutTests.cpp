@@ -221,6 +221,42 @@ namespace textmesh_tests
         EXPECT_NEAR((left + right) / 2, 0, 2);
     }
 
+    // Centring and right alignment place the pen: the line runs from its first origin to the
+    // pen's end after its last glyph, and that span sits in the middle or ends at the edge
+    // (the glyph's padded quad may reach a little further).
+    TEST_F(TextMeshTest, CentreAndRightAlignmentPlaceThePensSpan)
+    {
+        struct Case
+        {
+            TextAlignmentOptions alignment;
+            float spanMiddle, spanEnd; // where the span's middle or end sits; NAN: not checked
+        };
+        const Case cases[] = {
+            {TextAlignmentOptions::Top, 0, NAN},
+            {TextAlignmentOptions::TopRight, NAN, 150},
+        };
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(int(c.alignment));
+            Ref<GLR_CanvasText> t = MakeText("placed", 300, 200);
+            t->set_alignment(c.alignment);
+            Layout(t, "span " + std::to_string(int(c.alignment)));
+            const GLR_TextInfo& info = *t->get_textInfo().get();
+            const GLR_LineInfo& line = (*info.lineInfo)[0];
+            const float start = (*info.characterInfo)[line.firstCharacterIndex].origin;
+            const float end = (*info.characterInfo)[line.lastVisibleCharacterIndex].xAdvance;
+            if (!std::isnan(c.spanMiddle))
+            {
+                EXPECT_NEAR((start + end) / 2, c.spanMiddle, 0.01f);
+            }
+            if (!std::isnan(c.spanEnd))
+            {
+                EXPECT_NEAR(end, c.spanEnd, 0.01f);
+            }
+            EXPECT_NEAR(end - start, line.maxAdvance, 0.01f);
+        }
+    }
+
     // Monospace markup gives every character a cell of the same width and draws its glyph in
     // the cell's middle, a narrow one as a wide one; character and word spacing widen the cells.
     TEST_F(TextMeshTest, MonospaceCellsCentreTheirGlyphs)
@@ -821,7 +857,8 @@ namespace textmesh_tests
             {
                 const GLR_LineInfo& line = (*info.lineInfo)[0];
                 EXPECT_NEAR((*info.characterInfo)[line.firstVisibleCharacterIndex].origin, -width / 2, 0.5f);
-                EXPECT_NEAR((*info.characterInfo)[line.lastVisibleCharacterIndex].topRight.x, width / 2, 0.5f);
+                // The pen's end after the last glyph, not the glyph's padded quad.
+                EXPECT_NEAR((*info.characterInfo)[line.lastVisibleCharacterIndex].xAdvance, width / 2, 0.5f);
             }
         }
     }
@@ -862,8 +899,8 @@ namespace textmesh_tests
             // (A line that runs over is compressed: the moves are then to the left.)
             EXPECT_EQ(std::fabs(shift(1) - shift(0)) > 0.01f, c.letterMoves);
             EXPECT_EQ(std::fabs(shift(2) - shift(1)) > 0.01f, c.spaceMoves);
-            // The last visible record meets the right edge either way.
-            EXPECT_NEAR((*info.characterInfo)[line.lastVisibleCharacterIndex].topRight.x, 150, 0.5f);
+            // The pen's end after the last visible record meets the right edge either way.
+            EXPECT_NEAR((*info.characterInfo)[line.lastVisibleCharacterIndex].xAdvance, 150, 0.5f);
         }
     }
     // Bold thickens a distance-field glyph, so its quad samples more of the atlas around it;
