@@ -189,4 +189,32 @@ namespace tween_runner_tests
             });
         EXPECT_EQ(values, std::vector<float>{1.0f});
     }
+
+    // Without a live host a runner warns and delivers nothing: never given one, or given one
+    // that was destroyed since.
+    TEST_F(TweenRunnerTest, ARunnerWithoutALiveHostWarnsAndDeliversNothing)
+    {
+        for (const bool destroyedHost : {false, true})
+        {
+            SCOPED_TRACE(destroyedHost);
+            Ref<TweenRunner<FloatTween>> runner = xk::New<TweenRunner<FloatTween>>();
+            if (destroyedHost)
+            {
+                Ref<Image> host = Add<Image>(MakeUI("Gone", m_Canvas), "Image");
+                runner->Init(host);
+                KolviEngine::Object::DestroyImmediate(host->get_gameObject());
+            }
+            std::vector<float> values;
+            const size_t warned = LogsContaining("Coroutine container not configured").size();
+            Run(
+                [&]
+                {
+                    Frame(0.1);
+                    runner->StartTween(Tween(1, false, values));
+                    Frame(0.1);
+                });
+            EXPECT_TRUE(values.empty());
+            EXPECT_EQ(LogsContaining("Coroutine container not configured").size(), warned + 1);
+        }
+    }
 } // namespace tween_runner_tests
