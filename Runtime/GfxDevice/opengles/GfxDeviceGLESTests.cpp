@@ -1793,6 +1793,75 @@ namespace
         EXPECT_EQ(0, std::memcmp(m.m_Data, list.Get(index)->shadow.data() + 64, 64));
     }
 
+    // State that would change nothing reaches GL as nothing: a blend record set again, a second
+    // record that writes no colour (both stand for the shared no-colour record), a texture unit
+    // beyond the device's (refused with its error). A sampler key past the cached 512 binds
+    // sampler 0, and without compute no sampler object is bound at all.
+    TEST_F(GfxDeviceGLESTest, StateThatChangesNothingMakesNoGLCall)
+    {
+        GfxBlendState additive;
+        additive.renderTarget[0].srcBlend = kBlendSrcAlpha;
+        additive.renderTarget[0].dstBlend = kBlendOne;
+        GfxBlendState silentA = additive, silentB;
+        silentA.renderTarget[0].writeMask = 0;
+        silentB.renderTarget[0].writeMask = 0;
+        silentB.renderTarget[0].blendOp = kBlendOpSub;
+        DeviceBlendState* blends[3] = {m_Device->CreateBlendState(additive), m_Device->CreateBlendState(silentA),
+                                       m_Device->CreateBlendState(silentB)};
+        ASSERT_NE(blends[1], blends[2]);
+        GLCallCounter calls(m_Device->GetApi());
+        calls.InstallAll();
+        struct Case
+        {
+            const char* what;
+            int blend;
+            bool changes;
+        } cases[] = {
+            {"additive", 0, true},
+            {"additive again", 0, false},
+            {"no colour", 1, true},
+            {"no colour again", 1, false},
+            {"another record writing no colour", 2, false},
+        };
+        for (const Case& c : cases)
+        {
+            calls.Reset();
+            m_Device->SetBlendState(blends[c.blend]);
+            EXPECT_EQ(c.changes, calls.Total() > 0) << c.what;
+        }
+
+        DeviceStateGLES& state = m_Device->GetState();
+        uint32_t name = m_Device->GetApi().CreateTextureName();
+        {
+            LogCapture log;
+            calls.Reset();
+            state.BindTexture(name, GL_TEXTURE_2D, uint32_t(GetGraphicsCaps().maxTextureUnits), 0);
+            EXPECT_EQ(1u, log.CountContaining("OpenGL Error: Invalid texture unit!"));
+            EXPECT_EQ(0u, calls.Total());
+        }
+        const uint32_t savedCaps = GetGraphicsCaps().shaderCaps;
+        auto boundSampler = []()
+        {
+            GLint sampler = -1;
+            glGetIntegerv(GL_SAMPLER_BINDING, &sampler);
+            return sampler;
+        };
+        GetGraphicsCaps().shaderCaps = savedCaps & ~0x4000u;
+        calls.Reset();
+        state.BindTexture(name, GL_TEXTURE_2D, 2, 5);
+        EXPECT_EQ(0u, calls.Count("glBindSampler")) << "no compute, no sampler objects";
+        GetGraphicsCaps().shaderCaps = savedCaps | 0x4000u;
+        state.BindTexture(name, GL_TEXTURE_2D, 2, 6);
+        EXPECT_NE(0, boundSampler()) << "a cached key has its own sampler object";
+        calls.Reset();
+        state.BindTexture(name, GL_TEXTURE_2D, 2, 600);
+        EXPECT_EQ(1u, calls.Count("glBindSampler"));
+        EXPECT_EQ(0, boundSampler()) << "a key past the cache binds sampler 0";
+        GetGraphicsCaps().shaderCaps = savedCaps;
+        m_Device->InvalidateState();
+        m_Device->GetApi().DeleteTexture(name);
+    }
+
     // The second eye's flush sends only what differs between the eyes: an entry linked to two
     // per-eye buffers sends that eye's; an entry both eyes share (not linked, or linked twice
     // to one buffer) was sent by the first eye's flush and is left, even when it changed since.
