@@ -175,7 +175,7 @@ namespace KolviEngine::InputSystem::InputControlPath
             return MatchAmongChildren(control, path, index, matches);
         }
 
-        struct Component
+        struct ParsedPathComponent
         {
             std::string_view layout;
             std::vector<std::string_view> usages;
@@ -185,7 +185,7 @@ namespace KolviEngine::InputSystem::InputControlPath
             bool hasDisplayName = false;
         };
 
-        std::string_view Part(std::string_view path, size_t& index, char terminator)
+        std::string_view ParseComponentPart(std::string_view path, size_t& index, char terminator)
         {
             const size_t start = index;
             while (index < path.size() && path[index] != terminator)
@@ -196,9 +196,9 @@ namespace KolviEngine::InputSystem::InputControlPath
             return part;
         }
 
-        bool MoveToNextComponent(std::string_view path, size_t& index, Component& component)
+        bool MoveToNextComponent(std::string_view path, size_t& index, ParsedPathComponent& component)
         {
-            component = Component();
+            component = ParsedPathComponent();
             if (index >= path.size())
                 return false;
             if (path[index] == '/')
@@ -211,22 +211,22 @@ namespace KolviEngine::InputSystem::InputControlPath
             if (path[index] == '<')
             {
                 ++index;
-                component.layout = Part(path, index, '>');
+                component.layout = ParseComponentPart(path, index, '>');
                 component.hasLayout = true;
             }
             while (index < path.size() && path[index] == '{')
             {
                 ++index;
-                component.usages.push_back(Part(path, index, '}'));
+                component.usages.push_back(ParseComponentPart(path, index, '}'));
             }
             if (index + 1 < path.size() && path[index] == '#' && path[index + 1] == '(')
             {
                 index += 2;
-                component.displayName = Part(path, index, ')');
+                component.displayName = ParseComponentPart(path, index, ')');
                 component.hasDisplayName = true;
             }
             if (index < path.size() && path[index] != '/')
-                component.name = Part(path, index, '/');
+                component.name = ParseComponentPart(path, index, '/');
             return index > start;
         }
 
@@ -244,7 +244,7 @@ namespace KolviEngine::InputSystem::InputControlPath
             return false;
         }
 
-        bool ComponentMatches(const Component& component, InputControl& control)
+        bool ComponentMatches(const ParsedPathComponent& component, InputControl& control)
         {
             if (component.hasLayout && !LayoutOrBaseEquals(control.internedLayout(), component.layout))
                 return false;
@@ -269,7 +269,7 @@ namespace KolviEngine::InputSystem::InputControlPath
             if (control.parent() != nullptr && &control != stopAt)
                 if (!MatchChain(path, index, *control.parent(), stopAt))
                     return false;
-            Component component;
+            ParsedPathComponent component;
             if (!MoveToNextComponent(path, index, component))
                 return false;
             return ComponentMatches(component, control);
@@ -412,7 +412,7 @@ namespace KolviEngine::InputSystem::InputControlPath
     std::optional<std::string> TryGetDeviceLayout(std::string_view path)
     {
         size_t index = 0;
-        Component component;
+        ParsedPathComponent component;
         if (!MoveToNextComponent(path, index, component))
             return std::nullopt;
         if (component.hasLayout)
@@ -425,7 +425,7 @@ namespace KolviEngine::InputSystem::InputControlPath
     std::vector<std::string> TryGetDeviceUsages(std::string_view path)
     {
         size_t index = 0;
-        Component component;
+        ParsedPathComponent component;
         std::vector<std::string> usages;
         if (MoveToNextComponent(path, index, component))
             for (std::string_view usage : component.usages)
@@ -463,7 +463,7 @@ namespace KolviEngine::InputSystem::InputControlPath
 
     namespace
     {
-        bool ItemMatches(const Layouts::ControlItem& item, const Component& component)
+        bool ItemMatches(const Layouts::ControlItem& item, const ParsedPathComponent& component)
         {
             if (component.hasLayout && !ComparePathElementToString(component.layout, item.layout.ToString()))
                 return false;
@@ -481,7 +481,7 @@ namespace KolviEngine::InputSystem::InputControlPath
                                    const Layouts::InputControlLayout& layout, std::string_view path, size_t index,
                                    std::optional<std::string>& candidate, int depth)
         {
-            Component component;
+            ParsedPathComponent component;
             if (layout.controls == nullptr || depth > 32 || !MoveToNextComponent(path, index, component))
                 return true;
             const bool last = index >= path.size() || (path[index] == '/' && index + 1 == path.size());
@@ -514,13 +514,13 @@ namespace KolviEngine::InputSystem::InputControlPath
         if (last.size() >= 2 && last.front() == '<' && last.back() == '>' && last.find('>') == last.size() - 1)
             return std::string(last.substr(1, last.size() - 2));
         size_t index = 0;
-        Component device;
+        ParsedPathComponent device;
         MoveToNextComponent(path, index, device);
         if (!device.hasLayout && device.name == "*")
             throw NotImplementedException("a path whose device is a wildcard has no control layout to look up");
         if (!device.hasLayout)
             return std::nullopt;
-        Component next;
+        ParsedPathComponent next;
         size_t afterDevice = index;
         if (!MoveToNextComponent(path, afterDevice, next))
             return std::nullopt;
