@@ -128,7 +128,7 @@ namespace KolviEngine::InputSystem
         StopSending();
     }
 
-    InputRemoting::Subscription::~Subscription()
+    InputRemoting::RemotingSubscription::~RemotingSubscription()
     {
         const std::shared_ptr<InputRemoting* const> owner = m_Owner.lock();
         if (owner == nullptr)
@@ -138,12 +138,12 @@ namespace KolviEngine::InputSystem
                    list.end());
     }
 
-    std::unique_ptr<InputRemoting::Subscription> InputRemoting::Subscribe(Observer observer)
+    std::unique_ptr<InputRemoting::RemotingSubscription> InputRemoting::Subscribe(Observer observer)
     {
         if (!observer)
             throw ArgumentNullException("observer");
         m_Subscriptions.emplace_back(m_NextSubscription, std::move(observer));
-        return std::make_unique<Subscription>(m_Self, m_NextSubscription++);
+        return std::make_unique<RemotingSubscription>(m_Self, m_NextSubscription++);
     }
 
     void InputRemoting::Send(const RemoteMessage& message)

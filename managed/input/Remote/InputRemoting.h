@@ -67,13 +67,16 @@ namespace KolviEngine::InputSystem
         template <class TData> static TData DeserializeData(const std::vector<uint8_t>& bytes);
 
         // Removes its observer when it goes; one that outlives its remoting does nothing.
-        class Subscription
+        class RemotingSubscription
         {
           public:
-            Subscription(std::weak_ptr<InputRemoting* const> owner, int32_t id) : m_Owner(std::move(owner)), m_Id(id) {}
-            ~Subscription();
-            Subscription(const Subscription&) = delete;
-            Subscription& operator=(const Subscription&) = delete;
+            RemotingSubscription(std::weak_ptr<InputRemoting* const> owner, int32_t id)
+                : m_Owner(std::move(owner)), m_Id(id)
+            {
+            }
+            ~RemotingSubscription();
+            RemotingSubscription(const RemotingSubscription&) = delete;
+            RemotingSubscription& operator=(const RemotingSubscription&) = delete;
 
           private:
             std::weak_ptr<InputRemoting* const> m_Owner;
@@ -89,7 +92,7 @@ namespace KolviEngine::InputSystem
         void StartSending();
         void StopSending();
         // ArgumentNullException for an empty observer.
-        std::unique_ptr<Subscription> Subscribe(Observer observer);
+        std::unique_ptr<RemotingSubscription> Subscribe(Observer observer);
         void ReceiveMessage(const RemoteMessage& message);
 
         void SendAllDevices();

@@ -75,7 +75,7 @@ namespace input_remoting_tests
         std::vector<std::string> logged;
 
       private:
-        std::unique_ptr<InputRemoting::Subscription> m_Link;
+        std::unique_ptr<InputRemoting::RemotingSubscription> m_Link;
         InputLog::Sink m_PreviousSink = nullptr;
     };
 
