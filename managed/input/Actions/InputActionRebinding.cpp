@@ -511,7 +511,7 @@ namespace KolviEngine::InputSystem
     InteractiveRebinding::SetExpectedControlClass(std::function<bool(const InputControl&)> isOfClass)
     {
         ThrowIfStarted();
-        m_ExpectedControlClass = std::move(isOfClass);
+        m_ControlClass = std::move(isOfClass);
         return *this;
     }
 
@@ -714,7 +714,7 @@ namespace KolviEngine::InputSystem
                 continue;
             if (!m_ExpectedLayout.empty() && !LayoutIsOrIsBasedOn(*control))
                 continue;
-            if (m_ExpectedControlClass && !m_ExpectedControlClass(*control))
+            if (m_ControlClass && !m_ControlClass(*control))
                 continue;
             const auto starting =
                 std::find(m_StartingActuationControls.begin(), m_StartingActuationControls.end(), control);
@@ -937,7 +937,7 @@ namespace KolviEngine::InputSystem
         m_TargetAction = nullptr;
         m_BindingMask.reset();
         m_ExpectedLayout.clear();
-        m_ExpectedControlClass = nullptr;
+        m_ControlClass = nullptr;
         m_IncludePaths.clear();
         m_ExcludePaths.clear();
         m_TargetBindingIndex = -1;

@@ -224,7 +224,7 @@ namespace KolviEngine::InputSystem
         InputAction* m_TargetAction = nullptr;
         std::optional<InputBinding> m_BindingMask;
         std::string m_ExpectedLayout;
-        std::function<bool(const InputControl&)> m_ExpectedControlClass;
+        std::function<bool(const InputControl&)> m_ControlClass;
         std::vector<std::string> m_IncludePaths;
         std::vector<std::string> m_ExcludePaths;
         int32_t m_TargetBindingIndex = -1;

@@ -145,7 +145,7 @@ namespace KolviEngine::InputSystem
     int32_t InputManager::AddFindLayoutHook(FindLayoutHook hook)
     {
         const int32_t id = m_NextListenerId++;
-        m_FindLayoutHooks.emplace_back(id, std::move(hook));
+        m_DeviceFindLayoutCallbacks.emplace_back(id, std::move(hook));
         // The new hook may know reported devices no layout fitted so far.
         AddAvailableDevicesThatAreNowRecognized();
         return id;
@@ -153,13 +153,13 @@ namespace KolviEngine::InputSystem
 
     void InputManager::RemoveFindLayoutHook(int32_t id)
     {
-        std::erase_if(m_FindLayoutHooks, [id](const auto& entry) { return entry.first == id; });
+        std::erase_if(m_DeviceFindLayoutCallbacks, [id](const auto& entry) { return entry.first == id; });
     }
 
     InternedString InputManager::TryFindMatchingControlLayout(InputDeviceDescription& description, int32_t deviceId)
     {
         const InternedString matched = FindLayoutForDevice(description);
-        if (m_FindLayoutHooks.empty())
+        if (m_DeviceFindLayoutCallbacks.empty())
             return matched;
         const std::function<int64_t(InputDeviceCommand&)> executor = [this, deviceId](InputDeviceCommand& command)
         { return deviceId == 0 ? InputDeviceCommand::kGenericFailure : DeviceCommandForRecord(deviceId, command); };
@@ -167,7 +167,7 @@ namespace KolviEngine::InputSystem
         // told that layout as the one found so far. A copy: a hook may add or remove hooks.
         InternedString found = matched;
         bool decided = false;
-        const auto hooks = m_FindLayoutHooks;
+        const auto hooks = m_DeviceFindLayoutCallbacks;
         for (const auto& entry : hooks)
         {
             const std::optional<std::string> layout = entry.second(description, found.ToString(), executor);

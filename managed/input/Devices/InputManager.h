@@ -551,7 +551,7 @@ namespace KolviEngine::InputSystem
         ProcessorTable m_Processors;
         Utilities::TypeTable<IInputInteraction> m_Interactions;
         Utilities::TypeTable<InputBindingComposite> m_Composites;
-        std::vector<std::pair<int32_t, FindLayoutHook>> m_FindLayoutHooks;
+        std::vector<std::pair<int32_t, FindLayoutHook>> m_DeviceFindLayoutCallbacks;
         std::vector<std::pair<int32_t, LayoutChangeListener>> m_LayoutChangeListeners;
         int32_t m_LayoutRegistrationVersion = 0;
         std::vector<std::unique_ptr<InputDevice>> m_Devices;
