@@ -1862,6 +1862,36 @@ namespace
         m_Device->GetApi().DeleteTexture(name);
     }
 
+    // Channels past the device's vertex attributes are named on the console, one line each,
+    // and every channel below the limit is still bound.
+    TEST_F(GfxDeviceGLESTest, ChannelsPastTheAttributeLimitAreNamedAndTheRestBound)
+    {
+        std::vector<uint8_t> bytes(64 * 4, 0);
+        GfxBuffer* buffer = this->MakeBuffer(kGfxBufferTargetVertex, bytes.data(), bytes.size(), 64);
+        ASSERT_NE(nullptr, buffer);
+        VertexChannelsInfo channels{};
+        for (int c = 0; c < kShaderChannelCount; ++c)
+            channels.channels[c] = ChannelInfo{0, uint8_t(c * 4), 0, 1};
+        GraphicsCapsGLES& caps = GetGraphicsCapsGLES();
+        const int saved = caps.maxVertexAttributes;
+        caps.maxVertexAttributes = kShaderChannelCount - 2;
+        GfxBuffer* buffers[1] = {buffer};
+        LogCapture log;
+        m_Device->GetState().SetVertexAttributes((1u << kShaderChannelCount) - 1, channels, buffers, nullptr, 1, 0,
+                                                 nullptr);
+        caps.maxVertexAttributes = saved;
+        const std::string console = log.console();
+        for (int attribute : {kShaderChannelCount - 2, kShaderChannelCount - 1})
+        {
+            const std::string line = "OpenGL warning: Trying to bind too many vertex attributes (got " +
+                                     std::to_string(attribute) + " max is " + std::to_string(kShaderChannelCount - 2) +
+                                     ").";
+            EXPECT_NE(std::string::npos, console.find(line)) << line;
+        }
+        EXPECT_EQ((1u << (kShaderChannelCount - 2)) - 1, m_Device->GetState().enabledAttributes);
+        m_Device->InvalidateState();
+    }
+
     // The second eye's flush sends only what differs between the eyes: an entry linked to two
     // per-eye buffers sends that eye's; an entry both eyes share (not linked, or linked twice
     // to one buffer) was sent by the first eye's flush and is left, even when it changed since.
