@@ -14,6 +14,7 @@
 #include "input/Scripting/NativeInputRuntime.h"
 #include "input/System/InputRuntime.h"
 #include "input/UI/InputSystemUIInputModule.h"
+#include "input/UI/PlayerEventSystem.h"
 #include "ui/Button.h"
 #include "ui/EventSystems/EventSystem.h"
 #include "ui/GraphicRaycaster.h"
@@ -293,6 +294,55 @@ namespace ui_module_tests
         // Back to the fixture's asset, and the screen goes, before `touches` does.
         m_Module->SetActionsAsset(m_Asset.get());
         m_Manager->RemoveDevice(screen);
+    }
+
+    // A player's event system with a root: the module on it gives objects outside the root's
+    // hierarchy no hover, while those under it get theirs; its frame runs as the current event
+    // system and puts the one that was current back.
+    TEST_F(UIInputModuleTest, APlayersEventSystemHoversOnlyUnderItsRootAndPutsTheCurrentOneBack)
+    {
+        Ref<GameObject> root = MakeUI("Root", m_Canvas);
+        Place(root, -150, 0, 200, 200);
+        Ref<GameObject> inside = MakeUI("Inside", root);
+        Place(inside, 0, 0, 100, 60);
+        AddNative(inside, "CanvasRenderer");
+        Add<KolviEngine::UI::Image>(inside, "Image");
+        AddTestScript<UIModuleRecorder>(inside, "UIModuleRecorder");
+        Ref<GameObject> outside = MakeTarget("Outside", 150, 0);
+
+        // The fixture's event system stays current; the player's takes over the input.
+        m_Module->set_enabled(false);
+        ASSERT_TRUE(EventSystem::get_current().raw());
+        Ref<EventSystem> fixtureSystem = EventSystem::get_current();
+        Ref<GameObject> player = MakeUI("PlayerEvents");
+        ScriptingAssemblyPtr assembly = ScriptingRuntime::OpenAssembly("Kolvi.InputSystem.dll");
+        ScriptingClassPtr playerClass = ScriptingClassFromName(ScriptingRuntime::AssemblyGetImage(assembly),
+                                                               "KolviEngine.InputSystem.UI", "PlayerEventSystem");
+        Ref<PlayerEventSystem> system = Ref<PlayerEventSystem>::FromRaw(AddScriptOfClass(player, playerClass));
+        ASSERT_TRUE(system.raw());
+        system->set_rootObject(root);
+        Ref<InputSystemUIInputModule> module =
+            Ref<InputSystemUIInputModule>::FromRaw(AddScriptOfClass(player, ModuleClass()));
+        ASSERT_TRUE(module.raw());
+        for (UIAction which : {UIAction::Point, UIAction::LeftClick})
+            module->SetAction(which, Reference(which));
+        module->set_enabled(false);
+        module->set_enabled(true);
+        Frame();
+
+        g_Seen.clear();
+        MouseFrame(ScreenOf(outside), 0);
+        MouseFrame(ScreenOf(outside), 1);
+        MouseFrame(ScreenOf(outside), 0);
+        MouseFrame(ScreenOf(inside), 0);
+        MouseFrame(ScreenOf(inside), 1);
+        MouseFrame(ScreenOf(inside), 0);
+        EXPECT_EQ(Count("enter Outside"), 0);
+        EXPECT_EQ(Count("click Outside"), 0);
+        EXPECT_EQ(Count("enter Inside"), 1);
+        EXPECT_EQ(Count("click Inside"), 1);
+        EXPECT_TRUE(xk::ReferenceEquals(EventSystem::get_current(), fixtureSystem));
+        KolviEngine::Object::DestroyImmediate(Ref<KolviEngine::Object>(player));
     }
 
     TEST_F(UIInputModuleTest, AClickBindingOfAKeyboardPressesTheMousePointer)
