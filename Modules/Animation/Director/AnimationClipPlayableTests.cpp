@@ -941,9 +941,13 @@ namespace animation_clip_playable_tests
         EXPECT_TRUE(mixer->NeedsRebinding());
         BindAnew(*playA, context);
         EXPECT_FALSE(playA->HasMuscleClip());
+        // Nothing is given to write in its place either (no pass hands a clip playable values
+        // of its own), so no value is marked written: one marked would blend in whatever the
+        // output held before.
         ValueArrayMaskFill(*output.m_Output->m_ValueMask, true);
         playA->EvaluateValues(context, record, output);
         EXPECT_FALSE(output.m_Output->m_ValueMask->m_PositionValues[0]);
+        EXPECT_FALSE(output.m_Output->m_ValueMask->m_FloatValues[0]);
         dynamic_array<AnimationClip*> clips(kMemAnimation);
         mixer->CollectClips(clips);
         ASSERT_EQ(clips.size(), 2u);
