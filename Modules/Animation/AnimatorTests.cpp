@@ -215,6 +215,35 @@ namespace animator_tests
         EXPECT_TRUE(RecorderErrors().empty());
     }
 
+    // Animators of graphs that keep different clocks, evaluated in one pass: each steps by its
+    // own graph's step (its recorder records it), not by whichever graph's output came first.
+    TEST_F(AnimatorFixture, EachAnimatorStepsByItsOwnGraphsTime)
+    {
+        Transform* other = Make("Other");
+        Make("Panel", other);
+        Animator* scaled = AddAnimator(*root, controller);
+        Animator* real = AddAnimator(*other, controller);
+        ASSERT_NE(scaled, nullptr);
+        ASSERT_NE(real, nullptr);
+        Frame(0.1f);
+        ASSERT_NE(real->GetGraph(), nullptr);
+        director->SetUpdateMode(*real->GetGraph(), kDirectorUpdateRealFrameTime);
+        ASSERT_TRUE(scaled->StartRecording(10));
+        ASSERT_TRUE(real->StartRecording(10));
+        // Half speed: the world's step is half the real one. The first frame recorded is at 0,
+        // the second one step later.
+        for (int k = 0; k < 2; ++k)
+        {
+            director->SampleFrameTimeFrom(0.1f, 0.2f);
+            director->RunStage(kDirectorStageAnimationBegin);
+            director->RunStage(kDirectorStageAnimationEnd);
+        }
+        EXPECT_NEAR(scaled->GetRecorder().GetStopTime(), 0.1f, 1e-6f);
+        EXPECT_NEAR(real->GetRecorder().GetStopTime(), 0.2f, 1e-6f);
+        EXPECT_TRUE(RecorderErrors().empty());
+        Destroy(other);
+    }
+
     // The frame count comes from scripts: a count that makes no store, or a ring too large to
     // make, is refused, saying so, and the animator keeps what it had; 0 records without a
     // limit.
