@@ -2,8 +2,10 @@
 #include "Modules/Animation/GenericAnimationBindingCache.h"
 #include "Modules/UI/CanvasGroup.h"
 #include "Modules/UI/UIModule.h"
+#include "Runtime/2D/Renderer/SpriteRenderer.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/GameCode/GameObjectUtility.h"
+#include "Runtime/Graphics/Mesh/MeshRenderer.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Scripting/Tests/ScriptingTestFixture.h"
@@ -176,6 +178,50 @@ namespace animation_binding_cache_tests
 
         BoundCurve onRoot;
         EXPECT_EQ(cache.BindFloatCurve(alpha, *root, onRoot), nullptr) << "no group on the root";
+    }
+
+    // A curve may name a base type (any renderer). Each component's fields are its own class's:
+    // a field of one subclass is found on that subclass only, whichever subclass a cache met
+    // first. A table shared by the base type would give a sprite's flip offset to a mesh
+    // renderer (a write into another class's fields), or hide it from the sprite.
+    TEST_F(AnimationBindingCache, ABaseTypesCurveFindsTheFieldsOfEachComponentsOwnClass)
+    {
+        RegisterSpriteRendererClass();
+        RegisterMeshRendererClass();
+        Transform* sprite = Make("sprite");
+        Transform* mesh = Make("mesh");
+        SpriteRenderer* flipped = static_cast<SpriteRenderer*>(
+            GameObjectUtility::AddComponent(*sprite->GetGameObjectPtr(), TypeOf<SpriteRenderer>()));
+        ASSERT_NE(flipped, nullptr);
+        ASSERT_NE(GameObjectUtility::AddComponent(*mesh->GetGameObjectPtr(), TypeOf<MeshRenderer>()), nullptr);
+        for (bool spriteFirst : {true, false})
+        {
+            SCOPED_TRACE(spriteFirst ? "the sprite first" : "the mesh first");
+            GenericAnimationBindingCache fresh;
+            GenericBinding flip;
+            fresh.CreateGenericBinding("", TypeOf<Renderer>(), 0, "m_FlipX", false, flip);
+            BoundCurve onSprite, onMesh;
+            const Kolvi::Type* spriteType = nullptr;
+            const Kolvi::Type* meshType = nullptr;
+            if (spriteFirst)
+            {
+                spriteType = fresh.BindFloatCurve(flip, *sprite, onSprite);
+                meshType = fresh.BindFloatCurve(flip, *mesh, onMesh);
+            }
+            else
+            {
+                meshType = fresh.BindFloatCurve(flip, *mesh, onMesh);
+                spriteType = fresh.BindFloatCurve(flip, *sprite, onSprite);
+            }
+            EXPECT_EQ(meshType, nullptr) << "a mesh renderer has no flip";
+            ASSERT_NE(spriteType, nullptr);
+            EXPECT_EQ(onSprite.targetObject, flipped);
+            flipped->SetFlipX(false);
+            EXPECT_TRUE(GenericAnimationBindingCache::SetFloatValue(onSprite, 1.0f));
+            EXPECT_TRUE(flipped->GetFlipX());
+        }
+        Destroy(mesh);
+        Destroy(sprite);
     }
 
     // Writes through a bound value of each kind: booleans by the 0.001 rule, integers
