@@ -6,6 +6,7 @@
 #include "Modules/Animation/AvatarTestSupport.h"
 #include "Modules/Animation/RavelonAnimation.h"
 #include "Runtime/Graphics/Mesh/Mesh.h"
+#include "Runtime/Graphics/Mesh/SharedMeshData.h"
 #include "Runtime/Graphics/Mesh/SkinnedMeshRenderer.h"
 
 #include <gtest/gtest.h>
@@ -368,6 +369,18 @@ namespace animator_tests
         calculate(job);
         expectMatrix(out[0], Quaternionf(0, 0, 0, 1), Vector3f(0, 0, 0), "the root, animator turned");
         expectMatrix(out[1], Quaternionf(0, 0, 0, 1), Vector3f(2, 0, 0), "the hand, animator turned");
+        // A mesh whose bind poses are fewer than the renderer's bones: the list is not read (its
+        // second pose would be read past its end; here that memory still holds a shifted pose),
+        // and the bones come out as without bind poses.
+        SharedMeshData* share = SharedMeshData::Create(kMemAnimation);
+        share->bindPoses.resize(2, bind[0]);
+        share->bindPoses.resize(1);
+        job.bindPoses = share;
+        calculate(job);
+        expectMatrix(out[0], Quaternionf(0, 0, 0, 1), Vector3f(0, 0, 0), "the root, too few bind poses");
+        expectMatrix(out[1], Quaternionf(0, 0, 0, 1), Vector3f(2, 0, 0), "the hand, too few bind poses");
+        job.bindPoses = nullptr;
+        share->Release();
         // In pose space the matrices are the bones' world matrices.
         job.poseSpace = true;
         calculate(job);
