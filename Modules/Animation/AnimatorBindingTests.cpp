@@ -808,4 +808,32 @@ namespace animator_tests
         }
         panel->SetLocalPosition(Vector3f(0, 0, 0));
     }
+
+    // A value every clip holds constant is not sampled (the clip's curves are sampled only up to
+    // its last animated one), so no clip maps a curve to it: it comes from the defaults, which
+    // hold the constant. A curve index would read a sample never taken and write 0.
+    TEST_F(AnimatorFixture, AValueEveryClipHoldsConstantTakesItsConstant)
+    {
+        Transform* side = Make("Side", root);
+        side->SetLocalPosition(Vector3f(5, 5, 5));
+        AnimationClip* posted = Produce<AnimationClip>("Posted");
+        AnimationCurveVec3 moving;
+        KeyframeTpl<Vector3f> start(0, Vector3f(0, 0, 0)), end(1, Vector3f(2, 0, 0));
+        start.outSlope = end.inSlope = Vector3f(2, 0, 0);
+        moving.AddKey(start);
+        moving.AddKey(end);
+        posted->AppendPositionCurve(moving, "Panel");
+        posted->AppendPositionCurve(HeldCurve(Vector3f(0, 3, 0)), "Side");
+        posted->BuildMuscleClip();
+        Animator* animator = AddAnimator(*root, nullptr);
+        ASSERT_NE(animator, nullptr);
+        animator->SetAllowConstantClipSamplingOptimization(false);
+        animator->SetRuntimeAnimatorController(MakeController(posted, posted));
+        Frame(0.25f);
+        ASSERT_NE(animator->GetBindings(), nullptr);
+        EXPECT_EQ(animator->GetBindings()->transformCount, 2u);
+        EXPECT_EQ(side->GetLocalPosition(), Vector3f(0, 3, 0));
+        Object::DestroyAndFree(animator);
+        Destroy(side);
+    }
 } // namespace animator_tests
