@@ -836,4 +836,30 @@ namespace animator_tests
         Object::DestroyAndFree(animator);
         Destroy(side);
     }
+
+    // A stored clip may list more bindings than its curves hold (damaged data). A transform
+    // binding whose constant floats would lie past the constant clip's end is taken as
+    // animated, not as constant values read from beyond the clip.
+    TEST_F(AnimatorFixture, ABindingPastTheConstantCurvesIsNotReadAsConstant)
+    {
+        AnimationClip* held = Produce<AnimationClip>("Held");
+        held->AppendPositionCurve(HeldCurve(Vector3f(0, 3, 0)), "Side");
+        held->BuildMuscleClip();
+        ASSERT_NE(held->GetBuiltMuscleClip(), nullptr);
+        // What a damaged file would load: one binding more than the clip has curves for.
+        auto& listed = const_cast<AnimationClipBindingConstant&>(held->GetBindingConstant()).genericBindings;
+        ASSERT_EQ(listed.size(), 1u);
+        GenericBinding extra = listed[0];
+        extra.path = Hash("Panel");
+        listed.push_back(extra);
+        const AnimationClip* clips[] = {held};
+        memory::HeapAllocator heap(kMemAnimation);
+        animation::AnimationSetBindings* set = animation::CreateAnimationSetBindings(clips, 1, heap);
+        ASSERT_NE(set, nullptr);
+        EXPECT_EQ(set->transformBindingCount, 2u);
+        EXPECT_EQ(set->animatedTransformCount, 1u);
+        ASSERT_EQ(set->constantValueCount, 3u);
+        EXPECT_EQ(set->constantValues[1], 3.0f);
+        animation::FreeAnimationSetBindings(set, heap);
+    }
 } // namespace animator_tests
