@@ -364,7 +364,7 @@ namespace Zavazozizu
         float widest = 0, sourceLineWidth = 0;
         // The last pass's base scale and the face's line gap (for the line records' heights).
         float s0 = 0, lineGap = 0;
-        int32_t visibleCount = 0, wordCount = 0;
+        int32_t wordCount = 0;
         bool wordOpen = false;
         int32_t wordFirst = 0;
     };
@@ -717,7 +717,6 @@ namespace Zavazozizu
         GLR_TextInfo& info = *m_textInfo;
         const int32_t count = b.count;
         int32_t& wordCount = b.wordCount;
-        const int32_t visibleCount = b.visibleCount;
         const float minX = b.minX, minY = b.minY, maxX = b.maxX, maxY = b.maxY;
         const float widest = b.widest;
         const float topAscender = b.topAscender, bottomDescender = b.bottomDescender;
@@ -732,7 +731,7 @@ namespace Zavazozizu
         info.wordCount = wordCount;
         m_fontScale = placed.empty() ? 0 : placed.back().scale;
         m_elementFontAsset = placed.empty() ? m_fontAsset : placed.back().fontAsset;
-        if (visibleCount == 0)
+        if (!(minX <= maxX))
             m_geometryBounds = Extents(Vector2(0, 0), Vector2(0, 0));
         else
         {
@@ -1704,7 +1703,6 @@ namespace Zavazozizu
             }
             return known == 1;
         };
-        int32_t& visibleCount = b.visibleCount;
         int32_t& wordCount = b.wordCount;
         const int32_t wordLimit = b.wordLimit;
         bool& wordOpen = b.wordOpen;
@@ -1818,7 +1816,9 @@ namespace Zavazozizu
                 const bool limited = c >= m_maxVisibleCharacters || k >= m_maxVisibleLines || wordCount >= wordLimit ||
                                      l.page != shownPage;
                 ci.isVisible = p.visible && !limited;
-                if (ci.isVisible)
+                // The line's and the text's extents hold every glyph the layout placed, shown
+                // or held back by the limits, so they stand still while a reveal goes on.
+                if (p.visible)
                 {
                     if (firstVisible < 0)
                         firstVisible = c;
@@ -1828,7 +1828,6 @@ namespace Zavazozizu
                     maxX = std::max(maxX, ci.topRight.x);
                     minY = std::min(minY, ci.bottomLeft.y);
                     maxY = std::max(maxY, ci.topRight.y);
-                    ++visibleCount;
                 }
                 // A glyph hidden by the limits keeps its place in the mesh as a collapsed quad,
                 // so the vertices of the others stay where they were (a typewriter reveal

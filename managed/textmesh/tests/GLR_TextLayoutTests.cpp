@@ -11,6 +11,7 @@
 #include <cmath>
 #include <cstdint>
 #include <functional>
+#include <iterator>
 #include <string>
 #include <utility>
 #include <vector>
@@ -703,6 +704,35 @@ namespace textmesh_tests
             EXPECT_GT(std::fabs(baselines[k] - middle), 0.5f) << k;
         EXPECT_GT(std::fabs(baselines[2] - baselines[3]), 0.5f);
         EXPECT_GT(std::fabs(baselines[3] - baselines[4]), 0.5f);
+    }
+
+    // The visibility limits hide records, not layout: the line records' visible characters,
+    // maximum advance and extents and the text's geometry bounds are those of the whole
+    // layout, so a reveal does not stretch what is mapped over them.
+    TEST_F(TextMeshTest, TheLimitsLeaveTheLineRecordsAndBoundsOfTheWholeLayout)
+    {
+        const std::function<void(Ref<GLR_CanvasText>)> limits[] = {
+            [](Ref<GLR_CanvasText> t) { t->set_visibleCharacterLimit(2); },
+            [](Ref<GLR_CanvasText> t) { t->set_visibleWordLimit(1); },
+        };
+        for (size_t i = 0; i < std::size(limits); ++i)
+        {
+            SCOPED_TRACE(i);
+            Ref<GLR_CanvasText> t = MakeText("ab cd", 400, 200);
+            Layout(t, "all shown");
+            const GLR_LineInfo whole = (*t->get_textInfo()->lineInfo)[0];
+            const Extents bounds = t->m_geometryBounds;
+            limits[i](t);
+            Layout(t, "limited");
+            const GLR_LineInfo& line = (*t->get_textInfo()->lineInfo)[0];
+            EXPECT_FALSE((*t->get_textInfo()->characterInfo)[4].isVisible);
+            EXPECT_EQ(line.lastVisibleCharacterIndex, whole.lastVisibleCharacterIndex);
+            EXPECT_EQ(line.visibleCharacterCount, whole.visibleCharacterCount);
+            EXPECT_FLOAT_EQ(line.maxAdvance, whole.maxAdvance);
+            EXPECT_FLOAT_EQ(line.extentsMax.x, whole.extentsMax.x);
+            EXPECT_FLOAT_EQ(t->m_geometryBounds.max.x, bounds.max.x);
+            EXPECT_FLOAT_EQ(t->m_geometryBounds.min.x, bounds.min.x);
+        }
     }
 
     // A glyph hidden by a visibility limit keeps its place in the mesh as a collapsed quad.
