@@ -122,7 +122,7 @@ namespace KolviEngine::InputSystem
 
         // The first name the class is registered under; a class registered under none is
         // named by its own class name (the binding then names what resolving will look up).
-        template <class Table> std::string RegisteredName(const Table* table, const std::type_info& type)
+        template <class Table> std::string RegisteredTypeText(const Table* table, const std::type_info& type)
         {
             const Utilities::InternedString name =
                 table != nullptr ? table->FindNameForType(std::type_index(type)) : Utilities::InternedString();
@@ -134,12 +134,12 @@ namespace KolviEngine::InputSystem
 
     BindingSyntax& BindingSyntax::AddProcessorOfType(const std::type_info& type)
     {
-        return AddProcessor(RegisteredName(InputProcessorRegistry::installed(), type));
+        return AddProcessor(RegisteredTypeText(InputProcessorRegistry::installed(), type));
     }
 
     BindingSyntax& BindingSyntax::AddInteractionOfType(const std::type_info& type)
     {
-        return AddInteraction(RegisteredName(InputActionRegistries::installedInteractions(), type));
+        return AddInteraction(RegisteredTypeText(InputActionRegistries::installedInteractions(), type));
     }
 
     BindingSyntax& BindingSyntax::AddProcessors(std::string_view processors)
