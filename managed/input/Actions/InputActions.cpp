@@ -110,15 +110,19 @@ namespace KolviEngine::InputSystem
 
     InputActionMap& InputAction::EnsureMap()
     {
-        if (m_ActionMap != nullptr)
-            return *m_ActionMap;
+        if (m_ActionMap == nullptr)
+            CreateHiddenMap();
+        return *m_ActionMap;
+    }
+
+    void InputAction::CreateHiddenMap()
+    {
         m_HiddenMap = std::make_unique<InputActionMap>();
         m_HiddenMap->m_Actions.push_back(this);
         m_HiddenMap->m_StandaloneAction = this;
         m_HiddenMap->m_Bindings = std::move(m_PendingStandaloneBindings);
         m_PendingStandaloneBindings.clear();
         m_ActionMap = m_HiddenMap.get();
-        return *m_ActionMap;
     }
 
     InputBinding& InputAction::AddBinding(InputBinding binding)

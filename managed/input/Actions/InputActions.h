@@ -320,6 +320,9 @@ namespace KolviEngine::InputSystem
         friend struct InputActionJsonReader;
         friend struct InputBindingResolver;
         InputActionMap& EnsureMap();
+        // The map a stand-alone action lives in: it holds only this action and takes the
+        // bindings given before it existed.
+        void CreateHiddenMap();
 
         std::string m_Name;
         InputActionType m_Type = InputActionType::Value;
