@@ -397,6 +397,36 @@ namespace
         EXPECT_EQ(events[0].colliderInstanceID, 12);
     }
 
+    // A particle whose speed modifier is 0 stands still, but a hit can still reach it (a sweep of
+    // no length that starts inside a collider, or a local system carried into one). Its velocity
+    // goes back through the modifier: it stays 0, where dividing the bounced 0 by 0 would leave
+    // NaN in its velocity and, from the next step on, in its position.
+    TEST(CollisionModuleWorldTest, AHitOnAParticleWithNoSpeedLeavesItsVelocityAtZero)
+    {
+        CollisionModule module;
+        MakeWorldModule(module, 0);
+        ParticleSystemParticles p = FallingParticles({{0, 0, 0}});
+        p.SetUsesSpeedModifier();
+        p.speedModifier[0] = 0.0f;
+        CollisionParameters parameters;
+        parameters.bounce = &module.bounce;
+        parameters.energyLoss = &module.energyLossOnCollision;
+        parameters.dampen = &module.dampen;
+        parameters.maxKillSpeed2 = 1e20f;
+        ParticleCollisionHit hit;
+        hit.particleIndex = 0;
+        hit.normal = Vector3f(0, 1, 0);
+        hit.position = Vector3f(0, 0, 0);
+        CollisionSteps steps;
+        steps.uniform = 0.1f;
+        std::vector<ParticleCollisionEvent> fired;
+        module.ResolveCollisions(parameters, {hit}, p, steps, &fired);
+        ExpectVectorNear(CollisionTestVelocity(p, 0), Vector3f(0, 0, 0), "velocity");
+        ExpectVectorNear(CollisionTestPosition(p, 0), Vector3f(0, 0, 0), "position");
+        ASSERT_EQ(fired.size(), 1u);
+        ExpectVectorNear(fired[0].velocity, Vector3f(0, 0, 0), "event");
+    }
+
     TEST(CollisionVoxelCacheTest, KeysAreVoxelsFourTimesTallerInYAndTheFaceOfTheDirection)
     {
         struct

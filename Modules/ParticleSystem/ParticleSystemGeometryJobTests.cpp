@@ -458,6 +458,9 @@ namespace
              {{S::Normal, 12}, {S::Tangent, 24}, {S::Color, 40}, {S::UV0, 44}, {S::Center, 52}, {S::CornerIndex, 64}},
              {}},
             {"46 streams", full, true, 12 + 46 * 4, 46 * 4, {{S::Size1, 12}}, {}},
+            // A list without Position still gets it first: without it the vertices would
+            // carry no place, and every particle would be drawn at the origin.
+            {"no position", {3, 4, 46}, true, 24, 8, {{S::Color, 12}, {S::UV0, 16}}, {}},
             {"unknown skipped", {0, 50, 4, 200, 46}, true, 20, 8, {{S::UV0, 12}}, {50, 200}},
         };
         for (const LayoutCase& c : cases)

@@ -1671,7 +1671,11 @@ bool ParticleSystemRenderer::CanUseGPUInstancing() const
     const ShaderImpl* impl = shader != nullptr ? shader->GetShaderImpl() : nullptr;
     if (impl == nullptr || impl->GetSubShaderCount() == 0)
         return false;
-    const SubShader& sub = impl->GetActiveSubShader();
+    return EveryPassDrawsInstanced(impl->GetActiveSubShader());
+}
+
+bool ParticleSystemRenderer::EveryPassDrawsInstanced(const SubShader& sub)
+{
     if (sub.GetPassCount() == 0)
         return false;
     for (int p = 0; p < sub.GetPassCount(); ++p)

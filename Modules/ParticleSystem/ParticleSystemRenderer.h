@@ -40,6 +40,7 @@
 class GfxBuffer;
 class Mesh;
 class ParticleInstanceBuffers;
+class SubShader;
 class UVModule;
 class ParticleSystem;
 struct RenderNodePrepareContext;
@@ -236,6 +237,10 @@ class ParticleSystemRenderer : public Renderer
     // particle mesh, and a material whose shader has the procedural instancing variant in
     // every pass.
     bool CanUseGPUInstancing() const;
+    // The shader side of that: a sub-shader with passes, each with the procedural variant. A
+    // pass without it would draw the mesh once per instance with no instance transform, every
+    // copy at the origin, so one such pass is enough to keep the renderer off instancing.
+    static bool EveryPassDrawsInstanced(const SubShader& sub);
     // The instancing decision: mesh mode with "m_EnableGPUInstancing" on, where it can be used.
     bool UsesGPUInstancing() const;
 

@@ -31,6 +31,8 @@
 #include "Runtime/Serialize/MathTransferProxies.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/ShaderImpl/FastPropertyName.h"
+#include "Runtime/Shaders/ShaderImpl/ShaderPass.h"
+#include "Runtime/Shaders/ShaderImpl/SubShader.h"
 #include "Runtime/Shaders/ShaderPropertySheet.h"
 #include "Runtime/Transform/TransformTestFixture.h"
 
@@ -149,6 +151,36 @@ namespace particle_renderer_tests
             EXPECT_EQ(s.maxParticleSize, c.wantMax);
             EXPECT_EQ(s.normalDirection, c.wantNormal);
             EXPECT_EQ(s.flip, c.wantFlip);
+        }
+    }
+
+    // Mesh particles go instanced only when every pass of the shader has the procedural
+    // variant: a pass without it would draw each instance without its transform.
+    TEST(ParticleInstancingTest, EveryPassOfTheShaderNeedsTheProceduralVariant)
+    {
+        struct Case
+        {
+            const char* name;
+            std::vector<bool> passes;
+            bool instanced;
+        };
+        const Case cases[] = {
+            {"no pass", {}, false},
+            {"one with", {true}, true},
+            {"two with", {true, true}, true},
+            {"second without", {true, false}, false},
+            {"first without", {false, true}, false},
+        };
+        for (const Case& c : cases)
+        {
+            SubShader sub;
+            for (bool procedural : c.passes)
+            {
+                ShaderPass* pass = new ShaderPass();
+                pass->hasProceduralInstancingVariant = procedural;
+                sub.AddPass(pass);
+            }
+            EXPECT_EQ(ParticleSystemRenderer::EveryPassDrawsInstanced(sub), c.instanced) << c.name;
         }
     }
 

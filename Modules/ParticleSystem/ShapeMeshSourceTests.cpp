@@ -535,6 +535,39 @@ namespace shape_mesh_source_tests
         EXPECT_GT(p.agePercent[1], 100.0f);
     }
 
+    // The colour step stops at the particle count. Emission may start mid-group (each queued
+    // procedural record starts where the last ended) into a buffer that holds just the group
+    // end: lanes past the count there lie past the arrays' memory, so writing all four lanes of
+    // the group would write past the buffer (a fault the address sanitizer names).
+    TEST_F(ShapeMeshFixture, TheColourStepWritesNoLanePastTheCount)
+    {
+        Mesh* mesh = MakeMesh(Line(2), {{kPrimitiveLines, {0, 1}}},
+                              {ColorRGBAf(1.0f, 0.5f, 0.0f, 1.0f), ColorRGBAf(1.0f, 0.5f, 0.0f, 0.0f)});
+        ShapeModule shape;
+        shape.enabled = true;
+        shape.type = int32_t(ParticleShapeType::Mesh);
+        shape.placementMode = int32_t(MeshPlacementMode::Vertex);
+        shape.meshSpawn.mode = int32_t(MultiModeParameterMode::Loop);
+        shape.mesh = mesh;
+        shape.AcquireSources(nullptr);
+        ParticleSystemParticles p;
+        p.Reserve(4);
+        p.Resize(4);
+        ASSERT_EQ(p.array_capacity(), 4u);
+        for (size_t i = 0; i < 4; ++i)
+        {
+            p.positionX[i] = p.positionY[i] = p.positionZ[i] = 0.0f;
+            p.color[i] = 0xFFFFFFFFu;
+            p.agePercent[i] = 0.0f;
+        }
+        // Three new particles from slot 1: the group runs over slots 1 to 4.
+        shape.Emit(p, 1, 3, ShapeEmitContext());
+        EXPECT_EQ(p.color[0], 0xFFFFFFFFu) << "the particle before the new ones";
+        EXPECT_EQ(p.color[1], 0xFF0080FFu);
+        EXPECT_GT(p.agePercent[2], 100.0f) << "the transparent vertex's particle goes";
+        EXPECT_EQ(p.color[3], 0xFF0080FFu);
+    }
+
     TEST_F(ShapeMeshFixture, AMeshRenderersMaterialColoursTintItsSubMeshes)
     {
         Mesh* mesh = MakeMesh(Line(4), {{kPrimitiveLines, {0, 1}}, {kPrimitiveLines, {2, 3}}});

@@ -1193,4 +1193,45 @@ namespace particle_system_tests
         for (ParticleSystem* sub : subs)
             GameObjectUtility::DestroyObjectHighLevel(sub->GetGameObjectPtr());
     }
+    // A birth sub-emitter with a start delay counts its parent's travel from the moment the
+    // delay ends, not from the start of the step in which it ends (there the parent's time
+    // since the delay is negative). The parent runs at 10 units a second and the sub-emitter
+    // makes 100 children a unit, so 1000 a second from the delay's end.
+    TEST_F(ParticleSystemFixture, ABirthSubEmittersDelayEndingMidStepCountsOnlyTheTravelAfterIt)
+    {
+        const float delay = 0.51f;
+        ParticleSystem* sub =
+            MakeSystem("DelayedSub",
+                       [delay](ParticleSystem& s)
+                       {
+                           NoBursts(s);
+                           Rate(s, 0.0f);
+                           s.GetModules().emission.GetData().rateOverDistance.Reset(MinMaxCurveMode::Constant, 100.0f);
+                           s.GetReadOnlyState().startDelay.Reset(MinMaxCurveMode::Constant, delay);
+                           s.GetReadOnlyState().simulationSpeed = 0.0f;
+                           s.GetModules().initial.startLifetime.Reset(MinMaxCurveMode::Constant, 10.0f);
+                           s.GetModules().shape.SetEnabled(false);
+                       });
+        ParticleSystem* parent =
+            MakeSystem("DelayedParent",
+                       [](ParticleSystem& s)
+                       {
+                           HoldStill(s, 10.0f);
+                           Burst(s, 0.0f, 1);
+                           s.GetModules().initial.startSpeed.Reset(MinMaxCurveMode::Constant, 10.0f);
+                       });
+        AddSubEmitter(*parent, *sub, SubEmitterType::Birth);
+        sub->Clear();
+        Frame(0.4f);
+        ASSERT_EQ(1u, parent->GetParticleCount());
+        ASSERT_LT(parent->GetParticles().agePercent[0] * 0.1f, delay);
+        EXPECT_EQ(0u, sub->GetParticleCount()) << "still within the delay";
+        // The frame's last step starts before the delay's end and finishes after it.
+        Frame(0.15f);
+        const float age = parent->GetParticles().agePercent[0] * 0.1f;
+        ASSERT_GT(age, delay);
+        EXPECT_NEAR(double(sub->GetParticleCount()), 1000.0 * (age - delay), 1.5) << "age " << age;
+        GameObjectUtility::DestroyObjectHighLevel(parent->GetGameObjectPtr());
+        GameObjectUtility::DestroyObjectHighLevel(sub->GetGameObjectPtr());
+    }
 } // namespace particle_system_tests
