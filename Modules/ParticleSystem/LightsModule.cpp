@@ -16,7 +16,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <new>
 
 namespace
 {
@@ -206,16 +205,9 @@ SharedLightData* LightsModule::TakeRecord()
     SharedLightData* record;
     if (pooledLights.empty())
     {
-        try
-        {
-            record = SharedLightData::CreateCopy(*templateLightData, kMemParticles);
-        }
-        catch (const std::bad_alloc&)
-        {
-            return nullptr;
-        }
-        if (record == nullptr)
-            return nullptr;
+        // A record that cannot be made stops the update: the allocator ends the process when
+        // memory runs out, and a failed copy frees its block and goes on up.
+        record = SharedLightData::CreateCopy(*templateLightData, kMemParticles);
         record->m_OwnerInstanceID = Object::AllocateRuntimeInstanceID();
     }
     else
@@ -267,11 +259,7 @@ void LightsModule::UpdateLightRecords(const ParticleSystemParticles& p, size_t f
     {
         if (p.lightBits[i] == 0)
             continue;
-        // A record that cannot be made ends this step's lights; the update goes on.
-        SharedLightData* made = TakeRecord();
-        if (made == nullptr)
-            return;
-        SharedLightData& record = *made;
+        SharedLightData& record = *TakeRecord();
         const Vector3f position = m.MultiplyPoint3(Vector3f(p.positionX[i], p.positionY[i], p.positionZ[i]));
         Matrix4x4f world;
         if (oriented)

@@ -71,7 +71,20 @@ SharedLightData* SharedLightData::Create(MemLabelId label)
 
 SharedLightData* SharedLightData::CreateCopy(const SharedLightData& source, MemLabelId label)
 {
-    SharedLightData* copy = KOLVI_NEW(SharedLightData, label)(source);
+    void* block = MemAlloc(sizeof(SharedLightData),
+                           alignof(SharedLightData) > kDefaultMemoryAlignment ? alignof(SharedLightData)
+                                                                              : kDefaultMemoryAlignment,
+                           label, kAllocateOptionNone, __FILE__, __LINE__);
+    SharedLightData* copy;
+    try
+    {
+        copy = new (block) SharedLightData(source);
+    }
+    catch (...)
+    {
+        MemFree(block, label);
+        throw;
+    }
     copy->m_Label = label;
     return copy;
 }
