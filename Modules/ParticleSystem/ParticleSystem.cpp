@@ -2665,6 +2665,9 @@ void ParticleSystem::Emit(int count)
     const bool wasPlaying = IsPlaying();
     if (!PrepareForEmit())
         return;
+    // The arrays the renderer needs first, as an update would, so the new particles start
+    // with their values instead of the ones a later switch gives the particles already there.
+    PrepareRendererArrays();
     UpdateParticleLayout();
     // The particles are born where the emitter is now; the system keeps the transform of its
     // last update, which its next update takes again when the emitter has moved since.
@@ -2827,6 +2830,7 @@ void ParticleSystem::EmitParticlesExternal(const ScriptingEmitParams& params, in
     const bool wasPlaying = IsPlaying();
     if (!PrepareForEmit())
         return;
+    PrepareRendererArrays();
     UpdateParticleLayout();
     // As with Emit(n): born where the emitter is now, while the system keeps the transform of
     // its last update for its next one to move on from.

@@ -1,6 +1,7 @@
 // A script's emission: Emit with and without overrides, the shape and the emitter velocity of
 // scripted particles, their finishing as the system's own, and a system that is not playing.
 
+#include "Modules/ParticleSystem/ParticleSystemRenderer.h"
 #include "Modules/ParticleSystem/ParticleSystemTestFixture.h"
 
 #include <gtest/gtest.h>
@@ -600,6 +601,41 @@ namespace particle_system_tests
 
     // Scripted emission adds exactly the asked particles, also to a stopped system, and
     // a count of 0 or less adds none.
+    // Script emission sets the arrays up as an update does, the renderer's included: particles
+    // a script emits into a system drawn as meshes have their rotation axis from birth, the
+    // (0, 0, 1) a new particle takes, and keep it; switched on only at the next update, the
+    // axis arrays would give them the (0, 1, 0) of particles that were there before.
+    TEST_F(ParticleSystemFixture, ScriptEmissionIntoAMeshRendererGivesTheParticlesTheirAxisAtBirth)
+    {
+        for (const bool withParams : {false, true})
+        {
+            SCOPED_TRACE(withParams ? "with parameters" : "a count");
+            ParticleSystem* system = MakeSystem("MeshScripted",
+                                                [](ParticleSystem& s)
+                                                {
+                                                    HoldStill(s, 5.0f);
+                                                    s.GetReadOnlyState().playOnAwake = false;
+                                                });
+            ParticleSystemRenderer* renderer = static_cast<ParticleSystemRenderer*>(
+                GameObjectUtility::AddComponent(system->GetGameObject(), TypeOf<ParticleSystemRenderer>()));
+            renderer->GetWritableSettings().renderMode = ParticleRenderMode::Mesh;
+            if (withParams)
+                system->EmitParticlesExternal(ScriptingEmitParams{}, 2);
+            else
+                system->Emit(2);
+            const ParticleSystemParticles& p = system->GetParticles();
+            ASSERT_EQ(2u, p.array_size());
+            ASSERT_TRUE(p.usesAxisOfRotation);
+            Frame();
+            for (size_t i = 0; i < 2; ++i)
+            {
+                EXPECT_EQ(Vector3f(p.axisOfRotationX[i], p.axisOfRotationY[i], p.axisOfRotationZ[i]), Vector3f(0, 0, 1))
+                    << i;
+            }
+            GameObjectUtility::DestroyObjectHighLevel(system->GetGameObjectPtr());
+        }
+    }
+
     TEST_F(ParticleSystemFixture, EmitAddsTheAskedParticles)
     {
         ParticleSystem* system = MakeSystem("Scripted",
