@@ -319,7 +319,7 @@ size_t AudioSampleProvider::ReadAtSpeed(float* out, size_t frames)
             std::memset(out + (produced + copy) * channels, 0, (take - copy) * channels * sizeof(float));
         produced += take;
     }
-    std::vector<float> chunk(m_Pulled.begin(), m_Pulled.begin() + long(pulledFrames * channels));
+    SampleChunk chunk(m_Pulled.begin(), m_Pulled.begin() + long(pulledFrames * channels));
     m_History.Push(chunk);
     while (m_History.TotalSamples() > 8 * frames * channels)
         m_History.PopOldest();

@@ -98,14 +98,14 @@ namespace SampleProviderFades
 
     ChunkHistory::ChunkHistory(int channels) : m_Channels(std::max(channels, 1)), m_Ring(1) {}
 
-    void ChunkHistory::Push(std::vector<float>& chunk)
+    void ChunkHistory::Push(SampleChunk& chunk)
     {
         const size_t size = chunk.size();
         size_t slot = (m_Newest + 1) % m_Ring.size();
         if (!m_Ring[slot].empty())
         {
             // Never overwrite: a new slot goes in after the newest.
-            m_Ring.insert(m_Ring.begin() + long(m_Newest + 1), std::vector<float>());
+            m_Ring.insert(m_Ring.begin() + long(m_Newest + 1), SampleChunk());
             slot = m_Newest + 1;
         }
         m_Ring[slot].swap(chunk);
@@ -114,9 +114,9 @@ namespace SampleProviderFades
         m_Total += size;
     }
 
-    std::vector<float> ChunkHistory::PopOldest()
+    SampleChunk ChunkHistory::PopOldest()
     {
-        std::vector<float> out;
+        SampleChunk out;
         const size_t n = m_Ring.size();
         size_t skipped = 0;
         for (size_t k = 1; k <= n; ++k)
@@ -162,7 +162,7 @@ namespace SampleProviderFades
     {
         if (m_Total == 0)
             return;
-        m_Ring.assign(1, std::vector<float>());
+        m_Ring.assign(1, SampleChunk());
         m_Newest = 0;
         m_Total = 0;
     }
@@ -180,7 +180,7 @@ namespace SampleProviderFades
         size_t slot = m_Newest;
         for (size_t visited = 0; visited < m_Ring.size() && remaining > 0; ++visited)
         {
-            const std::vector<float>& chunk = m_Ring[slot];
+            const SampleChunk& chunk = m_Ring[slot];
             size_t available = chunk.size();
             if (skip >= available)
                 skip -= available;

@@ -3,6 +3,8 @@
 // crossfade over interleaved float frames, a per-provider fade record, and a chunk history
 // (a ring of sample chunks) from which a provider reads back recent audio when it plays at
 // another speed. Pure functions and plain records; one thread at a time per record.
+#include "Runtime/Allocator/STLAllocator.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -10,6 +12,9 @@
 namespace SampleProviderFades
 {
     constexpr int kFadeLength = 64;
+
+    // A chunk of the history: interleaved samples, held under the audio label.
+    using SampleChunk = std::vector<float, stl_allocator<float, kMemLabel_Audio>>;
 
     // The fade curve at x (0..1): the 65-entry table read at 64x with linear interpolation;
     // curve(0) is 0 and curve(1) exactly 1.
@@ -46,9 +51,9 @@ namespace SampleProviderFades
         size_t TotalSamples() const { return m_Total; }
         size_t RingSize() const { return m_Ring.size(); }
         // Moved in after the newest; a slot that still holds data makes the ring grow.
-        void Push(std::vector<float>& chunk);
+        void Push(SampleChunk& chunk);
         // The first non-empty chunk after the newest (empty when none).
-        std::vector<float> PopOldest();
+        SampleChunk PopOldest();
         size_t OldestSize() const;
         void Clear();
         // Writes into out[0..count) the `count` samples that end `distance` samples before
@@ -60,6 +65,6 @@ namespace SampleProviderFades
         int m_Channels;
         size_t m_Newest = 0;
         size_t m_Total = 0;
-        std::vector<std::vector<float>> m_Ring;
+        std::vector<SampleChunk> m_Ring;
     };
 } // namespace SampleProviderFades

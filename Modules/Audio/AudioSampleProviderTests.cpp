@@ -6,6 +6,7 @@
 #include "Modules/Audio/AudioSampleProvider.h"
 #include "Modules/Audio/AudioSampleProviderFades.h"
 #include "Modules/Audio/AudioTestSupport.h"
+#include "Runtime/Allocator/MemoryManager.h"
 
 #include <gtest/gtest.h>
 
@@ -466,9 +467,9 @@ namespace audio_sample_provider_tests
         EXPECT_FALSE(record.fadeOutDone);
     }
 
-    std::vector<float> Ramp(float from, size_t n)
+    SampleChunk Ramp(float from, size_t n)
     {
-        std::vector<float> v(n);
+        SampleChunk v(n);
         for (size_t i = 0; i < n; ++i)
             v[i] = from + float(i);
         return v;
@@ -477,7 +478,7 @@ namespace audio_sample_provider_tests
     TEST(ChunkHistory, ReadBackCrossfadesOverTheWholeCrossfadeLength)
     {
         ChunkHistory history(1);
-        std::vector<float> chunk(16, 2.0f);
+        SampleChunk chunk(16, 2.0f);
         history.Push(chunk);
         // count: a read as long as the fade, and one shorter, which stops part way into it.
         for (size_t count : {8u, 4u})
@@ -502,7 +503,7 @@ namespace audio_sample_provider_tests
         ChunkHistory history(1);
         for (float from : {0.0f, 10.0f, 20.0f})
         {
-            std::vector<float> chunk = Ramp(from, 10);
+            SampleChunk chunk = Ramp(from, 10);
             history.Push(chunk);
             EXPECT_TRUE(chunk.empty()) << "moved in";
         }
@@ -532,11 +533,22 @@ namespace audio_sample_provider_tests
         EXPECT_EQ(history.PopOldest(), Ramp(0, 10));
         EXPECT_EQ(history.PopOldest(), Ramp(10, 10));
         EXPECT_EQ(history.TotalSamples(), 10u);
-        std::vector<float> more = Ramp(30, 4);
+        SampleChunk more = Ramp(30, 4);
         history.Push(more);
         EXPECT_EQ(history.PopOldest(), Ramp(20, 10));
         EXPECT_EQ(history.PopOldest(), Ramp(30, 4));
         EXPECT_TRUE(history.PopOldest().empty());
         EXPECT_EQ(history.TotalSamples(), 0u);
+    }
+
+    // The history's chunks are held under the audio label, so the audio a provider keeps for
+    // playing at another speed shows up with the rest of the audio's memory.
+    TEST(ChunkHistory, ChunksAreHeldUnderTheAudioLabel)
+    {
+        const int64_t before = MemoryManager::GetAllocatedBytes(kMemAudio);
+        ChunkHistory history(2);
+        SampleChunk chunk = Ramp(0, 4096);
+        history.Push(chunk);
+        EXPECT_GE(MemoryManager::GetAllocatedBytes(kMemAudio) - before, int64_t(4096 * sizeof(float)));
     }
 } // namespace audio_sample_provider_tests
