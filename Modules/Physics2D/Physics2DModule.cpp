@@ -3,6 +3,7 @@
 #include "Modules/Animation/Animator.h"
 
 #include "Modules/Physics2D/Physics2DBindings.h"
+#include "Modules/Physics2D/PhysicsContacts2D.h"
 #include "Modules/Physics2D/PhysicsManager2D.h"
 #include "Modules/Physics2D/PhysicsMaterial2D.h"
 #include "Modules/Physics2D/PhysicsQuery2D.h"
@@ -23,6 +24,7 @@
 #include "Runtime/PlayerLoop/PlayerLoopCallbacks.h"
 #include "Runtime/Transform/Transform.h"
 
+#include <initializer_list>
 #include <vector>
 
 MessageIdentifier kSetPolygon2D("OnSetPolygon2D");
@@ -138,6 +140,10 @@ namespace
             static_cast<Collider2D*>(static_cast<Object*>(receiver))->SetPolygon(*polygon);
     }
 
+    // A collider would move its shapes into or out of the composite that sends these; with no
+    // composite component in this program its shapes stay where they are.
+    void Collider2DCompositeChanged(void*, int32_t, MessageData&) {}
+
     void PolygonCollider2DTilingChanged(void* receiver, int32_t, MessageData& data)
     {
         if (const SpriteTilingProperty* property = data.GetData<const SpriteTilingProperty*>())
@@ -195,6 +201,9 @@ namespace Physics2DModule
             RegisterClass_EdgeCollider2D();
         GetMessageHandler().RegisterMessageCallback(TypeOf<Collider2D>(), kLayerChanged, &Collider2DLayersChanged);
         GetMessageHandler().RegisterMessageCallback(TypeOf<Collider2D>(), kSetPolygon2D, &Collider2DSetPolygon);
+        for (const MessageIdentifier* composite :
+             {&PhysicsContacts2D::CompositeColliderAdded(), &PhysicsContacts2D::CompositeColliderRemoved()})
+            GetMessageHandler().RegisterMessageCallback(TypeOf<Collider2D>(), *composite, &Collider2DCompositeChanged);
         GetMessageHandler().RegisterMessageCallback(TypeOf<Rigidbody2D>(), kLayerChanged, &Rigidbody2DLayersChanged);
         GetMessageHandler().RegisterMessageCallback(TypeOf<PolygonCollider2D>(), kSpriteTilingPropertyChange,
                                                     &PolygonCollider2DTilingChanged);

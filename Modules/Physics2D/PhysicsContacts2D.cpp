@@ -46,6 +46,11 @@ namespace
     MessageIdentifier kOnTriggerEnter2D("OnTriggerEnter2D", MessageIdentifier::kSendToScripts, TypeOf<Collider2D>());
     MessageIdentifier kOnTriggerExit2D("OnTriggerExit2D", MessageIdentifier::kSendToScripts, TypeOf<Collider2D>());
     MessageIdentifier kOnTriggerStay2D("OnTriggerStay2D", MessageIdentifier::kSendToScripts, TypeOf<Collider2D>());
+    // A composite collider tells the colliders whose shapes it takes over, or gives back, with
+    // these; they reach no script and have no mask bit. No composite component exists in this
+    // program yet, so nothing sends them.
+    MessageIdentifier kOnCompositeColliderAdded("OnCompositeColliderAdded");
+    MessageIdentifier kOnCompositeColliderRemoved("OnCompositeColliderRemoved");
 
     // Sends to every component of the game object of the object `receiverID` names.
     void SendContactMessage(const MessageIdentifier& message, int32_t receiverID, const ContactRecord2D* snapshot,
@@ -98,6 +103,16 @@ const MessageIdentifier& PhysicsContacts2D::TriggerStay()
 const MessageIdentifier& PhysicsContacts2D::TriggerExit()
 {
     return kOnTriggerExit2D;
+}
+
+const MessageIdentifier& PhysicsContacts2D::CompositeColliderAdded()
+{
+    return kOnCompositeColliderAdded;
+}
+
+const MessageIdentifier& PhysicsContacts2D::CompositeColliderRemoved()
+{
+    return kOnCompositeColliderRemoved;
 }
 
 PhysicsContacts2D::MessageSink PhysicsContacts2D::SetMessageSink(MessageSink sink)

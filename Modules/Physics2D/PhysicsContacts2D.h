@@ -88,6 +88,9 @@ class PhysicsContacts2D
     static const MessageIdentifier& TriggerEnter();
     static const MessageIdentifier& TriggerStay();
     static const MessageIdentifier& TriggerExit();
+    // "OnCompositeColliderAdded" and "OnCompositeColliderRemoved".
+    static const MessageIdentifier& CompositeColliderAdded();
+    static const MessageIdentifier& CompositeColliderRemoved();
 
     // Where messages go: `receiverID` names the collider or rigid body whose game object
     // receives; a collision carries its snapshot (its receiving side set), a trigger the

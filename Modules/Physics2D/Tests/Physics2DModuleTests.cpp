@@ -20,6 +20,8 @@
 #include "Runtime/2D/Renderer/SpriteRenderer.h"
 #include "Runtime/2D/Sprite/Sprite.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
+#include "Runtime/BaseClasses/MessageHandler.h"
+#include "Runtime/BaseClasses/MessageIdentifier.h"
 #include "Runtime/BaseClasses/ObjectModelRegistration.h"
 #include "Runtime/BaseClasses/TypeManager.h"
 #include "Runtime/Camera/Camera.h"
@@ -722,6 +724,29 @@ namespace physics2d_module_tests
         EXPECT_EQ(3, static_cast<const b2ChainShape*>(edge->GetFixtures()[0]->GetShape())->m_count);
         ASSERT_EQ(3u, polygon->GetPolygon().GetPath(0).size());
         EXPECT_EQ(Vector2f(2, 2), polygon->GetPolygon().GetPath(0)[2]);
+    }
+
+    // The composite messages reach no script and take no mask bit; a collider takes them and,
+    // with no composite component to hand its shapes to, keeps its fixtures.
+    TEST_F(Physics2DModuleTest, CompositeMessagesReachCollidersAndLeaveTheirShapes)
+    {
+        Transform* t = Box("Gathered", Vector2f(0, 0), Vector2f(1, 1), true);
+        PolygonCollider2D* collider = ColliderOf<PolygonCollider2D>(t);
+        ASSERT_NE(nullptr, collider);
+        const size_t fixtures = collider->GetFixtures().size();
+        ASSERT_GT(fixtures, 0u);
+        for (const char* name : {"OnCompositeColliderAdded", "OnCompositeColliderRemoved"})
+        {
+            SCOPED_TRACE(name);
+            const MessageIdentifier* message = MessageIdentifier::FindMessageByName(name);
+            ASSERT_NE(nullptr, message);
+            EXPECT_EQ(int32_t(MessageIdentifier::kNoOptions), message->options);
+            EXPECT_EQ(-1, message->maskBit);
+            EXPECT_TRUE(GetMessageHandler().HasMessageCallback(collider->GetRuntimeTypeIndex(), message->messageID));
+            t->GetGameObject().SendMessage(*message, static_cast<Object*>(nullptr), nullptr);
+            EXPECT_EQ(fixtures, collider->GetFixtures().size());
+            EXPECT_EQ(BodyOf(t)->GetBody(), collider->GetFixtures()[0]->GetBody());
+        }
     }
 
     // The edge's temporary chain comes from the scene's block allocator; a copy of a chain
