@@ -309,7 +309,9 @@ void ComputeShader::CreateRuntimeData()
     GfxDevice& device = GetGfxDevice();
     ComputeShaderVariant& variant = GetCompatibleVariant(kRendererOfDevice, 0);
     m_CurrentVariant = int(&variant - m_Variants.data());
-    if (IsOpenGLRenderer(int(device.GetRenderer())) && !variant.resourcesResolved)
+    // The OpenGL ES device rebuilds the constant buffers from each program it resolves.
+    const bool rebuilt = IsOpenGLRenderer(int(device.GetRenderer()));
+    if (rebuilt)
         variant.constantBuffers.clear();
     m_Kernels.resize(variant.kernels.size());
     for (size_t k = 0; k < variant.kernels.size(); ++k)
@@ -346,15 +348,18 @@ void ComputeShader::CreateRuntimeData()
             }
             std::copy(kernel.threadGroupSize, kernel.threadGroupSize + 3, resources.threadGroupSize);
             device.ResolveComputeProgramResources(runtime.program, resources);
-            if (!variant.resourcesResolved)
+            if (!variant.resourcesResolved || rebuilt)
             {
                 auto fromResources = [](const std::vector<ComputeProgramResources::Resource>& list,
                                         std::vector<ComputeShaderResource>& out)
                 {
+                    const std::vector<ComputeShaderResource> before = std::move(out);
                     out.clear();
                     for (const ComputeProgramResources::Resource& r : list)
                     {
-                        ComputeShaderResource record;
+                        auto same = [&](const ComputeShaderResource& b) { return b.name.index == r.nameID; };
+                        const auto kept = std::find_if(before.begin(), before.end(), same);
+                        ComputeShaderResource record = kept != before.end() ? *kept : ComputeShaderResource();
                         record.name = FastPropertyName::FromIndex(r.nameID);
                         record.bindPoint = r.bindPoint;
                         record.samplerBindPoint = r.samplerBindPoint;

@@ -9,6 +9,7 @@
 #include "Runtime/Serialize/TransferFunctions/SerializeTransfer.h"
 #include "Runtime/Serialize/TypeTree.h"
 #include "Runtime/GfxDevice/testing/GfxDeviceRecorder.h"
+#include "Runtime/GfxDevice/GfxComputeProgramResources.h"
 #include "Runtime/GfxDevice/GfxComputeTypes.h"
 #include "Runtime/GfxDevice/GfxDeviceTestFixture.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
@@ -498,6 +499,42 @@ namespace
             EXPECT_EQ(bound.randomWriteBufferIDs[i], 300 + i) << i;
             EXPECT_EQ(bound.randomWriteBinds[i], i) << i;
         }
+    }
+
+    // On an OpenGL ES device the constant buffers are the program's, also for a variant
+    // whose bindings were resolved when it was built: the stored layouts give way to the
+    // ones the device reflects, and the bindings the device gives are kept.
+    TEST_F(ComputeShaderTest, AnOpenGLDeviceGivesEvenAResolvedVariantItsConstantBuffers)
+    {
+        struct Reflecting : ComputeRecorder
+        {
+            void ResolveComputeProgramResources(GfxComputeProgram*, ComputeProgramResources& r) override
+            {
+                const int32_t gain = FastPropertyName("_Gain").index;
+                r.constantBuffers = {{FastPropertyName("Reflected").index, 16, {{gain, 0, 0, 0, 1, 4}}}};
+                r.constantBufferBindings = {{FastPropertyName("Reflected").index, 2}};
+                r.outBuffers[0].bindPoint = 5;
+            }
+        } device;
+        device.SetRendererForTests(kGfxRendererOpenGLES3x);
+        SetGfxDevice(&device);
+        SetRealGfxDevice(&device);
+        GetGraphicsCaps().glesLevel = 3;
+        ComputeShader* shader = Make({FillVariant(kGfxRendererOpenGLES3x, 3)});
+        const ComputeShaderVariant& variant = shader->GetVariants()[0];
+        ASSERT_EQ(variant.constantBuffers.size(), 1u);
+        EXPECT_EQ(variant.constantBuffers[0].name, FastPropertyName("Reflected"));
+        ASSERT_EQ(variant.kernels[0].cbs.size(), 1u);
+        EXPECT_EQ(variant.kernels[0].cbs[0].bindPoint, 2);
+        EXPECT_EQ(variant.kernels[0].outBuffers[0].bindPoint, 5);
+        EXPECT_EQ(variant.kernels[0].outBuffers[0].texDimension, 2);
+        const float gain[4] = {1, 2, 3, 4};
+        shader->SetValueParam(FastPropertyName("_Gain"), 16, gain, false);
+        EXPECT_EQ(0, std::memcmp(shader->GetConstantBufferBlock().data(), gain, 16));
+        Object::DestroyAndFree(shader);
+        m_Shaders.pop_back();
+        SetRealGfxDevice(&m_Device);
+        SetGfxDevice(&m_Device);
     }
 
     // The values a device gave a buffer when it resolved the program (the OpenGL ES device: its

@@ -159,6 +159,7 @@ class GfxDeviceGLES : public GfxThreadableDevice,
     void SetComputeUniformGLES(GfxComputeProgram* program, const ComputeUniformGLES& uniform, size_t dataBytes,
                                const void* data);
     void UpdateComputeResourcesGLES(const ComputeResourcesGLES& resources);
+    void RebindResolvedComputeResourcesGLES(GpuProgramParamRecord& parameters, ComputeProgramResources& resources);
     // (old keys, new keys, count, variant key); keys are size << 32 | name ID.
     void SetConstantBufferBindingsGLES(const uint64_t* oldKeys, const uint64_t* newKeys, int count,
                                        uint32_t variantKey);

@@ -502,7 +502,10 @@ void GfxDeviceGLES::UpdateComputeResourcesGLES(const ComputeResourcesGLES& resou
 }
 
 // The interface's form over the device's own: the reflected program gives the bindings, the
-// constant buffers, the loose uniforms and the thread-group size.
+// constant buffers, the loose uniforms and the thread-group size. The constant buffers, the
+// loose uniforms and the group size always come from the program; the texture and buffer
+// lists are made from it when they are not yet resolved, and otherwise keep their entries
+// and take the program's bindings.
 void GfxDeviceGLES::ResolveComputeProgramResources(GfxComputeProgram* program, ComputeProgramResources& resources)
 {
     GpuProgramParamRecord parameters;
@@ -521,9 +524,24 @@ void GfxDeviceGLES::ResolveComputeProgramResources(GfxComputeProgram* program, C
         uniform.columns = value.columns;
         resources.looseUniforms.push_back(uniform);
     }
-    if (resources.resolved)
-        return;
     std::copy(groupSize, groupSize + 3, resources.threadGroupSize);
+    resources.constantBuffers.clear();
+    resources.constantBufferBindings.clear();
+    for (const ConstantBufferInfo& cb : parameters.GetConstantBuffers())
+    {
+        ComputeProgramResources::ConstantBuffer out;
+        out.nameID = cb.nameID;
+        out.byteSize = int32_t(cb.size);
+        for (const ValueParamInfo& value : cb.values)
+            out.params.push_back({value.nameID, value.type, value.index, value.arraySize, value.rows, value.columns});
+        resources.constantBuffers.push_back(out);
+        resources.constantBufferBindings.push_back({cb.nameID, cb.bindIndex, -1, -1});
+    }
+    if (resources.resolved)
+    {
+        RebindResolvedComputeResourcesGLES(parameters, resources);
+        return;
+    }
     resources.textures.clear();
     for (const TextureParamInfo& texture : parameters.GetTextureParams())
         resources.textures.push_back({texture.nameID, texture.textureUnit, texture.samplerUnit, -1});
@@ -537,18 +555,53 @@ void GfxDeviceGLES::ResolveComputeProgramResources(GfxComputeProgram* program, C
     for (uint64_t image : parameters.GetImageParams())
         resources.outBuffers.push_back(
             {int32_t(uint32_t(image & 0xFFFFFFFFu)), int32_t((image >> 32) & 0x3FFFFFFFu), -1, -1});
-    resources.constantBuffers.clear();
-    resources.constantBufferBindings.clear();
-    for (const ConstantBufferInfo& cb : parameters.GetConstantBuffers())
+}
+
+// Resolved lists keep their entries: each takes the binding the program gives its name; a
+// texture the program no longer has is dropped.
+void GfxDeviceGLES::RebindResolvedComputeResourcesGLES(GpuProgramParamRecord& parameters,
+                                                       ComputeProgramResources& resources)
+{
+    using Resource = ComputeProgramResources::Resource;
+    auto named = [](std::vector<Resource>& list, int32_t nameID) -> Resource*
     {
-        ComputeProgramResources::ConstantBuffer out;
-        out.nameID = cb.nameID;
-        out.byteSize = int32_t(cb.size);
-        for (const ValueParamInfo& value : cb.values)
-            out.params.push_back({value.nameID, value.type, value.index, value.arraySize, value.rows, value.columns});
-        resources.constantBuffers.push_back(out);
-        resources.constantBufferBindings.push_back({cb.nameID, cb.bindIndex, -1, -1});
+        for (Resource& r : list)
+            if (r.nameID == nameID)
+                return &r;
+        return nullptr;
+    };
+    for (const BufferParamInfo& buffer : parameters.GetBufferParams())
+    {
+        Resource* entry = named(resources.inBuffers, buffer.nameID);
+        if (entry == nullptr)
+            entry = named(resources.outBuffers, buffer.nameID);
+        if (entry == nullptr)
+            continue;
+        entry->bindPoint = buffer.index;
+        const bool counted = buffer.word1 >= 0;
+        entry->platform[0] = counted ? buffer.word1 : -1;
+        entry->platform[1] = counted ? buffer.word2 : -1;
     }
+    const auto& textures = parameters.GetTextureParams();
+    for (size_t i = resources.textures.size(); i-- > 0;)
+    {
+        Resource& entry = resources.textures[i];
+        auto same = [&](const TextureParamInfo& t) { return t.nameID == entry.nameID; };
+        const auto found = std::find_if(textures.begin(), textures.end(), same);
+        if (found == textures.end())
+        {
+            resources.textures.erase(resources.textures.begin() + std::ptrdiff_t(i));
+            continue;
+        }
+        entry.bindPoint = found->textureUnit;
+        entry.samplerBindPoint = found->samplerUnit;
+    }
+    for (uint64_t image : parameters.GetImageParams())
+        if (Resource* entry = named(resources.outBuffers, int32_t(uint32_t(image & 0xFFFFFFFFu))))
+        {
+            entry->bindPoint = int32_t((image >> 32) & 0x3FFFFFFFu);
+            entry->platform[0] = entry->platform[1] = -1;
+        }
 }
 
 void GfxDeviceGLES::UpdateComputeResources(const ComputeResourceBindings& bindings)

@@ -93,6 +93,49 @@ namespace
         EXPECT_FALSE(m_Device->ReflectComputeProgramGLES(nullptr, parameters, groupSize));
     }
 
+    // A kernel whose lists were resolved before keeps its entries and takes the program's
+    // bindings (a texture the program lacks is dropped, a buffer without a counter loses its
+    // counter words); its constant buffers and thread-group size always come from the program.
+    TEST_F(GLESComputeTest, AResolvedKernelTakesTheProgramsBindingsAndConstantBuffers)
+    {
+        const char* const source = "#version 310 es\n"
+                                   "layout(local_size_x = 4, local_size_y = 2) in;\n"
+                                   "layout(binding = 3) uniform highp sampler2D _Tex;\n"
+                                   "layout(std430, binding = 0) buffer Data { float values[]; };\n"
+                                   "layout(std140) uniform Params { vec4 _Gain; };\n"
+                                   "void main() { values[gl_LocalInvocationIndex] = "
+                                   "textureLod(_Tex, vec2(0.5), 0.0).x * _Gain.x; }\n";
+        GfxComputeProgram* program = Compute(source);
+        ASSERT_NE(nullptr, program);
+        ComputeProgramResources fresh;
+        m_Device->ResolveComputeProgramResources(program, fresh);
+        ASSERT_EQ(1u, fresh.textures.size());
+        ASSERT_EQ(1u, fresh.outBuffers.size());
+        ASSERT_EQ(1u, fresh.constantBuffers.size());
+
+        const int32_t tex = ResolveShaderPropertyName("_Tex"), data = ResolveShaderPropertyName("Data");
+        ComputeProgramResources resolved;
+        resolved.resolved = true;
+        resolved.textures = {{ResolveShaderPropertyName("_Gone"), 5, 5, 2}, {tex, 9, 9, 2}};
+        resolved.inBuffers = {{data, 7, -1, -1, {4, 4}}};
+        resolved.constantBuffers = {{ResolveShaderPropertyName("Stale"), 64, {}}};
+        m_Device->ResolveComputeProgramResources(program, resolved);
+        ASSERT_EQ(1u, resolved.textures.size()) << "the texture the program lacks is dropped";
+        EXPECT_EQ(tex, resolved.textures[0].nameID);
+        EXPECT_EQ(fresh.textures[0].bindPoint, resolved.textures[0].bindPoint);
+        EXPECT_EQ(2, resolved.textures[0].texDimension) << "the stored dimension stays";
+        ASSERT_EQ(1u, resolved.inBuffers.size());
+        EXPECT_TRUE(resolved.outBuffers.empty()) << "a resolved list is not made again";
+        EXPECT_EQ(fresh.outBuffers[0].bindPoint, resolved.inBuffers[0].bindPoint);
+        EXPECT_EQ(-1, resolved.inBuffers[0].platform[0]);
+        EXPECT_EQ(-1, resolved.inBuffers[0].platform[1]);
+        ASSERT_EQ(1u, resolved.constantBuffers.size());
+        EXPECT_EQ(ResolveShaderPropertyName("Params"), resolved.constantBuffers[0].nameID);
+        EXPECT_EQ(1u, resolved.constantBufferBindings.size());
+        EXPECT_EQ(4u, resolved.threadGroupSize[0]);
+        EXPECT_EQ(2u, resolved.threadGroupSize[1]);
+    }
+
     TEST_F(GLESComputeTest, CompileAndLinkFailuresAnswerNull)
     {
         struct Case
