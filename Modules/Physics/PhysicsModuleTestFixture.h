@@ -13,6 +13,7 @@
 #include "Runtime/BaseClasses/TypeManager.h"
 #include "Runtime/Graphics/StripGeometryTestFixture.h"
 #include "Runtime/GameCode/GameObjectUtility.h"
+#include "Runtime/Serialize/MathTransferProxies.h"
 #include "Runtime/Transform/TransformTestFixture.h"
 
 #include <gtest/gtest.h>
@@ -98,6 +99,7 @@ namespace physics_module_tests
         std::vector<std::pair<const char*, float>> floats;
         std::vector<std::pair<const char*, int>> ints;
         std::vector<std::pair<const char*, bool>> bools;
+        std::vector<std::pair<const char*, Vector3f>> vectors;
         static const char* GetTypeString() { return "PhysicsManager"; }
         template <class TransferFunction> void Transfer(TransferFunction& transfer)
         {
@@ -108,6 +110,11 @@ namespace physics_module_tests
                 transfer.Transfer(value, name);
             for (auto& [name, value] : bools)
                 transfer.Transfer(value, name);
+            for (auto& [name, value] : vectors)
+            {
+                MathTransfer::Vector3 proxy{value};
+                transfer.Transfer(proxy, name);
+            }
         }
     };
 

@@ -11,6 +11,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
+
 #include <cstdint>
 #include <initializer_list>
 #include <string>
@@ -115,6 +118,44 @@ namespace physics_module_tests
         ASSERT_EQ(1u, LoggedErrors().size());
         EXPECT_NE(std::string::npos, LoggedErrors()[0].find("The default contact offset must be greater than zero"));
         Object::DestroyAndFree(offset);
+    }
+
+    // Stored values no world can run with are made safe as they load: a gravity with a part
+    // that is not a number or infinite falls back to the default pull, an infinite contact
+    // offset is refused like one of 0, and the setter refuses one as well.
+    TEST_F(PhysicsModuleTest, LoadedGravityAndContactOffsetsNoWorldCanRunWithAreMadeSafe)
+    {
+        const float inf = std::numeric_limits<float>::infinity();
+        struct Case
+        {
+            const char* name;
+            Vector3f gravity;
+            float offset;
+            Vector3f expectedGravity;
+            size_t errors;
+        };
+        const Case cases[] = {
+            {"as stored", Vector3f(0, -3, 1), 0.02f, Vector3f(0, -3, 1), 0},
+            {"gravity not a number", Vector3f(0, std::nanf(""), 0), 0.02f, Vector3f(0, -9.81f, 0), 0},
+            {"gravity infinite", Vector3f(-inf, 0, 0), 0.02f, Vector3f(0, -9.81f, 0), 0},
+            {"offset infinite", Vector3f(0, -3, 1), inf, Vector3f(0, -3, 1), 1},
+        };
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.name);
+            LoggedErrors().clear();
+            PhysicsManager* loaded =
+                LoadSettings({13, {{"m_DefaultContactOffset", c.offset}}, {}, {}, {{"m_Gravity", c.gravity}}});
+            EXPECT_EQ(c.expectedGravity, loaded->GetGravity());
+            EXPECT_EQ(c.errors > 0 ? 0.01f : c.offset, loaded->GetDefaultContactOffset());
+            EXPECT_EQ(c.errors, LoggedErrors().size());
+            Object::DestroyAndFree(loaded);
+        }
+        LoggedErrors().clear();
+        manager->SetDefaultContactOffset(inf);
+        EXPECT_EQ(0.01f, manager->GetDefaultContactOffset());
+        ASSERT_EQ(1u, LoggedErrors().size());
+        EXPECT_EQ("The default contact offset must be greater than zero", LoggedErrors()[0]);
     }
 
     // Settings read again over a manager in use: a refused contact offset leaves the one the
