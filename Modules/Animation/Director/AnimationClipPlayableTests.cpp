@@ -429,6 +429,38 @@ namespace animation_clip_playable_tests
         }
     }
 
+    // Layer records follow the input count: a layer dropped with its input is gone, and one that
+    // comes back starts afresh (weight 0, whole body, no skeleton mask, override), asking for a
+    // rebinding each time the count changes.
+    TEST_F(ClipMixerFixture, LayerRecordsFollowTheInputCount)
+    {
+        AnimationLayerMixerPlayable* layers =
+            CreatePlayable<AnimationLayerMixerPlayable>(*graph, kAnimationOutputKind, 0);
+        layers->SetInputCount(3);
+        layers->SetInputWeight(2, 0.7f);
+        layers->SetLayerAdditive(2, true);
+        EXPECT_EQ(layers->GetLayerWeight(2), 0.7f);
+        BindAnew(*layers, context);
+        ASSERT_FALSE(layers->AreBindingsDirty());
+        layers->SetInputCount(2);
+        EXPECT_TRUE(layers->AreBindingsDirty()) << "a layer went";
+        EXPECT_EQ(layers->GetLayerWeight(2), 0.0f);
+        BindAnew(*layers, context);
+        layers->SetInputCount(3);
+        EXPECT_TRUE(layers->AreBindingsDirty()) << "a layer came";
+        EXPECT_EQ(layers->GetLayerWeight(2), 0.0f) << "the layer that comes back is a new one";
+        // A connection that adds an input adds its layer.
+        BindAnew(*layers, context);
+        AnimationClipPlayable* another = CreatePlayable<AnimationClipPlayable>(*graph, kAnimationOutputKind, 0);
+        ASSERT_TRUE(Connect(another, 0, layers, -1));
+        EXPECT_EQ(layers->GetInputCount(), 4);
+        EXPECT_TRUE(layers->AreBindingsDirty());
+        // Setting the same count again changes nothing.
+        BindAnew(*layers, context);
+        layers->SetInputCount(4);
+        EXPECT_FALSE(layers->AreBindingsDirty());
+    }
+
     // A lone layer plays straight into the output whatever its weight.
     TEST_F(ClipMixerFixture, ALoneLayerPlaysAtAnyWeight)
     {

@@ -81,6 +81,20 @@ void AnimationLayerMixerPlayable::ResizeLayers()
     NoteGraphChange();
 }
 
+void AnimationLayerMixerPlayable::SetInputCount(int32_t count)
+{
+    AnimationPlayable::SetInputCount(count);
+    ResizeLayers();
+}
+
+bool AnimationLayerMixerPlayable::SetInput(Playable* child, int32_t index, int32_t sourceOutputPort)
+{
+    if (!AnimationPlayable::SetInput(child, index, sourceOutputPort))
+        return false;
+    ResizeLayers();
+    return true;
+}
+
 void AnimationLayerMixerPlayable::SetInputWeight(int32_t index, float weight)
 {
     AnimationPlayable::SetInputWeight(index, weight);

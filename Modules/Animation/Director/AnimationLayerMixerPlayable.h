@@ -36,6 +36,10 @@ class AnimationLayerMixerPlayable final : public AnimationPlayable
     void ReleaseEvaluationMemory() override;
     // An input's weight is its layer's weight too (a script's layer mixer sets no other).
     void SetInputWeight(int32_t index, float weight) override;
+    // The layer records follow the input count: a dropped input's layer goes with it, and a new
+    // input starts a new layer.
+    void SetInputCount(int32_t count) override;
+    bool SetInput(Playable* child, int32_t index, int32_t sourceOutputPort) override;
 
     void SetLayerWeight(int32_t layer, float weight);
     float GetLayerWeight(int32_t layer) const;
