@@ -108,42 +108,43 @@ namespace KolviEngine::InputSystem
         InputActionState& state;
         std::optional<InputBinding> bindingMask;
 
-        static int32_t AppendProcessors(InputActionState& state, const std::string& text)
+        // The processors or interactions a text lists, each made from its registered name with
+        // its parameters applied, appended to `into`: the index of the first, or -1 when the
+        // text lists none. A name nothing is registered under is wrong data in the binding: an
+        // invalid operation, not an argument error.
+        template <class T, class Create>
+        static int32_t InstantiateWithParameters(std::vector<std::shared_ptr<T>>& into, const char* kind, Create create,
+                                                 const std::string& text)
         {
             std::vector<Utilities::NameAndParameters> list;
             if (!Utilities::NameAndParameters::ParseMultiple(text, list))
                 return -1;
-            const int32_t first = int32_t(state.processors.size());
+            const int32_t first = int32_t(into.size());
             for (const Utilities::NameAndParameters& entry : list)
             {
-                // A name nothing is registered under is wrong data in the binding, as for
-                // interactions: an invalid operation, not an argument error.
-                std::unique_ptr<InputProcessor> processor = InputProcessorRegistry::Create(entry.name);
-                if (!processor)
-                    throw InvalidOperationException("no processor '" + entry.name + "' (in '" + text + "')");
-                Utilities::NamedValue::ApplyAllToObject(processor.get(), entry.parameters,
-                                                        "processor '" + entry.name + "'");
-                state.processors.push_back(std::move(processor));
+                std::unique_ptr<T> instance = create(entry.name);
+                if (!instance)
+                    throw InvalidOperationException(std::string("no ") + kind + " '" + entry.name + "' (in '" + text +
+                                                    "')");
+                Utilities::NamedValue::ApplyAllToObject(instance.get(), entry.parameters,
+                                                        std::string(kind) + " '" + entry.name + "'");
+                into.push_back(std::move(instance));
             }
             return first;
         }
 
+        static int32_t AppendProcessors(InputActionState& state, const std::string& text)
+        {
+            return InstantiateWithParameters(
+                state.processors, "processor",
+                [](const std::string& name) { return InputProcessorRegistry::Create(name); }, text);
+        }
+
         static int32_t AppendInteractions(InputActionState& state, const std::string& text)
         {
-            std::vector<Utilities::NameAndParameters> list;
-            if (!Utilities::NameAndParameters::ParseMultiple(text, list))
-                return -1;
-            const int32_t first = int32_t(state.interactions.size());
-            for (const Utilities::NameAndParameters& entry : list)
-            {
-                std::unique_ptr<IInputInteraction> interaction = InputActionRegistries::CreateInteraction(entry.name);
-                if (!interaction)
-                    throw InvalidOperationException("no interaction '" + entry.name + "' (in '" + text + "')");
-                Utilities::NamedValue::ApplyAllToObject(interaction.get(), entry.parameters,
-                                                        "interaction '" + entry.name + "'");
-                state.interactions.push_back(std::move(interaction));
-            }
-            return first;
+            return InstantiateWithParameters(
+                state.interactions, "interaction",
+                [](const std::string& name) { return InputActionRegistries::CreateInteraction(name); }, text);
         }
 
         static std::unique_ptr<InputBindingComposite> InstantiateBindingComposite(const std::string& text)
