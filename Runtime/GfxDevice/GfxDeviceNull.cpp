@@ -183,6 +183,7 @@ void GfxDeviceNullHooks::DestroyGpuProgramParameters(GfxDeviceNull& device, GpuP
 GfxBuffer* GfxDeviceNullHooks::CreateBuffer(GfxDeviceNull& device, const GfxBufferDesc& desc)
 {
     GfxBufferNull* buffer = KOLVI_NEW(GfxBufferNull, kMemGfxDevice)(desc);
+    std::lock_guard<std::mutex> lock(device.m_BufferListMutex);
     device.LinkBuffer(buffer);
     return buffer;
 }
@@ -222,7 +223,10 @@ void GfxDeviceNullHooks::DeleteBuffer(GfxDeviceNull& device, GfxBuffer* buffer)
 {
     if (buffer == nullptr)
         return;
-    device.UnlinkBuffer(buffer);
+    {
+        std::lock_guard<std::mutex> lock(device.m_BufferListMutex);
+        device.UnlinkBuffer(buffer);
+    }
     KolviDeleteImpl(static_cast<GfxBufferNull*>(buffer), kMemGfxDevice);
 }
 

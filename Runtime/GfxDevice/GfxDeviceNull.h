@@ -12,6 +12,7 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceOperations.h"
 
+#include <mutex>
 #include <type_traits>
 
 // The class is generated from the operation table's null column (GfxDeviceOperations.h).
@@ -109,4 +110,7 @@ class GfxDeviceNull : public GfxThreadableDevice
     struct StateObjects;
     StateObjects* m_States;
     VertexDeclarationCache* m_VertexDecls;
+    // Under a threaded client the calling thread creates buffers (creation is forwarded at
+    // once) while the render thread deletes them: both change the buffer list.
+    std::mutex m_BufferListMutex;
 };
