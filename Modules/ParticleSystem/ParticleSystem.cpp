@@ -1281,6 +1281,9 @@ void ParticleSystem::UpdateBody(ParticleSystemUpdateData& data)
                                           state.bodyVelocity
                                     : (emitterPosition - state.previousEmitterPosition) * (1.0f / data.deltaTime);
 
+    // The arrays follow the settings even in an update too short to step (a system at speed
+    // 0 drawn with sizes its settings no longer ask for).
+    system.UpdateParticleLayout();
     const float dt = data.deltaTime * std::max(ro.simulationSpeed, 0.0f);
     const bool fixed = (data.flags & kParticleUpdateFixedTimeStep) != 0;
     const float step = GetStepSize(
@@ -1292,7 +1295,6 @@ void ParticleSystem::UpdateBody(ParticleSystemUpdateData& data)
         system.UpdateBounds(data.gravity);
         return;
     }
-    system.UpdateParticleLayout();
     const float oldAccumulated = state.accumulatedTime;
     state.accumulatedTime += dt;
     const EmissionModule& emission = system.m_Modules->emission;

@@ -421,6 +421,22 @@ namespace particle_system_tests
             EXPECT_FALSE(p.uses3DRotation) << c.name << ": nothing asks for three rotations now";
         }
 
+        // The arrays follow the settings in an update too short to step as well: a system at
+        // speed 0 whose three-axis size is switched off gives the flag back at once.
+        ParticleSystem* frozen = MakeSystem("frozen",
+                                            [](ParticleSystem& s)
+                                            {
+                                                NoBursts(s);
+                                                Rate(s, 60);
+                                                s.GetModules().initial.size3D = true;
+                                            });
+        Frame();
+        ASSERT_TRUE(frozen->GetParticles().uses3DSize);
+        frozen->GetReadOnlyState().simulationSpeed = 0.0f;
+        frozen->GetModules().initial.size3D = false;
+        Frame();
+        EXPECT_FALSE(frozen->GetParticles().uses3DSize);
+
         // A script's three-axis particle keeps the arrays, whatever the settings, until the
         // system restarts.
         ParticleSystem* scripted = MakeSystem("scripted", [](ParticleSystem& s) { NoBursts(s); });
