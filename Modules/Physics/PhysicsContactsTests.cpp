@@ -1117,17 +1117,27 @@ namespace physics_contacts_tests
         EXPECT_EQ(childCollider->get_attachedRigidbody().raw(), body.raw());
         EXPECT_FALSE(groundCollider->get_isTrigger());
 
+        // Calls on a destroyed component raise before doing anything, a body's and a
+        // collider's alike.
+        const auto raises = [](const std::function<void()>& call)
+        {
+            try
+            {
+                call();
+            }
+            catch (const xk::Thrown<System::NullReferenceException>&)
+            {
+                return true;
+            }
+            return false;
+        };
         GameObjectUtility::DestroyObjectHighLevel(cube.QueryComponent<Rigidbody>());
-        bool raised = false;
-        try
-        {
-            body->get_velocity();
-        }
-        catch (const xk::Thrown<System::NullReferenceException>&)
-        {
-            raised = true;
-        }
-        EXPECT_TRUE(raised);
+        EXPECT_TRUE(raises([&] { body->get_velocity(); }));
+        EXPECT_TRUE(raises([&] { body->set_useGravity(true); }));
+        GameObjectUtility::DestroyObjectHighLevel(ground.QueryComponent<BoxCollider>());
+        EXPECT_TRUE(raises([&] { groundCollider->get_attachedRigidbody(); }));
+        EXPECT_TRUE(raises([&] { groundCollider->get_isTrigger(); }));
+        EXPECT_FALSE(childCollider->get_isTrigger()) << "a collider still alive answers";
     }
 
     // A controller's hits are kept only when its game object can receive
