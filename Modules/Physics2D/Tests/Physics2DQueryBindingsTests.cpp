@@ -7,19 +7,24 @@
 #include "Modules/Physics2D/Physics2DScriptingClasses.h"
 #include "Modules/Physics2D/PhysicsContacts2D.h"
 #include "Modules/Physics2D/PhysicsManager2D.h"
+#include "Modules/Physics2D/PhysicsMaterial2D.h"
+#include "Modules/Physics2D/Public/EdgeCollider2D.h"
 #include "Modules/Physics2D/Public/Physics2DSettings.h"
 #include "Modules/Physics2D/Public/PolygonCollider2D.h"
+#include "Modules/Physics2D/Public/Rigidbody2D.h"
 #include "Modules/Physics2DSolver/b2Settings.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/Export/ExportBindings.h"
 #include "Runtime/GameCode/GameObjectUtility.h"
 #include "Runtime/Scripting/Generated/ModuleClassProxyTable.h"
 #include "Runtime/Scripting/Generated/ScriptingClassTable.h"
+#include "Runtime/Scripting/Scripting.h"
 #include "Runtime/Scripting/Tests/ScriptingTestFixture.h"
 #include "Runtime/Transform/Transform.h"
 
 #include "KolviEngine/Collision2D.h"
 #include "KolviEngine/Physics2D.h"
+#include "KolviEngine/Physics2DComponents.h"
 #include "xk/exception.h"
 
 #include <cmath>
@@ -226,6 +231,49 @@ namespace physics2d_query_bindings_tests
             [&] { scene.Raycast(origin, right, kInf, everything, Ref<xk::List<ManagedHit>>()); }));
         EXPECT_TRUE(Raises<System::ArgumentNullException>(
             [&] { scene.GetRayIntersection(KolviEngine::Ray(), kInf, Ref<xk::Array<ManagedHit>>(), -1); }));
+    }
+
+    // The component setters as scripts call them reach their native components: a body's
+    // velocity, a collider's trigger flag and shared material (null removes it), and
+    // an edge's points, which null or a single point leave as they were.
+    TEST_F(Physics2DQueryBindingsTest, ComponentSettersReachTheirNativeComponents)
+    {
+        const auto wrapper = [](Object* object) { return Scripting::GetManagedWrapperForObject(object); };
+        auto* polygon = static_cast<PolygonCollider2D*>(Object::IDToPointer(Box("Body", 0)));
+        GameObject& go = polygon->GetGameObject();
+        auto* body = static_cast<Rigidbody2D*>(GameObjectUtility::AddComponent(go, TypeOf<Rigidbody2D>()));
+        ASSERT_NE(body, nullptr);
+        auto managedBody = Ref<KolviEngine::Rigidbody2D>::FromRaw(wrapper(body));
+        managedBody->set_velocity(Vector2(1, -2));
+        EXPECT_EQ(Vector2f(1, -2), body->GetVelocity());
+
+        auto collider = Ref<KolviEngine::Collider2D>::FromRaw(wrapper(polygon));
+        collider->set_isTrigger(true);
+        EXPECT_TRUE(polygon->GetIsTrigger());
+        collider->set_isTrigger(false);
+        EXPECT_FALSE(polygon->GetIsTrigger());
+        PhysicsMaterial2D* material = Object::Produce<PhysicsMaterial2D>();
+        collider->set_sharedMaterial(Ref<KolviEngine::PhysicsMaterial2D>::FromRaw(wrapper(material)));
+        EXPECT_EQ(material->GetInstanceID(), polygon->GetMaterial().GetInstanceID());
+        collider->set_sharedMaterial(Ref<KolviEngine::PhysicsMaterial2D>());
+        EXPECT_EQ(0, polygon->GetMaterial().GetInstanceID());
+
+        GameObject* edgeObject = GameObjectUtility::CreateGameObject("Edge", "Transform", nullptr);
+        m_Objects.push_back(edgeObject->GetInstanceID());
+        auto* edge =
+            static_cast<EdgeCollider2D*>(GameObjectUtility::AddComponent(*edgeObject, TypeOf<EdgeCollider2D>()));
+        auto managedEdge = Ref<KolviEngine::EdgeCollider2D>::FromRaw(wrapper(edge));
+        Ref<xk::Array<Vector2>> three = xk::Array<Vector2>::New(3);
+        three->at_unchecked(1) = Vector2(1, 0);
+        three->at_unchecked(2) = Vector2(1, 1);
+        managedEdge->set_points(three);
+        ASSERT_EQ(3u, edge->GetPoints().size());
+        EXPECT_EQ(Vector2f(1, 1), edge->GetPoints()[2]);
+        managedEdge->set_points(Ref<xk::Array<Vector2>>());
+        EXPECT_EQ(3u, edge->GetPoints().size()) << "null";
+        managedEdge->set_points(xk::Array<Vector2>::New(1));
+        EXPECT_EQ(3u, edge->GetPoints().size()) << "a single point";
+        Object::DestroyAndFree(material);
     }
 
     // A camera ray from z -10 along +z over boxes at z 0 and 2 (one on the other): the
