@@ -364,7 +364,7 @@ enum GfxOpFlags : uint32_t
     OP(void, CreateComputeConstantBuffers, (int count, const uint32_t* sizes, uint32_t* outIds), (count, sizes, outIds), , "count, sizes[count], outIds&", 10180, CUSTOM, CUSTOM, kGfxOpPublish | kGfxOpOnce, (INHERIT, ), (INLINE, {})) \
     OP(void, DestroyComputeConstantBuffers, (int count, const uint32_t* ids), (count, ids), , "count, ids[count]", 10181, CUSTOM, GEN, kGfxOpPublish | kGfxOpOnce, (INHERIT, ), (INLINE, {})) \
     OP(void, SetComputeUniform, (GfxComputeProgram* program, const ComputeShaderParam& param, size_t size, const void* data), (program, param, size, data), , "program, param&, size, data{size}", 10229, CUSTOM, CUSTOM, kGfxOpOnce, (INHERIT, ), (INLINE, { })) \
-    OP(void, UpdateComputeConstantBuffers, (int count, const uint32_t* ids, uint32_t dirtyMask, const uint8_t* data, const uint32_t* sizes, const uint32_t* offsets, const int32_t* bindPoints), (count, ids, dirtyMask, data, sizes, offsets, bindPoints), , "count, ids, dirtyMask, data, sizes, offsets, bindPoints", 10182, CUSTOM, CUSTOM, kGfxOpPublish | kGfxOpOnce, (INHERIT, ), (INLINE, { })) \
+    OP(void, UpdateComputeConstantBuffers, (int count, const uint32_t* ids, uint32_t dirtyMask, uint64_t dataSize, const uint8_t* data, const uint32_t* sizes, const uint32_t* offsets, const int32_t* bindPoints), (count, ids, dirtyMask, dataSize, data, sizes, offsets, bindPoints), , "count, ids, dirtyMask, dataSize, data, sizes, offsets, bindPoints", 10182, CUSTOM, CUSTOM, kGfxOpPublish | kGfxOpOnce, (INHERIT, ), (INLINE, { })) \
     OP(void, UpdateComputeResources, (const ComputeResourceBindings& bindings), (bindings), , "bindings", 10184, CUSTOM, CUSTOM, 0, (INHERIT, ), (INLINE, {})) \
     OP(void, SetComputeProgram, (GfxComputeProgram* program), (program), , "program", 10183, CUSTOM, GEN, 0, (INHERIT, ), (INLINE, {})) \
     OP(void, DispatchComputeProgram, (GfxComputeProgram* program, uint32_t x, uint32_t y, uint32_t z), (program, x, y, z), , "program, x, y, z", 10185, CUSTOM, GEN, kGfxOpPublish, (INHERIT, ), (INLINE, {})) \
@@ -496,7 +496,7 @@ constexpr const char* GfxOpLogLayout(GfxOp op, const char* layout)
     case GfxOp::SetComputeUniform:
         return "program, param, size, data";
     case GfxOp::UpdateComputeConstantBuffers:
-        return "count, ids[count], dirtyMask, data, sizes[count], offsets, bindPoints";
+        return "count, ids[count], dirtyMask, dataSize, data, sizes[count], offsets, bindPoints";
     case GfxOp::CopyDeviceStateFrom:
         return "other";
     default:

@@ -759,7 +759,8 @@ bool ComputeShader::PrepareKernel(uint32_t kernel, ShaderPassContext* context)
     }
     if (!ValidateKernelResources(kernel))
         return false;
-    device.UpdateComputeConstantBuffers(count, handles, m_DirtyMask, m_Block.data(), sizes, offsets, bindPoints);
+    device.UpdateComputeConstantBuffers(count, handles, m_DirtyMask, m_Block.size(), m_Block.data(), sizes, offsets,
+                                        bindPoints);
     ComputeResourceBindings bindings;
     for (const KernelRuntime::Texture& t : runtime.textures)
     {

@@ -87,11 +87,13 @@ namespace
             GfxDeviceRecorder::UpdateComputeResources(bindings);
             lastBindings = bindings;
         }
-        void UpdateComputeConstantBuffers(int count, const uint32_t* ids, uint32_t dirtyMask, const uint8_t* data,
-                                          const uint32_t* sizes, const uint32_t* offsets,
+        void UpdateComputeConstantBuffers(int count, const uint32_t* ids, uint32_t dirtyMask, uint64_t dataSize,
+                                          const uint8_t* data, const uint32_t* sizes, const uint32_t* offsets,
                                           const int32_t* bindPoints) override
         {
-            GfxDeviceRecorder::UpdateComputeConstantBuffers(count, ids, dirtyMask, data, sizes, offsets, bindPoints);
+            GfxDeviceRecorder::UpdateComputeConstantBuffers(count, ids, dirtyMask, dataSize, data, sizes, offsets,
+                                                            bindPoints);
+            lastDataSize = dataSize;
             lastConstantBuffers.clear();
             for (int i = 0; i < count; ++i)
                 lastConstantBuffers.push_back({ids[i], sizes[i], offsets[i], bindPoints[i]});
@@ -105,6 +107,7 @@ namespace
         ComputeResourceBindings lastBindings;
         std::vector<ConstantBufferBinding> lastConstantBuffers;
         uint32_t lastDirtyMask = 0;
+        uint64_t lastDataSize = 0;
     };
 
     class ComputeShaderTest : public shadertest::ShaderTest
@@ -756,6 +759,8 @@ namespace
         EXPECT_EQ(m_Device.lastConstantBuffers[0].offset, 64u);
         EXPECT_EQ(m_Device.lastConstantBuffers[0].size, 32u);
         EXPECT_EQ(uint32_t(m_Device.lastConstantBuffers[0].bindPoint), 0x80000000u);
+        // The shader's own block goes with its size, whatever range the supplied buffer names.
+        EXPECT_EQ(m_Device.lastDataSize, shader->GetConstantBufferBlock().size());
         EXPECT_EQ(m_Device.lastDirtyMask & 1u, 1u);
         float stored;
         std::memcpy(&stored, shader->GetConstantBufferBlock().data(), sizeof(stored));

@@ -276,7 +276,7 @@ void GfxDeviceMetal::DestroyComputeProgram(GfxComputeProgram*& handle)
     handle = nullptr;
 }
 
-void GfxDeviceMetal::UpdateComputeConstantBuffers(int count, const uint32_t* ids, uint32_t dirtyMask,
+void GfxDeviceMetal::UpdateComputeConstantBuffers(int count, const uint32_t* ids, uint32_t dirtyMask, uint64_t,
                                                   const uint8_t* data, const uint32_t* sizes, const uint32_t* offsets,
                                                   const int32_t* bindPoints)
 {

@@ -327,7 +327,7 @@ void GfxDeviceGLES::DestroyComputeConstantBuffers(int count, const uint32_t* ids
     }
 }
 
-void GfxDeviceGLES::UpdateComputeConstantBuffers(int count, const uint32_t* ids, uint32_t dirtyMask,
+void GfxDeviceGLES::UpdateComputeConstantBuffers(int count, const uint32_t* ids, uint32_t dirtyMask, uint64_t,
                                                  const uint8_t* data, const uint32_t* sizes, const uint32_t* offsets,
                                                  const int32_t* bindPoints)
 {

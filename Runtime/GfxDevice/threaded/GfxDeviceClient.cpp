@@ -2137,26 +2137,25 @@ void GfxDeviceClient::DestroyComputeConstantBuffers(int count, const uint32_t* i
 }
 
 void GfxDeviceClient::UpdateComputeConstantBuffers(int count, const uint32_t* ids, uint32_t dirtyMask,
-                                                   const uint8_t* data, const uint32_t* sizes, const uint32_t* offsets,
-                                                   const int32_t* bindPoints)
+                                                   uint64_t dataSize, const uint8_t* data, const uint32_t* sizes,
+                                                   const uint32_t* offsets, const int32_t* bindPoints)
 {
     if (count == 0 || RefuseComputeConstantBuffers(count, "UpdateComputeConstantBuffers"))
         return;
     if (Direct())
     {
-        m_Real->UpdateComputeConstantBuffers(count, ids, dirtyMask, data, sizes, offsets, bindPoints);
+        m_Real->UpdateComputeConstantBuffers(count, ids, dirtyMask, dataSize, data, sizes, offsets, bindPoints);
         return;
     }
-    uint64_t total = 0;
-    for (int i = 0; i < count; ++i)
-        total = std::max<uint64_t>(total, uint64_t(offsets[i]) + sizes[i]);
     ThreadedStreamBuffer& stream = *m_CurrentStream;
     WriteCommandId(kGfxCmd_UpdateComputeConstantBuffers);
     stream.WriteValueType<int32_t>(count);
     stream.WriteValueType<uint32_t>(dirtyMask);
     for (const uint32_t* array : {ids, sizes, offsets, reinterpret_cast<const uint32_t*>(bindPoints)})
         std::memcpy(stream.GetWriteDataPointer(count * sizeof(uint32_t)), array, count * sizeof(uint32_t));
-    gfxstream::WriteBlock(stream, data, data != nullptr ? total : 0);
+    // The block is copied as its owner sized it: an entry supplied from outside it (bit 31 of
+    // its bind point) has an offset and size in another buffer.
+    gfxstream::WriteBlock(stream, data, data != nullptr ? dataSize : 0);
     Publish();
 }
 

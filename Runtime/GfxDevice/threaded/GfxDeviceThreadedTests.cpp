@@ -2019,6 +2019,45 @@ namespace
     // ---------------------------------------------------------------------------------------
     // Faults.
 
+    class ConstantBlockRecorder : public GfxDeviceRecorder
+    {
+      public:
+        ConstantBlockRecorder() : GfxDeviceRecorder(kMemGfxDevice) {}
+        void UpdateComputeConstantBuffers(int count, const uint32_t* ids, uint32_t dirtyMask, uint64_t dataSize,
+                                          const uint8_t* data, const uint32_t* sizes, const uint32_t* offsets,
+                                          const int32_t* bindPoints) override
+        {
+            GfxDeviceRecorder::UpdateComputeConstantBuffers(count, ids, dirtyMask, dataSize, data, sizes, offsets,
+                                                            bindPoints);
+            received.assign(data, data + dataSize);
+            lastOffset = count > 1 ? offsets[1] : 0;
+        }
+        std::vector<uint8_t> received;
+        uint32_t lastOffset = 0;
+    };
+
+    // A constant-buffer block crosses to the render thread as its owner sized it, also when an
+    // entry is another buffer's range far past the block (a buffer supplied from outside).
+    TEST_F(GfxThreadedClientTest, AConstantBlockCrossesAsItsOwnerSizedIt)
+    {
+        for (GfxThreadingMode mode : {kGfxThreadingModeUnthreadedClient, kGfxThreadingModeThreadedClient})
+        {
+            SCOPED_TRACE(int(mode));
+            ConstantBlockRecorder* real = KOLVI_NEW(ConstantBlockRecorder, kMemGfxDevice)();
+            GfxDeviceClient& client = StartClient(mode, real);
+            std::vector<uint8_t> block(32);
+            for (size_t i = 0; i < block.size(); ++i)
+                block[i] = uint8_t(i + 1);
+            const uint32_t ids[2] = {5, 6}, sizes[2] = {32, 256}, offsets[2] = {0, 1 << 20};
+            const int32_t binds[2] = {0, int32_t(0x80000001u)};
+            client.UpdateComputeConstantBuffers(2, ids, 3, block.size(), block.data(), sizes, offsets, binds);
+            client.FlushRendering();
+            EXPECT_EQ(real->received, block);
+            EXPECT_EQ(real->lastOffset, uint32_t(1 << 20));
+            DestroyGfxDevice();
+        }
+    }
+
     TEST_F(GfxThreadedClientTest, MoreThanSixteenComputeConstantBuffersAreRefused)
     {
         GfxDeviceClient& client = StartThreaded();
@@ -2029,7 +2068,7 @@ namespace
         int32_t binds[17] = {};
         log.Clear();
         client.CreateComputeConstantBuffers(17, sizes, ids);
-        client.UpdateComputeConstantBuffers(17, ids, 1, data, sizes, offsets, binds);
+        client.UpdateComputeConstantBuffers(17, ids, 1, sizeof(data), data, sizes, offsets, binds);
         client.DestroyComputeConstantBuffers(17, ids);
         EXPECT_EQ(log.Count("at most 16 constant buffers in one call"), 3);
         for (const std::string& line : Replayed())
@@ -3138,7 +3177,7 @@ namespace
             EXPECT_EQ(nullptr, unnamed);
             client.DestroyComputeProgram(unnamed);
             client.DestroyComputeProgram(named);
-            client.UpdateComputeConstantBuffers(0, nullptr, 0, nullptr, nullptr, nullptr, nullptr);
+            client.UpdateComputeConstantBuffers(0, nullptr, 0, 0, nullptr, nullptr, nullptr, nullptr);
             // A null program (one that did not compile) is neither selected nor dispatched.
             client.SetComputeProgram(nullptr);
             client.DispatchComputeProgram(nullptr, 8, 4, 1);

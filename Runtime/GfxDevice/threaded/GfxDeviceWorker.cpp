@@ -955,9 +955,10 @@ void GfxDeviceWorker::ReplayUpdateComputeConstantBuffers(GfxDeviceWorker& worker
     uint32_t arrays[4][16];
     for (auto& array : arrays)
         std::memcpy(array, stream.GetReadDataPointer(count * sizeof(uint32_t)), count * sizeof(uint32_t));
-    const uint8_t* data = static_cast<const uint8_t*>(gfxstream::ReadBlock(stream, worker.m_Scratch));
-    worker.GetRealDevice().UpdateComputeConstantBuffers(count, arrays[0], dirtyMask, data, arrays[1], arrays[2],
-                                                        reinterpret_cast<const int32_t*>(arrays[3]));
+    uint64_t dataSize = 0;
+    const uint8_t* data = static_cast<const uint8_t*>(gfxstream::ReadBlock(stream, worker.m_Scratch, &dataSize));
+    worker.GetRealDevice().UpdateComputeConstantBuffers(count, arrays[0], dirtyMask, dataSize, data, arrays[1],
+                                                        arrays[2], reinterpret_cast<const int32_t*>(arrays[3]));
     worker.ReleaseScratch(stream);
 }
 
