@@ -83,6 +83,9 @@ b2Body* PhysicsScene2D::CreateWorld()
     ground.type = b2_staticBody;
     ground.allowSleep = true;
     ground.awake = false;
+    ground.fixedRotation = true;
+    ground.freezeX = true;
+    ground.freezeY = true;
     m_GroundBody = m_World->CreateBody(&ground);
     return m_GroundBody;
 }
@@ -117,7 +120,7 @@ bool PhysicsScene2D::IsEmpty() const
     if (!m_World)
         return true;
     return m_World->GetBodyCount() == 1 && m_World->GetJointCount() == 0 && m_GroundBody != nullptr &&
-           m_GroundBody->GetFixtureCount() == 0;
+           m_GroundBody->GetFixtureCount() == 0 && m_GroundBody->GetJointList() == nullptr;
 }
 
 void PhysicsScene2D::InsertRigidbody(Rigidbody2D& body, int depth)

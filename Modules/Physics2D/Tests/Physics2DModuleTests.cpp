@@ -13,6 +13,7 @@
 #include "Modules/Physics2D/Public/PhysicsScene2D.h"
 #include "Modules/Physics2D/Public/PolygonCollider2D.h"
 #include "Modules/Physics2D/Public/Rigidbody2D.h"
+#include "Modules/Physics2DSolver/b2Body.h"
 #include "Modules/Physics2DSolver/b2ChainShape.h"
 #include "Modules/Physics2DSolver/b2Contact.h"
 #include "Modules/Physics2DSolver/b2Fixture.h"
@@ -1103,12 +1104,17 @@ namespace physics2d_module_tests
             EXPECT_EQ(0.0f, scene.GetWorld()->GetGravity().x);
             EXPECT_EQ(0.0f, scene.GetWorld()->GetGravity().y);
             EXPECT_TRUE(scene.IsEmpty());
-            // A world made again answers its new ground body: static, asleep, at the origin.
+            // A world made again answers its new ground body: static, asleep, at the origin,
+            // turning and moving along neither axis.
             b2Body* ground = scene.CreateWorld();
             ASSERT_NE(nullptr, ground);
             EXPECT_EQ(scene.GetGroundBody(), ground);
             EXPECT_EQ(b2_staticBody, ground->GetType());
             EXPECT_FALSE(ground->IsAwake());
+            EXPECT_TRUE(ground->IsSleepingAllowed());
+            EXPECT_TRUE(ground->IsFixedRotation());
+            EXPECT_NE(0, ground->m_flags & b2Body::e_freezeXFlag);
+            EXPECT_NE(0, ground->m_flags & b2Body::e_freezeYFlag);
             EXPECT_EQ(0.0f, ground->GetPosition().x);
             EXPECT_TRUE(scene.IsEmpty());
         }
