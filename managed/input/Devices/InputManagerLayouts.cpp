@@ -9,6 +9,7 @@
 #include "input/Utilities/InputLog.h"
 
 #include <algorithm>
+#include <exception>
 #include <string>
 #include <utility>
 
@@ -197,8 +198,10 @@ namespace KolviEngine::InputSystem
             }
             catch (const std::exception& error)
             {
+                // The failure with what it was about, then the exception itself, by its kind.
                 InputLog::Error("could not add input device of layout '" + layout.ToString() + "' for " +
                                 record.description.ToString() + ": " + error.what());
+                InputLog::Error(ExceptionHelpers::Describe(std::current_exception()));
                 continue;
             }
             // The back end was told to disable the device while it had no layout.

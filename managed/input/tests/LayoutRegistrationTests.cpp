@@ -272,6 +272,36 @@ namespace layout_registration_tests
         EXPECT_EQ(LoggedErrors(), std::vector<std::string>{});
     }
 
+    // A matcher's layout that cannot build a reported device: each matching report is tried,
+    // its failure logged with what it was about and then the exception itself, and none is
+    // told to resume.
+    TEST_F(LayoutRegistrationTest, AMatchersLayoutThatCannotBuildLogsEachReportAndGoesOn)
+    {
+        manager.RegisterControlLayout(R"({"name": "Broken", "extend": "NoSuchBase"})");
+        EXPECT_EQ(Report(20, "Broken Lever"), nullptr);
+        EXPECT_EQ(Report(21, "Broken Pedal"), nullptr);
+        commands.clear();
+        const InputLog::Sink previous = InputLog::SetSink(+[](const std::string& m) { LoggedErrors().push_back(m); });
+        LoggedErrors().clear();
+        manager.RegisterControlLayoutMatcher(InternedString("Broken"), InputDeviceMatcher().WithProduct("Broken.*"));
+        InputLog::SetSink(previous);
+        EXPECT_EQ(manager.TryGetDeviceById(20), nullptr);
+        EXPECT_EQ(manager.TryGetDeviceById(21), nullptr);
+        ASSERT_EQ(LoggedErrors().size(), 4u);
+        for (size_t i : {size_t(0), size_t(2)})
+        {
+            EXPECT_NE(LoggedErrors()[i].find("could not add input device of layout 'Broken'"), std::string::npos)
+                << LoggedErrors()[i];
+            EXPECT_NE(LoggedErrors()[i].find(i == 0 ? "Broken Lever" : "Broken Pedal"), std::string::npos)
+                << LoggedErrors()[i];
+            EXPECT_EQ(LoggedErrors()[i + 1].find("could not add"), std::string::npos) << LoggedErrors()[i + 1];
+            EXPECT_NE(LoggedErrors()[i + 1].find("Exception"), std::string::npos) << LoggedErrors()[i + 1];
+        }
+        EXPECT_EQ(std::count_if(commands.begin(), commands.end(),
+                                [](const std::string& c) { return c.rfind("ENBL", 0) == 0; }),
+                  0);
+    }
+
     TEST_F(LayoutRegistrationTest, LayoutsAreListedTypesFirstThenTextsThenBuilders)
     {
         manager.RegisterControlLayout(R"({"name": "ZText", "extend": "Gamepad"})");
