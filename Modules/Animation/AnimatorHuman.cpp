@@ -145,17 +145,8 @@ void CarryAnimatorHumanFeetPivot(AnimatorHumanState& state, ravelon::animation::
         return;
     }
     motion.m_DeltaTime = deltaTime;
-    // A foot may follow the clip as fast as the clip moves it.
-    auto ownSpeeds = [deltaTime](const xform& moved, float& speed, float& angular)
-    {
-        const float length = std::sqrt(Dot3(moved.t, moved.t));
-        const float axis = std::sqrt(moved.q.x * moved.q.x + moved.q.y * moved.q.y + moved.q.z * moved.q.z);
-        const float turn = 2.0f * std::atan2(axis, std::fabs(moved.q.w));
-        speed = std::max(speed, length / deltaTime);
-        angular = std::max(angular, turn / deltaTime);
-    };
-    ownSpeeds(motion.m_LeftFootDeltaX, motion.m_LeftFootSpeed, motion.m_LeftFootAngularSpeed);
-    ownSpeeds(motion.m_RightFootDeltaX, motion.m_RightFootSpeed, motion.m_RightFootAngularSpeed);
+    // The feet's speeds are the clips' own (the fastest of the clips blended): a foot may
+    // follow the clip as fast as the clip moves it.
     animation::AvatarInput input;
     input.m_DeltaTime = deltaTime;
     state.pivot.m_AvatarX = root;

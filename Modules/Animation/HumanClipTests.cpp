@@ -389,6 +389,14 @@ namespace
                 EXPECT_NEAR(standingMove.t.z, 0.0f, 1e-4f) << "a standing foot does not move";
                 EXPECT_NEAR(swingingMove.t.z, 0.4f, 1e-4f) << "the swinging foot's own move";
                 EXPECT_EQ(motion.m_PivotActive, 1.0f);
+                // The feet's speeds over the clip's own step (0.1 s): what the foot goals may
+                // follow when the feet are held.
+                const float standingSpeed = firstHalf == !mirror ? motion.m_LeftFootSpeed : motion.m_RightFootSpeed;
+                const float swingingSpeed = firstHalf == !mirror ? motion.m_RightFootSpeed : motion.m_LeftFootSpeed;
+                EXPECT_NEAR(motion.m_DeltaTime, 0.1f, 1e-6f);
+                EXPECT_NEAR(standingSpeed, 0.0f, 1e-3f);
+                EXPECT_NEAR(swingingSpeed, 4.0f, 1e-3f);
+                EXPECT_NEAR(motion.m_LeftFootAngularSpeed, 0.0f, 1e-3f) << "the feet do not turn";
 
                 xform bodyX;
                 animation::ComputeFeetPivot(*avatar, input, feet, motion, bodyX);
@@ -405,6 +413,66 @@ namespace
         animation::DestroyClipOutput(previous, heap);
         animation::DestroyClipMemory(memory, heap);
         animation::DestroyAvatarConstant(avatar, heap);
+    }
+
+    // A foot turning about two axes at once: its angular speed is the length of the three
+    // angles 2 atan(q.xyz / w) of its turn over the clip's step (longer than the turn's own
+    // angle), and a clip played backwards gives its feet the same speeds, never negative ones.
+    TEST_F(HumanClipPoses, AFootsAngularSpeedIsTheLengthOfItsTurnsThreeAngles)
+    {
+        AnimationClip* clip = NewClip("Twist");
+        const Kolvi::Type* animator = TypeOf<Animator>();
+        // From no turn to about 120 degrees about (1, 1, 0) over the clip.
+        const float half = 0.6123724f;
+        clip->AppendFloatCurve(MakeLinearCurve({{0, 0}, {1, half}}), "", animator, "LeftFootQ.x", nullptr);
+        clip->AppendFloatCurve(MakeLinearCurve({{0, 0}, {1, half}}), "", animator, "LeftFootQ.y", nullptr);
+        clip->AppendFloatCurve(MakeLinearCurve({{0, 0}, {1, 0}}), "", animator, "LeftFootQ.z", nullptr);
+        clip->AppendFloatCurve(MakeLinearCurve({{0, 1}, {1, 0.5f}}), "", animator, "LeftFootQ.w", nullptr);
+        clip->AppendFloatCurve(MakeLinearCurve({{0, 0.3f}, {1, 0.7f}}), "", animator, "LeftFootT.z", nullptr);
+        clip->AppendFloatCurve(MakeLinearCurve({{0, 0}, {1, 0}}), "", animator, "RootT.z", nullptr);
+        clip->BuildMuscleClip();
+        const animation::ClipMuscleConstant& constant = *clip->GetBuiltMuscleClip();
+        memory::HeapAllocator heap(kMemAnimation);
+        animation::ClipMemory* memory = animation::CreateClipMemory(*constant.m_Clip.Get(), heap);
+        animation::ClipOutput* previous = animation::CreateClipOutput(*constant.m_Clip.Get(), heap);
+        animation::ClipOutput* current = animation::CreateClipOutput(*constant.m_Clip.Get(), heap);
+        float forward[2] = {};
+        for (bool backwards : {false, true})
+        {
+            SCOPED_TRACE(backwards ? "backwards" : "forwards");
+            animation::ClipInput input;
+            input.m_PreviousTime = backwards ? 0.6f : 0.4f;
+            input.m_Time = backwards ? 0.4f : 0.6f;
+            animation::EvaluateClipAtPreviousTime(constant, input, *memory, *previous, false);
+            animation::EvaluateClip(constant, input, *memory, *current, false);
+            animation::MotionOutput motion;
+            animation::RootMotionState state;
+            animation::ComputeClipRootMotion(constant, input, previous->m_Values.Get(), current->m_Values.Get(), motion,
+                                             state, uint32_t(animation::kRootMotionHuman));
+            const float4& q = motion.m_LeftFootDeltaX.q;
+            const float w = std::fabs(q.w) < 1e-6f ? 1e-6f : q.w;
+            const float angles =
+                2.0f * std::sqrt(std::atan(q.x / w) * std::atan(q.x / w) + std::atan(q.y / w) * std::atan(q.y / w) +
+                                 std::atan(q.z / w) * std::atan(q.z / w));
+            const float angle = 2.0f * std::atan2(std::sqrt(q.x * q.x + q.y * q.y + q.z * q.z), std::fabs(q.w));
+            ASSERT_GT(angles - angle, 1e-3f) << "a turn about two axes tells the two measures apart";
+            EXPECT_NEAR(motion.m_LeftFootAngularSpeed, angles / 0.2f, 1e-3f);
+            EXPECT_NEAR(motion.m_LeftFootSpeed, 0.08f / 0.2f, 1e-3f);
+            EXPECT_NEAR(motion.m_RightFootSpeed, 0.0f, 1e-6f);
+            if (!backwards)
+            {
+                forward[0] = motion.m_LeftFootSpeed;
+                forward[1] = motion.m_LeftFootAngularSpeed;
+            }
+            else
+            {
+                EXPECT_NEAR(motion.m_LeftFootSpeed, forward[0], 1e-4f);
+                EXPECT_NEAR(motion.m_LeftFootAngularSpeed, forward[1], 1e-3f);
+            }
+        }
+        animation::DestroyClipOutput(current, heap);
+        animation::DestroyClipOutput(previous, heap);
+        animation::DestroyClipMemory(memory, heap);
     }
     // A generic clip whose root curves walk it from (0, 1, 0) to (2, 2, 4) while it turns from
     // heading 0 to 90 degrees, tilted 30 degrees about x all along; the settings vary by case.

@@ -677,6 +677,34 @@ namespace ravelon
             return normalized;
         }
 
+        namespace
+        {
+            // How fast each foot moved over the clip's own step: the length of its move, and of
+            // its turn as the three angles 2 atan(q.xyz / w) (w kept off zero). A clip played
+            // backwards steps back in time but its feet still move at a speed of 0 or more.
+            void SetFootSpeeds(MotionOutput& output)
+            {
+                const float dt = std::fabs(output.m_DeltaTime);
+                auto speeds = [dt](const xform& moved, float& speed, float& angular)
+                {
+                    if (!(dt > 0.0f))
+                    {
+                        speed = angular = 0.0f;
+                        return;
+                    }
+                    const float3& t = moved.t;
+                    const float4& q = moved.q;
+                    const float w = std::fabs(q.w) < 1e-6f ? 1e-6f : q.w;
+                    const float ax = 2.0f * std::atan(q.x / w), ay = 2.0f * std::atan(q.y / w),
+                                az = 2.0f * std::atan(q.z / w);
+                    speed = std::sqrt(t.x * t.x + t.y * t.y + t.z * t.z) / dt;
+                    angular = std::sqrt(ax * ax + ay * ay + az * az) / dt;
+                };
+                speeds(output.m_LeftFootDeltaX, output.m_LeftFootSpeed, output.m_LeftFootAngularSpeed);
+                speeds(output.m_RightFootDeltaX, output.m_RightFootSpeed, output.m_RightFootAngularSpeed);
+            }
+        } // namespace
+
         void ComputeClipRootMotion(const ClipMuscleConstant& constant, const ClipInput& input,
                                    const float* previousValues, const float* currentValues, MotionOutput& output,
                                    RootMotionState& state, uint32_t flags)
@@ -852,6 +880,8 @@ namespace ravelon
             output.m_DeltaPosition = ToFloat4(delta.t);
             output.m_DeltaPosition.w = 0.0f;
             output.m_DeltaRotation = delta.q;
+            if ((flags & kRootMotionHuman) != 0)
+                SetFootSpeeds(output);
 
             state.m_RootInMotion = rootInMotion;
             state.m_CurrentMotion = currentFrame;
