@@ -561,8 +561,8 @@ namespace animation_static_vector_tests
     {
     };
 
-    // A stored fixed array longer than the reader's capacity: the surplus is read past with
-    // one warning and the next field still reads its own bytes.
+    // A stored fixed array longer than the reader's capacity: the surplus is read past, with no
+    // message, and the next field still reads its own bytes.
     TEST_F(AnimationStaticVector, SurplusElementsAreDiscardedAndTheStreamStaysAligned)
     {
         FixedFloats<5> wide;
@@ -588,9 +588,8 @@ namespace animation_static_vector_tests
                 ravelon::SetTransferAllocator(reader, &chain);
                 narrow.Transfer(reader);
                 ASSERT_FALSE(reader.GetCachedReader().IsOutOfBounds());
-                ASSERT_EQ(CapturedLog().size(), 1u);
-                EXPECT_EQ(CapturedLog()[0].rfind("warning: ", 0), 0u) << CapturedLog()[0];
             }
+            EXPECT_TRUE(CapturedLog().empty()) << CapturedLog()[0];
             EXPECT_EQ(narrow.values[0], 1.0f);
             EXPECT_EQ(narrow.values[2], 3.0f);
             EXPECT_EQ(narrow.after, 77) << (safe ? "type-tree reader" : "plain reader");

@@ -370,10 +370,9 @@ namespace ravelon
                     transfer.Transfer(m_Elements[i], CommonString(data));
                 if (count > N)
                 {
-                    // Surplus elements are read and dropped so that the fields after them
-                    // are read from their own place.
-                    WarningString("A stored fixed-size animation array holds more elements than its capacity; the "
-                                  "surplus is ignored");
+                    // Surplus elements are read and dropped, without a message (a reader reports
+                    // nothing about the data it reads), so that the fields after them are read
+                    // from their own place.
                     for (size_t i = N; i < count && !reader.IsOutOfBounds(); ++i)
                     {
                         T scratch{};
