@@ -1413,15 +1413,18 @@ void ParticleSystem::StepParticleRange(ParticleSystemUpdateData& data, const Par
     if (data.subEmitterCounts[int(SubEmitterType::Death)] > 0)
         FireDeathSubEmitters(data, first, end, g);
 
+    // The trails age before the kills, which keep a dead particle while its trail has points;
+    // they take their new points once collisions have put the particles where they end the
+    // step, so a bounce leaves no point inside what it bounced off.
     struct TrailStepPass final : ParticleStepPass
     {
-        explicit TrailStepPass(ParticleSystem& s) : system(s) {}
+        explicit TrailStepPass(TrailModule& t) : trail(t) {}
         void AfterMovement(ParticleSystemParticles& p, size_t from, size_t to, float step) override
         {
-            system.TrailPass(p, from, to, step);
+            trail.ExpireTrailPoints(p, from, to, step);
         }
-        ParticleSystem& system;
-    } trailPass(*this);
+        TrailModule& trail;
+    } trailPass(modules.trail);
     ParticleStepSettings stepSettings = settings;
     if (modules.trail.KeepsPoints())
     {
@@ -1442,6 +1445,10 @@ void ParticleSystem::StepParticleRange(ParticleSystemUpdateData& data, const Par
         if (!hits.empty())
             FireCollisionSubEmitters(data, hits);
     }
+    if (modules.trail.KeepsPoints())
+        modules.trail.AddTrailPoints(particles, first, end,
+                                     m_ReadOnly->moveWithTransform == int32_t(ParticleSystemSimulationSpace::World),
+                                     m_State->particleToWorld);
     if (perStepSizes)
         UpdateSizes(particles, first, end);
     // Each pass of the lights places them anew: it takes every particle up to the range's

@@ -12,6 +12,7 @@
 #include "Runtime/Input/TimeManager.h"
 #include "Runtime/Input/TimeManagerTestSupport.h"
 #include "Runtime/Lighting/Light.h"
+#include "Runtime/Math/Quaternion.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Lighting/LightingClasses.h"
 
@@ -503,6 +504,45 @@ namespace particle_system_tests
         ASSERT_TRUE(p.usesTrails);
         for (size_t i = 0; i < p.array_size(); ++i)
             EXPECT_LE(p.trails.count[i], 2u) << "particle " << i << " starts its trail again";
+    }
+
+    // A trail takes its new point where the particle ends the step, after its collisions: a
+    // particle that falls through a floor plane within a step and bounces back above it leaves
+    // every point of its trail above the floor, none where it would have been inside it.
+    TEST_F(ParticleSystemFixture, ABouncingParticlesTrailTakesItsPointAfterTheBounce)
+    {
+        Transform* floor = Make("TrailFloor");
+        // Between two step ends (every 0.25 units): the step that crosses it ends 0.1 below.
+        const float floorY = -0.9f;
+        floor->SetPosition(Vector3f(0.0f, floorY, 0.0f));
+        ParticleSystem* system = MakeSystem("TrailBounce",
+                                            [&](ParticleSystem& s)
+                                            {
+                                                HoldStill(s, 10.0f);
+                                                Burst(s, 0.0f, 1);
+                                                ParticleModuleSet& m = s.GetModules();
+                                                m.initial.startSize.Reset(MinMaxCurveMode::Constant, 0.001f);
+                                                m.initial.startSpeed.Reset(MinMaxCurveMode::Constant, 10.0f);
+                                                m.trail.SetEnabled(true);
+                                                m.trail.mode = TrailMode::PerParticle;
+                                                m.trail.minVertexDistance = 0.0f;
+                                                m.collision.enabled = true;
+                                                m.collision.planes[0] = floor;
+                                            });
+        // The emitter's z turned to -y: the particle falls at 10 units a second.
+        system->GetGameObject().GetComponent<Transform>().SetRotation(
+            AxisAngleToQuaternion(Vector3f(1, 0, 0), 1.5707964f));
+        for (int frame = 0; frame < 8; ++frame)
+            Frame(0.025f);
+        const ParticleSystemParticles& p = system->GetParticles();
+        ASSERT_EQ(1u, p.array_size());
+        ASSERT_GT(p.velocityY[0], 0.0f) << "the particle has bounced";
+        ASSERT_GT(p.trails.count[0], 2u);
+        for (uint64_t k = 0; k < p.trails.count[0]; ++k)
+            EXPECT_GE(p.trails.At(0, k).y, floorY - 1e-4f) << "point " << k;
+        EXPECT_NEAR(p.trails.Newest(0).y, p.positionY[0], 1e-5f);
+        GameObjectUtility::DestroyObjectHighLevel(system->GetGameObjectPtr());
+        GameObjectUtility::DestroyObjectHighLevel(floor->GetGameObjectPtr());
     }
 
     // Trails that take their particle's colour take the colour the particle is drawn with: in

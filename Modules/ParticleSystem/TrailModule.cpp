@@ -95,6 +95,12 @@ float TrailModule::EvaluateTrailLifetime(const ParticleSystemParticles& p, size_
 void TrailModule::UpdateTrailRange(ParticleSystemParticles& p, size_t begin, size_t end, float deltaTime,
                                    bool simulatesInWorld, const Matrix4x4f& localToWorld)
 {
+    ExpireTrailPoints(p, begin, end, deltaTime);
+    AddTrailPoints(p, begin, end, simulatesInWorld, localToWorld);
+}
+
+void TrailModule::ExpireTrailPoints(ParticleSystemParticles& p, size_t begin, size_t end, float deltaTime)
+{
     if (!p.usesTrails)
         return;
     ParticleTrails& trails = p.trails;
@@ -105,19 +111,30 @@ void TrailModule::UpdateTrailRange(ParticleSystemParticles& p, size_t begin, siz
     }
     trailTime += deltaTime;
     end = std::min(end, p.array_size());
+    for (size_t i = begin; i < end; ++i)
+    {
+        if (trails.count[i] == 0)
+            continue;
+        const float life = EvaluateTrailLifetime(p, i);
+        // The oldest point stays until the one after it expires.
+        while (trails.count[i] >= 2 && trailTime > life + trails.At(i, 1).time)
+            trails.PopOldest(i);
+        if (trails.count[i] == 1 && trailTime > life + trails.At(i, 0).time)
+            trails.PopOldest(i);
+    }
+}
+
+void TrailModule::AddTrailPoints(ParticleSystemParticles& p, size_t begin, size_t end, bool simulatesInWorld,
+                                 const Matrix4x4f& localToWorld)
+{
+    if (!p.usesTrails)
+        return;
+    ParticleTrails& trails = p.trails;
+    end = std::min(end, p.array_size());
     const bool toWorld = worldSpace && !simulatesInWorld;
     const float minDistanceSq = minVertexDistance * minVertexDistance;
     for (size_t i = begin; i < end; ++i)
     {
-        if (trails.count[i] > 0)
-        {
-            const float life = EvaluateTrailLifetime(p, i);
-            // The oldest point stays until the one after it expires.
-            while (trails.count[i] >= 2 && trailTime > life + trails.At(i, 1).time)
-                trails.PopOldest(i);
-            if (trails.count[i] == 1 && trailTime > life + trails.At(i, 0).time)
-                trails.PopOldest(i);
-        }
         if (!ParticleHasTrail(p.randomSeed[i]) || p.agePercent[i] >= 100.0f)
             continue;
         Vector3f position(p.positionX[i], p.positionY[i], p.positionZ[i]);
