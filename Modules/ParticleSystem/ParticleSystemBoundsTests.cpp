@@ -123,6 +123,34 @@ namespace particle_system_tests
             }
     }
 
+    // An update too short to step still takes the bounds from the particles: a playing system
+    // at speed 0 that a script gives a particle far away holds it in its bounds after the next
+    // frame, or the renderer would keep the box of before and cull a particle in view.
+    TEST_F(ParticleSystemFixture, ASystemAtSpeedZeroTakesItsBoundsFromItsParticles)
+    {
+        ParticleSystem* system = MakeSystem("frozenBounds",
+                                            [](ParticleSystem& s)
+                                            {
+                                                HoldStill(s, 10.0f);
+                                                s.GetModules().initial.startSize.Reset(MinMaxCurveMode::Constant, 0.0f);
+                                                s.GetReadOnlyState().simulationSpeed = 0.0f;
+                                            });
+        Frame();
+        ASSERT_TRUE(system->IsPlaying());
+        ScriptingParticle particle{};
+        particle.position = Vector3f(5.0f, -5.0f, 2.0f);
+        particle.startLifetime = particle.remainingLifetime = 10.0f;
+        system->EmitParticleExternal(particle);
+        Frame();
+        ASSERT_EQ(system->GetParticleCount(), 1u);
+        const ParticleSystemState& state = system->GetState();
+        for (int axis = 0; axis < 3; ++axis)
+        {
+            EXPECT_FLOAT_EQ(state.boundsMin[axis], particle.position[axis]) << "axis " << axis;
+            EXPECT_FLOAT_EQ(state.boundsMax[axis], particle.position[axis]) << "axis " << axis;
+        }
+    }
+
     // The bounds' fixed points: an empty world-space system is its emitter's point; the
     // procedural box of a straight flight is its length widened by the size margin; a mesh
     // renderer widens the margin by its mesh's reach.
