@@ -62,6 +62,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <optional>
 #include <vector>
 
 namespace
@@ -75,6 +76,8 @@ namespace
     ProfilerMarker g_PrePassLightingMarker(kProfilerCategoryRender, "RenderPrePass.Lighting");
     ProfilerMarker g_PrePassFinalMarker(kProfilerCategoryRender, "RenderPrePass.FinalPass");
     ProfilerMarker g_ForwardToDepthMarker(kProfilerCategoryRender, "RenderDeferred.ForwardObjectsToDepth");
+    ProfilerMarker g_PrePassLightMarker(kProfilerCategoryRender, "RenderPrePass.Light");
+    ProfilerMarker g_PrePassForwardToDepthMarker(kProfilerCategoryRender, "RenderPrePass.ForwardObjectsToDepth");
 
     // Built-in render texture types of the camera stack.
     enum DeferredTextureType : int
@@ -778,6 +781,8 @@ namespace
         bool blendFromMaterial = true;
         bool hdr = false;
         RenderTexture* lightBuffer = nullptr;
+        // The light pre-pass, which has its own events.
+        bool prePass = false;
     };
 
     // "_LightTexture0": the light's cookie, else the scene's spot cookie for spot lights, else
@@ -1021,7 +1026,7 @@ namespace
     void RenderDeferredLight(DeferredFrame& frame, const DeferredLightEntry& entry, const LightDrawing& drawing,
                              const LightStates& states, ShaderPassContext& passContext)
     {
-        RenderLoopProfileScope profile(g_LightMarker);
+        RenderLoopProfileScope profile(drawing.prePass ? g_PrePassLightMarker : g_LightMarker);
         const VisibleLight& visible = *entry.light;
         SharedLightData& light = *visible.light;
         GfxDevice& device = GetGfxDevice();
@@ -1120,7 +1125,10 @@ namespace
     void RenderDeferredLighting(DeferredFrame& frame, const DeferredLightList& list, const LightDrawing& drawing,
                                 RenderTexture* normals, ShaderPassContext& passContext)
     {
-        RenderLoopProfileScope profile(g_LightingMarker);
+        // The pre-pass's caller has opened its own lighting event around the light buffer.
+        std::optional<RenderLoopProfileScope> profile;
+        if (!drawing.prePass)
+            profile.emplace(g_LightingMarker);
         GfxDevice& device = GetGfxDevice();
         Camera& camera = *frame.camera;
         SetSheetTexture(passContext, "_CameraNormalsTexture", normals);
@@ -1464,6 +1472,7 @@ namespace
     {
         RenderLoopProfileScope profile(g_PrePassGeometryMarker);
         GfxDevice& device = GetGfxDevice();
+        device.SetFrontFaceFlip(false);
         Camera& camera = *frame.camera;
         RenderTexture* normals =
             GetNamedBuiltinTexture(kBuiltinNormalsSpec, 0, kFormatRGBA8_UNorm, 0, "Deferred NormalsSpec");
@@ -1514,10 +1523,21 @@ namespace
     void RenderPrePassFinalGeometry(DeferredFrame& frame, RenderTexture* lightBuffer, ShaderPassContext& passContext)
     {
         RenderLoopProfileScope profile(g_PrePassFinalMarker);
+        GetGfxDevice().SetFrontFaceFlip(false);
         Camera& camera = *frame.camera;
         BindDeferredTarget(frame);
         camera.Clear();
-        SetSheetTexture(passContext, "_LightBuffer", lightBuffer);
+        if (lightBuffer != nullptr)
+            SetSheetTexture(passContext, "_LightBuffer", lightBuffer);
+        else
+        {
+            // No light could be drawn: the texture that leaves the objects' own colour, white
+            // where the buffer multiplies (LDR) and black where it adds (HDR).
+            Texture2D* neutral = frame.hdr ? GetBlackTexture() : GetWhiteTexture();
+            passContext.properties.SetTextureByID(FastPropertyName("_LightBuffer"),
+                                                  neutral != nullptr ? int32_t(neutral->GetTextureID().m_ID) : 0,
+                                                  kTexDim2D, 0);
+        }
         camera.FireRenderEvent(kCameraEventBeforeFinalPass, passContext);
         DrawObjectsWithPass(frame, kPassPrepassFinal, nullptr, false, passContext);
         camera.FireRenderEvent(kCameraEventAfterFinalPass, passContext);
@@ -1565,7 +1585,8 @@ namespace
     // copied and published for the lights.
     void PrepareDepthForLights(DeferredFrame& frame, const FrameLights& lights,
                                const dynamic_array<RenderObjectData>& forwardList, RenderTexture* colour,
-                               DeferredShadingOutputs& outputs, ShaderPassContext& passContext)
+                               DeferredShadingOutputs& outputs, const ProfilerMarker& forwardToDepthMarker,
+                               ShaderPassContext& passContext)
     {
         const GraphicsCaps& caps = GetGraphicsCaps();
         Camera& camera = *frame.camera;
@@ -1577,7 +1598,7 @@ namespace
             if (mainShadowed || depthRequested)
             {
                 {
-                    RenderLoopProfileScope profile(g_ForwardToDepthMarker);
+                    RenderLoopProfileScope profile(forwardToDepthMarker);
                     RenderForwardObjectsIntoGBufferDepth(frame, forwardList, colour, depthRequested);
                 }
                 // The camera's target is the light buffer: bound again for what follows.
@@ -1988,7 +2009,7 @@ bool RenderDeferredShading(RenderLoopContext& context, const dynamic_array<Rende
 
     DeferredLightList list;
     BuildFrameLightList(frame, lights, list);
-    PrepareDepthForLights(frame, lights, forwardList, frame.gbuffer[0], outputs, passContext);
+    PrepareDepthForLights(frame, lights, forwardList, frame.gbuffer[0], outputs, g_ForwardToDepthMarker, passContext);
     static const char* const kGBufferNames[kGBufferCount] = {"_CameraGBufferTexture0", "_CameraGBufferTexture1",
                                                              "_CameraGBufferTexture2", "_CameraGBufferTexture3"};
     for (int i = 0; i < kGBufferCount; ++i)
@@ -2071,11 +2092,12 @@ bool RenderLegacyDeferredLighting(RenderLoopContext& context, const dynamic_arra
     outputs.depthTexture = normals;
     DeferredLightList list;
     BuildFrameLightList(frame, lights, list);
-    PrepareDepthForLights(frame, lights, forwardList, normals, outputs, passContext);
+    PrepareDepthForLights(frame, lights, forwardList, normals, outputs, g_PrePassForwardToDepthMarker, passContext);
 
     // High dynamic range as the camera's target has it (the camera's flag alone is a wish
     // the tier settings may refuse).
     const bool hdr = camera.GetHDR() && camera.IsCurrentTargetHDR();
+    frame.hdr = hdr;
     const ColorRGBAf empty = hdr ? ColorRGBAf(0, 0, 0, 0) : ColorRGBAf(1, 1, 1, 1);
     RenderTexture* lightBuffer = nullptr;
     {
@@ -2085,6 +2107,7 @@ bool RenderLegacyDeferredLighting(RenderLoopContext& context, const dynamic_arra
         drawing.pass = hdr ? 1 : 0;
         drawing.blendFromMaterial = false;
         drawing.hdr = hdr;
+        drawing.prePass = true;
         if (material != nullptr && (list.count > 0 || list.hasMain))
         {
             const GraphicsFormat format =
@@ -2100,7 +2123,7 @@ bool RenderLegacyDeferredLighting(RenderLoopContext& context, const dynamic_arra
         drawing.lightBuffer = lightBuffer;
         RenderDeferredLighting(frame, list, drawing, normals, passContext);
         SetLightmapFade(frame, false);
-        if (lightBuffer == nullptr)
+        if (lightBuffer == nullptr && material != nullptr)
         {
             // No light drew: a small buffer that adds nothing.
             lightBuffer =
@@ -2117,6 +2140,7 @@ bool RenderLegacyDeferredLighting(RenderLoopContext& context, const dynamic_arra
 
     BindDeferredTarget(frame);
     device.SetViewMatrix(context.sort.worldToCamera);
+    device.SetFrontFaceFlip(false);
     SetWorldTransformSign(device.GetBuiltinParamValues(), false);
     ReleaseDeferredLightList(list);
     passContext.keywords = savedKeywords;

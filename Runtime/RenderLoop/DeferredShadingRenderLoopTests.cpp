@@ -24,9 +24,11 @@
 #include "Runtime/Graphics/CommandBuffer/RenderingCommandBuffer.h"
 #include "Runtime/Graphics/CommandBuffer/RenderingEvents.h"
 #include "Runtime/Graphics/CubemapTexture.h"
+#include "Runtime/Graphics/GeneratedTextures.h"
 #include "Runtime/Graphics/GraphicsSettings.h"
 #include "Runtime/Graphics/RenderBufferManager.h"
 #include "Runtime/Graphics/RenderTexture.h"
+#include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Graphics/TextureModule.h"
 #include "Runtime/Profiler/ProfilerMarker.h"
 #include "Runtime/Shaders/ShaderKeywords.h"
@@ -1142,6 +1144,58 @@ namespace
         EXPECT_EQ(64, outputs.depthTexture->GetDataWidth());
         EXPECT_EQ(32, outputs.depthTexture->GetDataHeight());
         EXPECT_EQ(std::vector<bool>{false}, flips);
+    }
+
+    // Without its lighting material the light pre-pass draws no light and its final pass reads
+    // the texture that leaves the objects' colour as it is (white in LDR, black in HDR); each
+    // pass starts unflipped, and the flip is off when the loop hands back.
+    TEST_F(DeferredShadingRenderTest, ThePrePassWithoutItsMaterialReadsANeutralLightBufferUnflipped)
+    {
+        const bool generated = AreGeneratedTexturesInitialized();
+        if (!generated)
+            InitializeGeneratedTextures();
+        AddNode(Vector3f(0, 0, -5), {NewMaterial(m_Lit)});
+        AddNode(Vector3f(1, 0, -5), {NewMaterial(m_Unlit)}); // no pre-pass: drawn forward
+        m_Camera->SetDepthTextureMode(Camera::kDepthTexDepthBit);
+        for (bool hdr : {false, true})
+        {
+            SCOPED_TRACE(hdr ? "HDR" : "LDR");
+            MakeTarget(hdr);
+            m_Events.events.clear();
+            std::vector<bool> flips;
+            for (int event : {int(kCameraEventBeforeGBuffer), int(kCameraEventBeforeFinalPass)})
+            {
+                FlipAtEvent* buffer = KOLVI_NEW(FlipAtEvent, kMemRenderer)(flips, m_Events);
+                m_Camera->GetRenderEvents().AddCommandBuffer(event, buffer, 0xFFFFFFFFu);
+                buffer->Release();
+            }
+            m_Events.SetFrontFaceFlip(true);
+            BuildRenderObjectLists(*m_Context, nullptr, 0);
+            dynamic_array<RenderObjectData> forward(kMemTempJobAlloc);
+            DeferredShadingOutputs outputs;
+            ASSERT_TRUE(RenderLegacyDeferredLighting(*m_Context, m_Context->opaque, forward, outputs));
+            EXPECT_EQ((std::vector<bool>{false, false}), flips);
+            EXPECT_FALSE(m_Events.GetFrontFaceFlip());
+            EXPECT_EQ(1u, forward.size());
+            // The pass's own events, not the deferred loop's it shares the steps with.
+            EXPECT_TRUE(m_Events.HasEvent("RenderPrePass.ForwardObjectsToDepth"));
+            EXPECT_FALSE(m_Events.HasEvent("RenderDeferred.ForwardObjectsToDepth"));
+            EXPECT_FALSE(m_Events.HasEvent("RenderDeferred.Lighting"));
+            const ShaderTextureValue* bound =
+                GetDefaultPassContext().properties.FindTexture(FastPropertyName("_LightBuffer"));
+            ASSERT_NE(nullptr, bound);
+            Texture2D* neutral = hdr ? GetBlackTexture() : GetWhiteTexture();
+            ASSERT_NE(nullptr, neutral);
+            EXPECT_EQ(int32_t(neutral->GetTextureID().m_ID), bound->texture.textureID);
+            m_Camera->GetRenderEvents().RemoveAllCommandBuffers();
+            GetRenderManager().SetCurrentCameraAndStack(nullptr, nullptr);
+            m_Stack.Release();
+            m_Camera->SetCurrentTargetTexture(nullptr);
+            Object::DestroyAndFree(m_Target);
+            m_Target = nullptr;
+        }
+        if (!generated)
+            CleanupGeneratedTextures();
     }
 
     // Notes the size of the texture bound when its event runs.
