@@ -781,7 +781,7 @@ namespace
         bool blendFromMaterial = true;
         bool hdr = false;
         RenderTexture* lightBuffer = nullptr;
-        // The light pre-pass, which has its own events.
+        // The light pre-pass: its own events, and its quads keep the device's culling.
         bool prePass = false;
     };
 
@@ -1092,7 +1092,7 @@ namespace
 
         const uint32_t layerBits = GetLightStencilExcludeBits(visible.cullingMask, frame.layers);
         ScopedDeviceMatrices matrices(device);
-        const bool userBackface = draw.asQuad && device.GetUserBackfaceMode();
+        const bool userBackface = draw.asQuad && !drawing.prePass && device.GetUserBackfaceMode();
         if (userBackface)
             device.SetForceCullMode(kCullOff);
         if (draw.asQuad)

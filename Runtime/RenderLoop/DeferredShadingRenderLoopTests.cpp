@@ -715,6 +715,7 @@ namespace
         void ImmediateBegin(GfxPrimitiveType type, uint32_t channelMask) override
         {
             cubeKeywordAtQuads.push_back(GetDefaultPassContext().keywords.IsEnabled(kKeywordStereoCubemapRenderOn));
+            forcedCullAtQuads.push_back(GetForceCullMode());
             GfxDeviceRecorder::ImmediateBegin(type, channelMask);
         }
         void ResolveDepthIntoTexture(RenderSurfaceHandle source, RenderSurfaceHandle destination) override
@@ -730,6 +731,8 @@ namespace
         RenderTexture* boundAtDepthResolve = nullptr;
         // Per immediate-mode draw (the lights' quads): whether the cube-face keyword was on.
         std::vector<bool> cubeKeywordAtQuads;
+        // Per immediate-mode draw: the culling the device was forced to.
+        std::vector<int> forcedCullAtQuads;
     };
 
     // Notes, when a camera event runs, whether the cube-face keyword is on in its pass context.
@@ -1265,6 +1268,47 @@ namespace
         ASSERT_TRUE(rendered);
         EXPECT_EQ(std::vector<bool>{false}, m_Events.cubeKeywordAtQuads) << "the sun's quad";
         EXPECT_EQ(std::vector<bool>{true}, afterLighting) << "back on after the light";
+        sun->Release();
+    }
+
+    // In the user's back-face mode the deferred loop draws a light's quad with culling off; the
+    // light pre-pass leaves the device's culling as it is.
+    TEST_F(DeferredShadingRenderTest, OnlyTheDeferredLoopForcesCullingOffForALightsQuad)
+    {
+        m_Settings->GetBuiltinShaderSettings(kBuiltinShaderLegacyDeferredLighting).m_Shader =
+            LoadContentShader("PrePassLighting");
+        AddNode(Vector3f(0, 0, -5), {NewMaterial(m_Lit)});
+        SharedLightData* sun = SharedLightData::Create(kMemRenderer);
+        sun->Reset();
+        sun->m_Type = kLightDirectional;
+        CullResults results;
+        results.visibleLights.Add(*sun).type = kLightDirectional;
+        results.visibleLights.hasMainLight = true;
+        results.visibleLights.directionalCount = 1;
+        for (bool prePass : {false, true})
+        {
+            SCOPED_TRACE(prePass ? "light pre-pass" : "deferred shading");
+            MakeTarget(true); // no final pass: the light's quad is the only immediate-mode draw
+            m_Context->cullResults = &results;
+            m_Events.SetUserBackfaceMode(true);
+            m_Events.forcedCullAtQuads.clear();
+            BuildRenderObjectLists(*m_Context, nullptr, 0);
+            dynamic_array<RenderObjectData> forward(kMemTempJobAlloc);
+            DeferredShadingOutputs outputs;
+            const bool rendered = prePass
+                                      ? RenderLegacyDeferredLighting(*m_Context, m_Context->opaque, forward, outputs)
+                                      : RenderDeferredShading(*m_Context, m_Context->opaque, forward, outputs);
+            m_Context->cullResults = nullptr;
+            m_Events.SetUserBackfaceMode(false);
+            ASSERT_TRUE(rendered);
+            ASSERT_FALSE(m_Events.forcedCullAtQuads.empty());
+            EXPECT_EQ(prePass ? -1 : int(kCullOff), m_Events.forcedCullAtQuads[0]);
+            GetRenderManager().SetCurrentCameraAndStack(nullptr, nullptr);
+            m_Stack.Release();
+            m_Camera->SetCurrentTargetTexture(nullptr);
+            Object::DestroyAndFree(m_Target);
+            m_Target = nullptr;
+        }
         sun->Release();
     }
 } // namespace
