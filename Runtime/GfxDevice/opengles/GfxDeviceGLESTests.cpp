@@ -7,10 +7,13 @@
 #include "Runtime/Allocator/MemoryManager.h"
 #include "Runtime/GfxDevice/opengles/DataBuffersGLES.h"
 #include "Runtime/GfxDevice/opengles/VertexDeclarationGLES.h"
+#include "Runtime/GfxDevice/opengles/GpuProgramParamsGLES.h"
+#include "Runtime/GfxDevice/GpuProgramParamRecord.h"
 
 #include <algorithm>
 #include <cstring>
 #include <functional>
+#include <map>
 
 using namespace glestest;
 
@@ -1489,6 +1492,41 @@ namespace
             else
                 EXPECT_EQ(0u, log.CountContaining("GLSL:")) << c.declaration;
         }
+    }
+
+    // Images keep their unit and their buffer bit; only the shader's own names reach the
+    // caller's list, never the engine's built-in ones.
+    TEST_F(GLESReflectionTestES31, ImagesListOnlyTheShadersOwnNames)
+    {
+        const std::string source =
+            "#ifdef VERTEX\n#version 310 es\nin highp vec4 in_POSITION0;\n"
+            "void main() { gl_Position = in_POSITION0; }\n#endif\n"
+            "#ifdef FRAGMENT\n#version 310 es\nprecision mediump float;\n"
+            "layout(rgba8, binding = 1) uniform writeonly highp image2D _Target;\n"
+            "layout(rgba8, binding = 2) uniform writeonly highp image2D kolvi_ProbeVolumeSH;\n"
+            "layout(location = 0) out vec4 c;\n"
+            "void main() { imageStore(_Target, ivec2(0), vec4(1.0)); imageStore(kolvi_ProbeVolumeSH, ivec2(0), "
+            "vec4(1.0)); c = vec4(1.0); }\n#endif\n";
+        GpuProgramCreationOutput output;
+        output.messageText = "images";
+        dynamic_array<int32_t> used(kMemTempAlloc);
+        output.usedPropertyNames = &used;
+        GlslGpuProgramGLES program(m_Device->GetApi(), source, output);
+        ASSERT_TRUE(program.IsSupported());
+        ASSERT_NE(nullptr, output.parameters);
+        const int own = ResolveShaderPropertyName("_Target");
+        const int builtin = ResolveShaderPropertyName("kolvi_ProbeVolumeSH");
+        ASSERT_EQ(kShaderPropBuiltinTextureBits, uint32_t(builtin) & kShaderPropBuiltinMask);
+        std::map<int32_t, uint64_t> images;
+        for (uint64_t image : output.parameters->GetImageParams())
+            images[int32_t(uint32_t(image))] = image;
+        ASSERT_EQ(2u, images.size());
+        EXPECT_EQ(MakeImageParamGLES(own, 1, false), images[own]);
+        EXPECT_EQ(MakeImageParamGLES(builtin, 2, false), images[builtin]);
+        EXPECT_NE(used.end(), std::find(used.begin(), used.end(), own));
+        EXPECT_EQ(used.end(), std::find(used.begin(), used.end(), builtin));
+        m_Device->DestroyGpuProgramParameters(output.parameters);
+        output.parameters = nullptr;
     }
 
     TEST_F(GLESReflectionTestES31, BlockBindingsOutsideTheBlockListFallBackToTheirIndex)

@@ -545,10 +545,11 @@ namespace
             {
                 GLint unit = 0;
                 gl.glGetUniformiv(program, location, &unit);
-                m_Parameters.GetImageParams().push_back(MakeImageParamGLES(ResolveShaderPropertyName(paramName.c_str()),
-                                                                           uint32_t(unit), shape.bufferImage));
-                if (m_UsedNames != nullptr)
-                    m_UsedNames->push_back(ResolveShaderPropertyName(paramName.c_str()));
+                const int32_t id = ResolveShaderPropertyName(paramName.c_str());
+                m_Parameters.GetImageParams().push_back(MakeImageParamGLES(id, uint32_t(unit), shape.bufferImage));
+                // Built-in names are the engine's own; the caller lists only the shader's.
+                if (m_UsedNames != nullptr && (id == -1 || uint32_t(id) < kShaderPropBuiltinVectorBit))
+                    m_UsedNames->push_back(id);
                 break;
             }
             default:
