@@ -1499,9 +1499,14 @@ namespace
                 frame.boundsTouchedByForward |= counts;
             }
         }
+        // Both are cleared next, the depth too unless the camera keeps what is there: neither
+        // needs loading.
+        const bool keepDepth = camera.GetClearFlags() == 4;
         RenderSurfaceHandle color = normals->GetColorSurface();
-        RenderTexture::SetActiveSurfaces(1, &color, frame.depth, &normals, 0, -1, frame.slice, 0);
-        device.Clear(camera.GetClearFlags() == 4 ? kGfxClearColor : kGfxClearAll, ColorRGBAf(0, 0, 0, 0), 1.0f, 0);
+        RenderTexture::SetActiveSurfaces(1, &color, frame.depth, &normals, 0, -1, frame.slice,
+                                         keepDepth ? kActivateDiscardColor
+                                                   : uint32_t(kActivateDiscardColor | kActivateDiscardDepth));
+        device.Clear(keepDepth ? kGfxClearColor : kGfxClearAll, ColorRGBAf(0, 0, 0, 0), 1.0f, 0);
         device.SetViewMatrix(frame.context->sort.worldToCamera);
         camera.FireRenderEvent(kCameraEventBeforeGBuffer, passContext);
         // Without the reflections pass the geometry jobs read the per-object probe choice.
@@ -2115,8 +2120,10 @@ bool RenderLegacyDeferredLighting(RenderLoopContext& context, const dynamic_arra
             lightBuffer = GetNamedBuiltinTexture(kBuiltinLightBuffer, 0, format, 0, "Light Buffer");
             if (lightBuffer != nullptr)
             {
+                // Cleared next: its colour needs no loading; the scene's depth does.
                 RenderSurfaceHandle color = lightBuffer->GetColorSurface();
-                RenderTexture::SetActiveSurfaces(1, &color, frame.depth, &lightBuffer, 0, -1, frame.slice, 0);
+                RenderTexture::SetActiveSurfaces(1, &color, frame.depth, &lightBuffer, 0, -1, frame.slice,
+                                                 kActivateDiscardColor);
                 device.Clear(kGfxClearColor, empty, 1.0f, 0);
             }
         }

@@ -733,6 +733,29 @@ namespace
         std::vector<bool> cubeKeywordAtQuads;
         // Per immediate-mode draw: the culling the device was forced to.
         std::vector<int> forcedCullAtQuads;
+
+        void SetRenderTargets(const RenderTargetSetup& setup) override
+        {
+            if (setup.colorCount > 0 && setup.color[0].IsValid())
+                binds.push_back(
+                    {setup.color[0].object->textureID.m_ID, setup.colorLoadAction[0], setup.depthLoadAction});
+            ProfileEventRecorder::SetRenderTargets(setup);
+        }
+        struct Bind
+        {
+            uint32_t colorTexture;
+            uint8_t colorLoad;
+            uint8_t depthLoad;
+        };
+        // Every target bound, by its first colour's texture.
+        std::vector<Bind> binds;
+        const Bind* FirstBindOf(uint32_t texture) const
+        {
+            for (const Bind& bind : binds)
+                if (bind.colorTexture == texture)
+                    return &bind;
+            return nullptr;
+        }
     };
 
     // Notes, when a camera event runs, whether the cube-face keyword is on in its pass context.
@@ -1309,6 +1332,59 @@ namespace
             Object::DestroyAndFree(m_Target);
             m_Target = nullptr;
         }
+        sun->Release();
+    }
+
+    // The pre-pass's textures are cleared as they are bound: the normals load neither colour nor
+    // depth (the depth only when the camera keeps it), the light buffer loads no colour.
+    TEST_F(DeferredShadingRenderTest, ThePrePassBindsWhatItClearsWithoutLoadingIt)
+    {
+        m_Settings->GetBuiltinShaderSettings(kBuiltinShaderLegacyDeferredLighting).m_Shader =
+            LoadContentShader("PrePassLighting");
+        AddNode(Vector3f(0, 0, -5), {NewMaterial(m_Lit)});
+        SharedLightData* sun = SharedLightData::Create(kMemRenderer);
+        sun->Reset();
+        sun->m_Type = kLightDirectional;
+        CullResults results;
+        results.visibleLights.Add(*sun).type = kLightDirectional;
+        results.visibleLights.hasMainLight = true;
+        results.visibleLights.directionalCount = 1;
+        const unsigned int savedClear = m_Camera->GetClearFlags();
+        for (unsigned int clearFlags : {1u, 4u})
+        {
+            SCOPED_TRACE(clearFlags);
+            m_Camera->SetClearFlags(clearFlags);
+            MakeTarget(false);
+            m_Context->cullResults = &results;
+            m_Events.binds.clear();
+            BuildRenderObjectLists(*m_Context, nullptr, 0);
+            dynamic_array<RenderObjectData> forward(kMemTempJobAlloc);
+            DeferredShadingOutputs outputs;
+            const bool rendered = RenderLegacyDeferredLighting(*m_Context, m_Context->opaque, forward, outputs);
+            m_Context->cullResults = nullptr;
+            ASSERT_TRUE(rendered);
+            ASSERT_NE(nullptr, outputs.depthTexture);
+            const DeferredEventDevice::Bind* normals = m_Events.FirstBindOf(outputs.depthTexture->GetTextureID().m_ID);
+            ASSERT_NE(nullptr, normals);
+            EXPECT_EQ(kLoadActionDontCare, normals->colorLoad);
+            if (clearFlags != 4)
+            {
+                EXPECT_EQ(kLoadActionDontCare, normals->depthLoad);
+            }
+            const ShaderTextureValue* light =
+                GetDefaultPassContext().properties.FindTexture(FastPropertyName("_LightBuffer"));
+            ASSERT_NE(nullptr, light);
+            const DeferredEventDevice::Bind* buffer = m_Events.FirstBindOf(uint32_t(light->texture.textureID));
+            ASSERT_NE(nullptr, buffer);
+            EXPECT_EQ(kLoadActionDontCare, buffer->colorLoad);
+            EXPECT_NE(kLoadActionDontCare, buffer->depthLoad);
+            GetRenderManager().SetCurrentCameraAndStack(nullptr, nullptr);
+            m_Stack.Release();
+            m_Camera->SetCurrentTargetTexture(nullptr);
+            Object::DestroyAndFree(m_Target);
+            m_Target = nullptr;
+        }
+        m_Camera->SetClearFlags(savedClear);
         sun->Release();
     }
 } // namespace
