@@ -566,10 +566,9 @@ bool PlayerShutdown(bool forceQuit)
     }
     GlobalCallbacks::Get().playerWillShutdown.Invoke();
     DeletePreloadManager();
-    // Preferences are written before the engine's teardown, while scripts (the only
-    // writers) still run.
-    if (IsScriptingRuntimeRunning())
-        PlayerPrefsSynchronize();
+    // Preferences are written before the engine's teardown, whatever wrote them: native
+    // code (the analytics session state) keeps preferences without any script running.
+    PlayerPrefsSynchronize();
     // The platform's game-controller support and its notifications.
     GameControllersService::Get().Shutdown();
     StopEngineCore();

@@ -20,6 +20,7 @@
 #include "Runtime/Misc/BuildSettings.h"
 #include "Runtime/GameCode/GameObjectUtility.h"
 #include "Runtime/PlayerLoop/PlayerFrameServices.h"
+#include "Runtime/Misc/PlayerPrefs.h"
 #include "Runtime/Misc/PlayerSettings.h"
 #include "Runtime/Graphics/GraphicsSettings.h"
 #include "Runtime/Graphics/QualitySettings.h"
@@ -533,6 +534,42 @@ namespace playerstartuptests
         EXPECT_TRUE(PlayerShutdown(true));
         EXPECT_FALSE(IsJobSystemCreated());
 
+        if (wasCreated)
+            CreateJobSystem();
+        SetManagerInContext(kPlayerSettings, nullptr);
+        Object::DestroyAndFree(settings);
+    }
+
+    struct CountingPrefsStore : PlayerPrefsStore
+    {
+        int writes = 0;
+        Value Get(const char*) override { return Value(); }
+        void SetInt(const char*, int32_t) override {}
+        void SetFloat(const char*, float) override {}
+        void SetString(const char*, const char*) override {}
+        void DeleteAll() override {}
+        void Synchronize() override { ++writes; }
+    };
+
+    // A quit writes the preferences once before the teardown, with or without managed code:
+    // native writers keep them too, and a process that never started scripts still saves.
+    TEST_F(PlayerStartupTest, ShutdownWritesThePreferencesWithoutManagedCode)
+    {
+        if (IsScriptingRuntimeRunning())
+            GTEST_SKIP() << "the managed runtime of this process runs";
+        PlayerSettings* settings = Object::Produce<PlayerSettings>();
+        SetManagerInContext(kPlayerSettings, settings);
+        fileServices.Release();
+        const bool wasCreated = IsJobSystemCreated();
+        if (!wasCreated)
+            CreateJobSystem(2);
+        CountingPrefsStore store;
+        SetPlayerPrefsStore(&store);
+
+        EXPECT_TRUE(PlayerShutdown(true));
+        EXPECT_EQ(store.writes, 1);
+
+        SetPlayerPrefsStore(nullptr);
         if (wasCreated)
             CreateJobSystem();
         SetManagerInContext(kPlayerSettings, nullptr);
