@@ -68,12 +68,9 @@ namespace
     }
 } // namespace
 
-ScreenManagerIPhone::ScreenManagerIPhone() : m_Cutouts(KOLVI_NEW(std::vector<Rectf>, kMemDefault)()) {}
+ScreenManagerIPhone::ScreenManagerIPhone() = default;
 
-ScreenManagerIPhone::~ScreenManagerIPhone()
-{
-    KOLVI_DELETE(m_Cutouts, kMemDefault);
-}
+ScreenManagerIPhone::~ScreenManagerIPhone() = default;
 
 void ScreenManagerIPhone::AlignRequestedSize(int orientation)
 {
@@ -153,14 +150,14 @@ void ScreenManagerIPhone::GetCutouts(std::vector<Rectf>& out)
         return;
     float sx = float(m_Width) / float(m_SystemWidth);
     float sy = float(m_Height) / float(m_SystemHeight);
-    for (const Rectf& r : *m_Cutouts)
+    for (const Rectf& r : m_Cutouts)
         out.push_back(
             Rectf(std::trunc(r.x * sx), std::trunc(r.y * sy), std::trunc(r.width * sx), std::trunc(r.height * sy)));
 }
 
 void ScreenManagerIPhone::SetCutouts(const std::vector<Rectf>& cutouts)
 {
-    *m_Cutouts = cutouts;
+    m_Cutouts.assign(cutouts.begin(), cutouts.end());
 }
 
 float ScreenManagerIPhone::GetDPI()

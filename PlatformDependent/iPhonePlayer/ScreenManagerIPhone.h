@@ -9,6 +9,7 @@
 // Thread: main thread.
 
 #include "Runtime/Graphics/ScreenManager.h"
+#include "Runtime/Utilities/dynamic_array.h"
 
 class ScreenManagerIPhone : public ScreenManager
 {
@@ -78,7 +79,8 @@ class ScreenManagerIPhone : public ScreenManager
   private:
     void AlignRequestedSize(int orientation);
 
-    std::vector<Rectf>* m_Cutouts;
+    // Drawable pixels in the fixed frame, as the shell last reported them.
+    dynamic_array<Rectf> m_Cutouts{kMemDynamicArray};
     unsigned m_SystemWidth = 0;
     unsigned m_SystemHeight = 0;
     int m_Width = 0;

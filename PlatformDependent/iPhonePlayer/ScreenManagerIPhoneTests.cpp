@@ -1,6 +1,7 @@
 #include "PlatformDependent/iPhonePlayer/ScreenManagerIPhone.h"
 #include "PlatformDependent/iPhonePlayer/ShellStartupServices.h"
 
+#include "Runtime/Allocator/MemoryManager.h"
 #include "Runtime/Core/Services/ScopedService.h"
 #include "PlatformDependent/iPhonePlayer/PlatformInfo.h"
 #include "PlatformDependent/iPhonePlayer/ScreenEntryPoints.h"
@@ -100,6 +101,20 @@ namespace
         EXPECT_EQ(2, cutouts[0].y); // 2.49 truncated
         EXPECT_EQ(50, cutouts[0].width);
         EXPECT_EQ(30, cutouts[0].height);
+    }
+
+    // The cutout list is a dynamic array: its rectangles count under that label and go with
+    // the manager.
+    TEST_F(ScreenManagerIPhoneTest, TheCutoutListIsDynamicArrayMemory)
+    {
+        ScreenManagerIPhone::Destroy();
+        const int64_t before = MemoryManager::GetAllocatedBytes(kMemDynamicArray);
+        m_Manager = ScreenManagerIPhone::Create();
+        m_Manager->SetCutouts({Rectf(0, 0, 10, 10), Rectf(20, 0, 10, 10), Rectf(40, 0, 10, 10)});
+        EXPECT_GE(MemoryManager::GetAllocatedBytes(kMemDynamicArray) - before, static_cast<int64_t>(3 * sizeof(Rectf)));
+        ScreenManagerIPhone::Destroy();
+        EXPECT_EQ(MemoryManager::GetAllocatedBytes(kMemDynamicArray), before);
+        m_Manager = ScreenManagerIPhone::Create();
     }
 
     TEST_F(ScreenManagerIPhoneTest, CutoutsFromTheShellAreTurnedToTheFixedFrame)
