@@ -248,6 +248,31 @@ namespace
         EXPECT_TRUE(GetGraphicsCapsGLES().isPowerVR);
     }
 
+    // Depth comparison sampling is core from OpenGL ES 3.0 on: a driver that does not list the
+    // ES 2 extension too keeps shadows; at ES 2 the extension alone decides.
+    TEST_F(GraphicsCapsGLESTest, ShadowSamplersAreCoreAboveES2)
+    {
+        struct Case
+        {
+            int level;
+            std::vector<std::string_view> extensions;
+            bool shadows;
+        } cases[] = {
+            {2, {}, true},
+            {2, {"GL_EXT_shadow_samplers"}, true},
+            {1, {}, false},
+            {1, {"GL_EXT_shadow_samplers"}, true},
+        };
+        for (const Case& c : cases)
+        {
+            Detect(c.level, c.extensions);
+            const GraphicsCaps& caps = GetGraphicsCaps();
+            EXPECT_EQ(c.shadows, caps.hasShadows) << c.level << " " << c.extensions.size();
+            EXPECT_EQ(c.shadows, caps.hasShadowSamplers) << c.level;
+            EXPECT_EQ(c.shadows, caps.hasNativeShadowMaps) << c.level;
+        }
+    }
+
     TEST_F(GraphicsCapsGLESTest, ClampedContextsKeepTheLevelButGainNothingFromExtensions)
     {
         const std::vector<std::string_view> extensions = {
