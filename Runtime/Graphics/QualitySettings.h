@@ -82,6 +82,8 @@ class QualitySettings : public GlobalGameManager
     int32_t GetStrippedMaximumLODLevel() const { return m_StrippedMaximumLODLevel; }
 
     float GetShadowDistance() const;
+    // The current level's soft-vegetation flag (false without levels).
+    bool GetSoftVegetation() const { return !m_QualitySettings.empty() && GetCurrent().softVegetation; }
     // Stores max(value, 0) into the active level.
     void SetShadowDistance(float value);
 

@@ -56,7 +56,7 @@ namespace
         bool SoftVegetation() override
         {
             const QualitySettings* quality = GetQualitySettingsPtr();
-            return quality == nullptr || quality->GetCurrent().softVegetation;
+            return quality == nullptr || quality->GetSoftVegetation();
         }
         int32_t RenderPipelineAssetID() override
         {

@@ -40,7 +40,7 @@ bool IsPassEnabledForSoftVegetation(int passIndex, const Material& material)
     const SubShader& sub = impl->GetActiveSubShader();
     const ShaderPass* pass = passIndex >= 0 && passIndex < sub.GetPassCount() ? sub.GetPass(passIndex) : nullptr;
     const QualitySettings* quality = GetQualitySettingsPtr();
-    return pass == nullptr || (pass->passFlags & 1) == 0 || quality == nullptr || quality->GetCurrent().softVegetation;
+    return pass == nullptr || (pass->passFlags & 1) == 0 || quality == nullptr || quality->GetSoftVegetation();
 }
 
 int GetReplacementSubShaderIndexOfData(const Shader* shader, const Shader* replacement, int tagID,

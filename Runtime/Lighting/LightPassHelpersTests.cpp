@@ -1,14 +1,23 @@
 #include "Runtime/Lighting/LightPassHelpers.h"
 
+#include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/GfxDevice/BuiltinShaderParams.h"
 #include "Runtime/GfxDevice/BuiltinShaderParamsNames.h"
+#include "Runtime/Graphics/QualitySettings.h"
 #include "Runtime/Lighting/LightmapSharedData.h"
 #include "Runtime/Lighting/SharedLightData.h"
+#include "Runtime/Shaders/Material.h"
+#include "Runtime/Shaders/Shader.h"
 #include "Runtime/Shaders/ShaderAssetTestSupport.h"
+#include "Runtime/Shaders/ShaderImpl/ShaderImpl.h"
+#include "Runtime/Shaders/ShaderImpl/ShaderPass.h"
+#include "Runtime/Shaders/ShaderImpl/SubShader.h"
 #include "Runtime/Shaders/ShaderImpl/ShaderTags.h"
 #include "Runtime/Shaders/ShaderPassContext.h"
 
 #include <gtest/gtest.h>
+
+void RegisterClass_QualitySettings();
 
 namespace
 {
@@ -123,4 +132,39 @@ namespace
         EXPECT_EQ(0, GetReplacementSubShaderIndex(opaque, nullptr, renderType, nullptr)) << "no replacement";
     }
 
+    // A pass that asks for soft vegetation is skipped exactly when the current quality level
+    // has it off (or there is no level); every other pass runs.
+    TEST_F(ReplacementShaderTest, ASoftVegetationPassRunsOnlyWhereTheQualityLevelHasIt)
+    {
+        RegisterClass_QualitySettings();
+        Object* previous = GetManagerFromContext(kQualitySettings);
+        QualitySettings* quality = Object::Produce<QualitySettings>();
+        quality->Reset();
+        SetManagerInContext(kQualitySettings, quality);
+        Shader* shader = LoadContentShader("UnlitColor");
+        Material* material = NewMaterial(shader);
+        ShaderPass& pass = *shader->GetShaderImpl()->GetActiveSubShader().GetPass(0);
+        const uint32_t savedFlags = pass.passFlags;
+        struct Case
+        {
+            bool asks;
+            bool qualityHasIt;
+            bool runs;
+        } const cases[] = {{false, false, true}, {false, true, true}, {true, true, true}, {true, false, false}};
+        for (const Case& c : cases)
+        {
+            pass.passFlags = c.asks ? (savedFlags | 1u) : (savedFlags & ~1u);
+            for (int level = 0; level < quality->GetLevelCount(); ++level)
+                quality->GetLevels()[size_t(level)].softVegetation = c.qualityHasIt;
+            EXPECT_EQ(c.qualityHasIt, quality->GetSoftVegetation());
+            EXPECT_EQ(c.runs, IsPassEnabledForSoftVegetation(0, *material)) << c.asks << c.qualityHasIt;
+        }
+        pass.passFlags = savedFlags | 1u;
+        quality->GetLevels().clear();
+        EXPECT_FALSE(quality->GetSoftVegetation()) << "no levels";
+        EXPECT_FALSE(IsPassEnabledForSoftVegetation(0, *material));
+        pass.passFlags = savedFlags;
+        SetManagerInContext(kQualitySettings, previous);
+        Object::DestroyAndFree(quality);
+    }
 } // namespace
