@@ -77,7 +77,7 @@ namespace UI
             if (g_CanvasManager != nullptr)
                 g_CanvasManager->ResetOverlayVRWarning();
         }
-        void CameraRenderedStandalone(Camera* camera)
+        void PrepareCanvasesForCamera(Camera* camera)
         {
             if (g_CanvasManager != nullptr)
                 g_CanvasManager->EmitGeometryForCamera(camera);
@@ -106,7 +106,7 @@ namespace UI
         PlayerLoop::SetStepFunction("EarlyUpdate/UpdateCanvasRectTransform", &StepUpdateCanvasRectTransforms);
         PlayerLoop::SetStepFunction("PostLateUpdate/UpdateCanvasRectTransform", &StepUpdateCanvasRectTransforms);
         CanvasLoopService::Set(&s_CanvasManagerLoop);
-        GlobalCallbacks::Get().cameraRenderedStandalone.Register(&CameraRenderedStandalone);
+        GlobalCallbacks::Get().cameraPreCull.Register(&PrepareCanvasesForCamera);
         GlobalCallbacks::Get().exitPlayMode.Register(&EngineReset);
     }
 
@@ -122,7 +122,7 @@ namespace UI
             if (PlayerLoop::GetStepFunction(index) == &StepUpdateCanvasRectTransforms)
                 PlayerLoop::SetStepFunction(index, nullptr);
         }
-        GlobalCallbacks::Get().cameraRenderedStandalone.Unregister(&CameraRenderedStandalone);
+        GlobalCallbacks::Get().cameraPreCull.Unregister(&PrepareCanvasesForCamera);
         GlobalCallbacks::Get().exitPlayMode.Unregister(&EngineReset);
         KOLVI_DELETE(g_CanvasManager, kMemRenderer);
         g_CanvasManager = nullptr;

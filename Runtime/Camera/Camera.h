@@ -116,6 +116,8 @@ class Camera : public Behaviour
         kCullFlagNeedsReflectionProbes = 0x8,
         kCullFlagStereo = 0x10,
     };
+    // The camera type whose on-demand renders leave the canvases' geometry as it is.
+    static constexpr int kCameraTypeNoCanvasPreparation = 4;
     enum DepthTextureMode : uint32_t
     {
         kDepthTexDepthBit = 0x1,

@@ -17,7 +17,10 @@
 #include "Runtime/Camera/RenderLayers/GUILayer.h"
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/Graphics/RendererScene.h"
+#include "Runtime/Core/Callbacks/GlobalCallbacks.h"
 #include "Runtime/Core/Services/RenderLoopServices.h"
+#include "Runtime/Graphics/IntermediateRendererManager.h"
+#include "Runtime/Core/Services/CanvasLoopService.h"
 #include "Runtime/Core/Services/XRService.h"
 #include "Runtime/Graphics/VRDeviceInterface.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
@@ -25,6 +28,7 @@
 #include "Runtime/Graphics/CubemapTexture.h"
 #include "Runtime/Graphics/LOD/LODGroupManager.h"
 #include "Runtime/Graphics/RenderBufferManager.h"
+#include "Runtime/Graphics/RendererModule.h"
 #include "Runtime/Graphics/RenderTexture.h"
 #include "Runtime/GfxDevice/Formats/GraphicsFormat.h"
 #include "Runtime/Input/TimeManager.h"
@@ -48,7 +52,7 @@ MessageIdentifier kPostRender("OnPostRender", MessageIdentifier::kSendToScripts)
 
 namespace
 {
-    const uint32_t kCameraDoNotDestroyNow = 0x40;
+    const uint32_t kCameraDoNotDestroyNow = kDontAllowDestruction;
 
     ProfilerMarker g_CustomRenderMarker(kProfilerCategoryRender, "Camera.CustomRender",
                                         kProfilerMarkerFlagAvailabilityNonDev);
@@ -425,6 +429,18 @@ void Camera::CustomRender(Camera* camera, uint32_t flags, Shader* replacementSha
         return;
     camera->m_IsCustomRendering = true;
     const int32_t cameraID = camera->GetInstanceID();
+    PrepareSceneForRendering();
+    // World and camera-space canvases build their geometry for this camera: the frame's
+    // emission ran for the frame loop's cameras only.
+    if (camera->GetCameraType() != kCameraTypeNoCanvasPreparation)
+    {
+        CanvasLoopService& canvases = CanvasLoopService::Get();
+        canvases.PlaceCameraCanvases();
+        canvases.UpdateCanvases();
+        GlobalCallbacks::Get().cameraPreCull.Invoke(camera);
+        if (Object::IDToPointer(cameraID) == nullptr)
+            return;
+    }
     const bool restore = (flags & kRenderFlagDontRestoreRenderState) == 0;
     CameraRenderOldState oldState;
     if (restore)
@@ -456,6 +472,9 @@ void Camera::CustomRender(Camera* camera, uint32_t flags, Shader* replacementSha
             if (Object::IDToPointer(cameraID) != nullptr)
                 Render(camera, cullResults, GetDefaultPassContext(), nullptr, renderFlags,
                        performRender != nullptr ? performRender : &DefaultPerformRenderFunction());
+            // What was queued for this camera is drawn once; the frame loop would draw it again.
+            if (IntermediateRendererManager* intermediate = GetIntermediateRendererManager())
+                intermediate->ClearIntermediateRenderers(cameraID);
         }
         if (restore)
             oldState.Restore();
@@ -487,6 +506,9 @@ void Camera::Render(Camera* camera, CullResults& cullResults, ShaderPassContext&
         device.BeginFrame();
     const int32_t cameraID = camera->GetInstanceID();
     camera->m_IsRendering = true;
+    GlobalCallbacks::Get().beforeCameraRender.Invoke(camera);
+    if (Object::IDToPointer(cameraID) == nullptr)
+        return;
 
     if ((flags & kRenderFlagReplacementShader) == 0)
     {
@@ -520,6 +542,8 @@ void Camera::Render(Camera* camera, CullResults& cullResults, ShaderPassContext&
         return;
     }
 
+    // OnPreRender may have moved renderers.
+    PrepareSceneForRendering();
     camera->SetCurrentTargetTexture(camera->GetTargetTexture());
     CameraRenderingParams localParams = params != nullptr ? *params : camera->GetRenderingParams();
     camera->UpdateDepthTextures(cullResults, passContext, flags);

@@ -34,6 +34,8 @@
 #include "Runtime/Transform/Transform.h"
 #include "Runtime/Utilities/ProcessClock.h"
 #include "Runtime/Core/Services/ScopedService.h"
+#include "Runtime/Core/Callbacks/GlobalCallbacks.h"
+#include "Runtime/Core/Services/CanvasLoopService.h"
 #include "Runtime/Core/Services/PlayerStartupServices.h"
 #include "Runtime/PluginInterface/PluginInterface.h"
 
@@ -375,6 +377,71 @@ namespace
         EXPECT_EQ(RectInt(3, 4, 5, 6), m_Recorder.GetViewport());
         ExpectMatrix(view, m_Recorder.GetViewMatrix(), "view restored");
         EXPECT_FALSE(m_Camera->IsCustomRendering());
+    }
+
+    // What happens around a camera's render, in order, as the hooks of the other subsystems see it.
+    std::vector<std::string>* s_HookLog = nullptr;
+    void LogHook(const char* what)
+    {
+        if (s_HookLog != nullptr)
+            s_HookLog->push_back(what);
+    }
+    class HookLogCanvasLoop : public NullCanvasLoopService
+    {
+      public:
+        void PlaceCameraCanvases() override { LogHook("place canvases"); }
+        void UpdateCanvases() override { LogHook("update canvases"); }
+    };
+
+    // An on-demand render lets the canvases build their geometry for its camera before the
+    // cull (the frame's emission served the frame loop's cameras only), unless its camera's
+    // type leaves them alone; every render tells the before-render hooks as it starts. What
+    // was queued for the camera goes with its on-demand render.
+    TEST_F(CameraRenderTest, OnDemandRendersPrepareCanvasesAndEveryRenderCallsItsHooks)
+    {
+        HookLogCanvasLoop canvases;
+        const ScopedService<CanvasLoopService> canvasScope(&canvases);
+        std::vector<std::string> log;
+        s_HookLog = &log;
+        GlobalCallbacks& callbacks = GlobalCallbacks::Get();
+        const auto preCull = [](Camera*) { LogHook("pre-cull array"); };
+        const auto beforeRender = [](Camera*) { LogHook("before-render array"); };
+        callbacks.cameraPreCull.Register(+preCull);
+        callbacks.beforeCameraRender.Register(+beforeRender);
+        s_OnPreCull = [](Camera&) { LogHook("OnPreCull"); };
+        s_OnPreRender = [](Camera&) { LogHook("OnPreRender"); };
+
+        const bool ownManager = GetIntermediateRendererManager() == nullptr;
+        if (ownManager)
+            CreateIntermediateRendererManager();
+        IntermediateRendererManager& intermediate = *GetIntermediateRendererManager();
+        IntermediateRenderer* renderer = KOLVI_NEW(IntermediateRenderer, kMemRenderer)();
+        renderer->Initialize(Matrix4x4f::identity, AABB(Vector3f::zero, Vector3f(1, 1, 1)), 0, 0, 0, false);
+        ASSERT_TRUE(intermediate.GetIntermediateRenderers(m_Camera->GetInstanceID()).Add(renderer));
+
+        Camera::CustomRender(m_Camera, Camera::kRenderFlagSetRenderTarget, nullptr, "", nullptr);
+        EXPECT_EQ((std::vector<std::string>{"place canvases", "update canvases", "pre-cull array", "OnPreCull",
+                                            "before-render array", "OnPreRender"}),
+                  log);
+        EXPECT_EQ(0u, intermediate.GetIntermediateRenderers(m_Camera->GetInstanceID()).GetCount())
+            << "drawn once by the on-demand render";
+
+        log.clear();
+        m_Camera->SetCameraType(Camera::kCameraTypeNoCanvasPreparation);
+        Camera::CustomRender(m_Camera, Camera::kRenderFlagSetRenderTarget, nullptr, "", nullptr);
+        EXPECT_EQ((std::vector<std::string>{"OnPreCull", "before-render array", "OnPreRender"}), log);
+
+        log.clear();
+        m_Camera->SetCameraType(1);
+        RenderOnce(m_Camera);
+        EXPECT_EQ((std::vector<std::string>{"OnPreCull", "before-render array", "OnPreRender"}), log)
+            << "the frame loop's render prepares no canvases of its own";
+
+        callbacks.cameraPreCull.Unregister(+preCull);
+        callbacks.beforeCameraRender.Unregister(+beforeRender);
+        s_HookLog = nullptr;
+        if (ownManager)
+            DestroyIntermediateRendererManager();
     }
 
     // An on-demand render shows in the profiler as its own step, with its culling and its

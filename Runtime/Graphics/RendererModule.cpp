@@ -65,6 +65,14 @@ void UpdateAllRenderers()
         manager->UpdateAll(GetRendererScene());
 }
 
+void PrepareSceneForRendering()
+{
+    RendererUpdateManager* manager = GetRendererUpdateManager();
+    RendererScene* scene = GetRendererSceneIfExists();
+    if (manager != nullptr && scene != nullptr)
+        manager->UpdateAll(*scene);
+}
+
 void UpdateAllSkinnedMeshes()
 {
     if (g_RendererModuleRegistered)

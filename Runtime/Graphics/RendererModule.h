@@ -11,6 +11,9 @@ void RegisterRendererModule();
 // The player loop's renderer steps (main thread); nothing before the module is registered.
 // "PreLateUpdate/UpdateAllRenderers": every renderer's update before culling.
 void UpdateAllRenderers();
+// Before a camera culls or draws: renderers whose transforms changed since the last pass
+// take their new bounds (the frame's pass runs before the frame loop's cameras only).
+void PrepareSceneForRendering();
 // "PostLateUpdate/UpdateAllSkinnedMeshes": every skinned mesh renderer in the scene deforms its
 // mesh for the frame.
 void UpdateAllSkinnedMeshes();

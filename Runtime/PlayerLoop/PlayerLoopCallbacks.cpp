@@ -321,8 +321,6 @@ namespace
 KOLVI_SERVICE(ImmediateGUIDisplayService, NullImmediateGUIDisplayService, Subsystem::kImmediateGUI)
 KOLVI_SERVICE(CachedTextDataService, NullCachedTextDataService, Subsystem::kText)
 
-KOLVI_SERVICE(CanvasLoopService, NullCanvasLoopService, Subsystem::kCanvas)
-
 void InvokeCanvasHooks()
 {
     CanvasLoopService& canvases = CanvasLoopService::Get();

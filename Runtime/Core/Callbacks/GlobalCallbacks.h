@@ -94,9 +94,10 @@ class GlobalCallbacks
     // (renderers: const BaseRenderer* const*, count, pass: const CullingCallbackCameraInfo*)
     // per renderer type: the renderers of that type a pass is about to draw.
     CallbackArrayT<const void*, int32_t, const void*> willRender[kMaxRendererTypes];
+    // (camera) before an on-demand render culls: the canvases build their geometry for it.
     CallbackArrayWithArg<Camera*> cameraPreCull;
+    // (camera) as its render starts.
     CallbackArrayWithArg<Camera*> beforeCameraRender;
-    CallbackArrayWithArg<Camera*> cameraRenderedStandalone;
     // (slot data, slot user value, camera info).
     CallbackArrayT<void*, void*, const void*> customCullResults[kMaxCustomCullResults];
     // (visible lists, culling input lists).

@@ -6,6 +6,7 @@
 #include "Runtime/GfxDevice/GfxDeviceTestFixture.h"
 #include "Runtime/Graphics/Mesh/Mesh.h"
 #include "Runtime/Graphics/Mesh/MeshFilter.h"
+#include "Runtime/Graphics/RendererModule.h"
 #include "Runtime/Graphics/RendererTestFixture.h"
 #include "Runtime/GameCode/GameObjectUtility.h"
 #include "Runtime/Persistence/TransferUtility.h"
@@ -295,6 +296,19 @@ namespace
         far->TransformChanged();
         GetRendererUpdateManager()->UpdateAll(GetRendererScene());
         EXPECT_EQ(GetRendererScene().GetBounds(far->GetSceneHandle()).GetCenter(), Vector3f(-3.5f, 0.5f, 0));
+    }
+
+    // A renderer moved after the frame's renderer pass (by a script that then renders a camera on
+    // demand) is culled where it is now: the render brings the changed bounds up to date first.
+    TEST_F(MeshRendererTest, PreparingTheSceneForARenderTakesTheBoundsOfMovedRenderers)
+    {
+        RendererScene& scene = GetRendererScene();
+        MeshRenderer* renderer = MakeMeshObject("m", NewMesh());
+        PrepareSceneForRendering();
+        EXPECT_EQ(scene.GetBounds(renderer->GetSceneHandle()).GetCenter(), Vector3f(0.5f, 0.5f, 0));
+        renderer->GetGameObject().GetComponent<Transform>().SetLocalPosition(Vector3f(0, 7, 0));
+        PrepareSceneForRendering();
+        EXPECT_EQ(scene.GetBounds(renderer->GetSceneHandle()).GetCenter(), Vector3f(0.5f, 7.5f, 0));
     }
 
     TEST_F(MeshRendererTest, TheStoredFormEndsWithTheAdditionalStreams)
