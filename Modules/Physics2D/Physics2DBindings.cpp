@@ -31,17 +31,13 @@ namespace
         return static_cast<RaycastHit2D*>(ScriptingArrayElementPtr(array, 0, int32_t(sizeof(RaycastHit2D))));
     }
 
-    // Without the hit class (an incomplete module assembly) the caller gets no array rather
-    // than an error: the class table keeps that slot quietly empty.
-    ScriptingArrayPtr Physics2DNewHitArray(const PhysicsQuery2D::HitList& hits)
+    // The table's slot is quiet; a missing class is named in the log here, where a cast needs it.
+    ScriptingClassPtr Physics2DHitClass()
     {
         ScriptingClassPtr klass = GetPhysics2DScriptingClasses().raycastHit2D;
         if (klass == nullptr)
-            return nullptr;
-        ScriptingArrayPtr array = ScriptingArrayNew(klass, int(sizeof(RaycastHit2D)), int64_t(hits.size()));
-        if (array != nullptr && !hits.empty())
-            std::memcpy(Physics2DHitsOf(array), hits.data(), hits.size() * sizeof(RaycastHit2D));
-        return array;
+            klass = LookupScriptingClassOrLogError("KolviEngine.Physics2DModule.dll", "KolviEngine", "RaycastHit2D");
+        return klass;
     }
 
     // The hits into the first elements of a managed array; the count copied.
@@ -123,8 +119,6 @@ namespace
         PolygonCollider2D& polygon = Physics2DSelf<PolygonCollider2D>(self);
         if (points == nullptr)
             Scripting::RaiseArgumentNullException("points");
-        if (index < 0)
-            Scripting::RaiseArgumentException("Path index cannot be negative.");
         const std::vector<Vector2f> copy = Physics2DPoints(points);
         if (!copy.empty())
             polygon.SetPath(size_t(index), copy.data(), copy.size());
@@ -218,10 +212,8 @@ namespace PhysicsQuery2D
         hits.reserve(size_t(std::max<int32_t>(0, ScriptingArrayLength(*items))));
         const int count = RaycastAll(PhysicsManager2D::GetPhysicsScene(sceneHandle), origin, direction, filter, nullptr,
                                      false, hits, distance);
-        // Without the hit class the list keeps its own array and takes the hits that fit.
-        ScriptingClassPtr hitClass = GetPhysics2DScriptingClasses().raycastHit2D;
-        if (ScriptingArrayLength(*items) < count && hitClass != nullptr)
-            ScriptingStoreRef(items, ScriptingArrayNew(hitClass, int(sizeof(RaycastHit2D)), count));
+        if (ScriptingArrayLength(*items) < count)
+            ScriptingStoreRef(items, NewHitArray(hits, Physics2DHitClass()));
         const int copied = Physics2DCopyHits(hits, static_cast<ScriptingArrayPtr>(*items));
         *reinterpret_cast<int32_t*>(list + ScriptingFieldGetOffset(sizeField)) = copied;
         if (versionField != nullptr)
@@ -246,7 +238,17 @@ namespace PhysicsQuery2D
         HitList hits(kMemTempAlloc);
         GetRayIntersectionAll(PhysicsManager2D::GetPhysicsScene(sceneHandle), origin, direction, uint32_t(layerMask),
                               nullptr, hits, distance);
-        return Physics2DNewHitArray(hits);
+        return NewHitArray(hits, Physics2DHitClass());
+    }
+
+    ScriptingArrayPtr NewHitArray(const HitList& hits, ScriptingClassPtr hitClass)
+    {
+        if (hitClass == nullptr)
+            Scripting::RaiseArgumentException("Cannot unmarshal. No scripting class type for element!");
+        ScriptingArrayPtr array = ScriptingArrayNew(hitClass, int(sizeof(RaycastHit2D)), int64_t(hits.size()));
+        if (array != nullptr && !hits.empty())
+            std::memcpy(Physics2DHitsOf(array), hits.data(), hits.size() * sizeof(RaycastHit2D));
+        return array;
     }
 } // namespace PhysicsQuery2D
 

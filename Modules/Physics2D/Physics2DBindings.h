@@ -26,4 +26,7 @@ namespace PhysicsQuery2D
     // A new managed array of every hit.
     ScriptingArrayPtr GetRayIntersectionAll_Binding(int sceneHandle, const Vector3f& origin, const Vector3f& direction,
                                                     float distance, int32_t layerMask);
+    // A managed array of the hits, of the given element class; without one (the module's
+    // assembly lacks it) raises ArgumentException and makes nothing.
+    ScriptingArrayPtr NewHitArray(const HitList& hits, ScriptingClassPtr hitClass);
 } // namespace PhysicsQuery2D

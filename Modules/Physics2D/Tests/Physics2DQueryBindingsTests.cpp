@@ -16,16 +16,19 @@
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/Export/ExportBindings.h"
 #include "Runtime/GameCode/GameObjectUtility.h"
+#include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Scripting/Generated/ModuleClassProxyTable.h"
 #include "Runtime/Scripting/Generated/ScriptingClassTable.h"
 #include "Runtime/Scripting/Scripting.h"
 #include "Runtime/Scripting/Tests/ScriptingTestFixture.h"
+#include "Runtime/ScriptingBackend/Xenkap/ScriptingApi_Xenkap.h"
 #include "Runtime/Transform/Transform.h"
 
 #include "KolviEngine/Collision2D.h"
 #include "KolviEngine/Physics2D.h"
 #include "KolviEngine/Physics2DComponents.h"
 #include "xk/exception.h"
+#include "xk/utf8.h"
 
 #include <cmath>
 #include <cstring>
@@ -116,7 +119,7 @@ namespace physics2d_query_bindings_tests
     // nearest first; a short array keeps the nearest and leaves no element past the count
     // touched; a short list gets a new backing array of exactly the count.
     // The module's class table and proxies, in their order: the classes the assembly has are
-    // found, and the one it lacks stays empty (quiet slots never make a raycast fail).
+    // found, and the one it lacks stays empty (a quiet slot logs nothing when the table is built).
     TEST_F(Physics2DQueryBindingsTest, TheClassTableAndProxiesNameTheModulesClasses)
     {
         const Physics2DScriptingClasses& classes = GetPhysics2DScriptingClasses();
@@ -274,6 +277,77 @@ namespace physics2d_query_bindings_tests
         managedEdge->set_points(xk::Array<Vector2>::New(1));
         EXPECT_EQ(3u, edge->GetPoints().size()) << "a single point";
         Object::DestroyAndFree(material);
+    }
+
+    std::vector<std::string> gPathErrors;
+    void CollectPathErrors(const LogEntry& entry, LogType type, bool)
+    {
+        if (type == kLogTypeError)
+            gPathErrors.push_back(entry.message);
+    }
+
+    // The path setter's internal call, as a script reaching it past the managed face would:
+    // a negative index is the polygon's own bad index (logged, the paths kept), not an
+    // exception; an empty array changes nothing and logs nothing; null points are refused.
+    TEST_F(Physics2DQueryBindingsTest, ThePathSetterPassesItsIndexToThePolygon)
+    {
+        using SetPath = void (*)(ScriptingObjectPtr, int32_t, ScriptingArrayPtr);
+        const auto setPath = reinterpret_cast<SetPath>(
+            ScriptingRuntime::ResolveInternalCall("KolviEngine.PolygonCollider2D::SetPath_Internal"));
+        ASSERT_NE(setPath, nullptr);
+        auto* polygon = static_cast<PolygonCollider2D*>(Object::IDToPointer(Box("Path", 0)));
+        ScriptingObjectPtr self = Scripting::GetManagedWrapperForObject(polygon);
+        Ref<xk::Array<Vector2>> three = xk::Array<Vector2>::New(3);
+        three->at_unchecked(1) = Vector2(1, 0);
+        three->at_unchecked(2) = Vector2(1, 1);
+        struct Case
+        {
+            int32_t index;
+            bool empty;
+            const char* error;
+        } cases[] = {
+            {-1, false, "Failed setting path. Index is out of bounds."},
+            {std::numeric_limits<int32_t>::min(), false, "Failed setting path. Index is out of bounds."},
+            {5, false, "Failed setting path. Index is out of bounds."},
+            {-1, true, nullptr},
+        };
+        for (const Case& c : cases)
+        {
+            gPathErrors.clear();
+            {
+                ScopedLogCallback capture(CollectPathErrors);
+                EXPECT_FALSE(Raises<System::Exception>(
+                    [&] { setPath(self, c.index, c.empty ? xk::Array<Vector2>::New(0).raw() : three.raw()); }))
+                    << c.index;
+            }
+            EXPECT_EQ(gPathErrors, c.error ? std::vector<std::string>{c.error} : std::vector<std::string>{}) << c.index;
+            ASSERT_EQ(polygon->GetPathCount(), 1u) << c.index;
+            EXPECT_EQ(polygon->GetPolygon().GetPath(0).size(), 4u) << c.index;
+        }
+        EXPECT_TRUE(Raises<System::ArgumentNullException>([&] { setPath(self, -1, nullptr); }));
+        setPath(self, 0, three.raw());
+        EXPECT_EQ(polygon->GetPolygon().GetPath(0).size(), 3u);
+    }
+
+    // A module assembly without the hit class: the all-hits array and a list that needs a
+    // longer backing array raise rather than answer nothing.
+    TEST_F(Physics2DQueryBindingsTest, AMissingHitClassRaises)
+    {
+        PhysicsQuery2D::HitList hits(kMemTempAlloc);
+        hits.resize_initialized(2, RaycastHit2D());
+        bool raised = false;
+        try
+        {
+            PhysicsQuery2D::NewHitArray(hits, nullptr);
+        }
+        catch (const xk::Thrown<System::ArgumentException>& e)
+        {
+            raised = true;
+            EXPECT_EQ(xk::Utf8Of(e.get()->get_Message()), "Cannot unmarshal. No scripting class type for element!");
+        }
+        EXPECT_TRUE(raised);
+        ScriptingArrayPtr made = PhysicsQuery2D::NewHitArray(hits, GetPhysics2DScriptingClasses().raycastHit2D);
+        EXPECT_EQ(ScriptingArrayLength(made), 2);
     }
 
     // A camera ray from z -10 along +z over boxes at z 0 and 2 (one on the other): the
