@@ -12,6 +12,7 @@
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/SceneManager/KolviScene.h"
 #include "Runtime/SceneManager/RuntimeSceneManager.h"
+#include "Runtime/Serialize/CommonString.h"
 #include "Runtime/Serialize/MathTransferProxies.h"
 #include "Runtime/Serialize/TransferFunctions/SerializeTransfer.h"
 #include "Runtime/Serialize/TransferNameConversions.h"
@@ -242,7 +243,7 @@ void PhysicsManager::Reset()
     m_LayerCollisionMatrix.clear();
     m_LayerCollisionMatrix.resize_initialized(kLayerCount, 0xFFFFFFFFu);
     m_AutoSimulation = true;
-    m_AutoSyncTransforms = false;
+    m_AutoSyncTransforms = 0;
     m_ReuseCollisionCallbacks = false;
     m_ClothInterCollisionSettingsToggle = false;
     m_ClothGravity = Vector3f(0.0f, -9.81f, 0.0f);
@@ -271,7 +272,7 @@ template <class TransferFunction> void PhysicsManager::Transfer(TransferFunction
     // under other names or meanings.
     const bool checked = transfer.IsSafeBinaryRead();
     if (checked && transfer.StoredVersionAtMost(7))
-        m_AutoSyncTransforms = true; // on for data from before the setting, unless it says otherwise
+        m_AutoSyncTransforms = 1; // on for data from before the setting, unless it says otherwise
     {
         MathTransfer::Vector3 proxy{m_Gravity};
         transfer.Transfer(proxy, "m_Gravity");
@@ -313,7 +314,7 @@ template <class TransferFunction> void PhysicsManager::Transfer(TransferFunction
     transfer.Align();
     transfer.Transfer(m_LayerCollisionMatrix, "m_LayerCollisionMatrix", kHideInEditorMask | kAlignBytesFlag);
     transfer.Transfer(m_AutoSimulation, "m_AutoSimulation");
-    transfer.Transfer(m_AutoSyncTransforms, "m_AutoSyncTransforms");
+    transfer.TransferWithTypeString(m_AutoSyncTransforms, "m_AutoSyncTransforms", CommonString(bool));
     transfer.Transfer(m_ReuseCollisionCallbacks, "m_ReuseCollisionCallbacks");
     transfer.Transfer(m_ClothInterCollisionSettingsToggle, "m_ClothInterCollisionSettingsToggle",
                       kClothToggleMetaFlags);

@@ -133,8 +133,10 @@ class PhysicsManager : public GlobalGameManager
     void SetQueriesHitBackfaces(bool hit) { m_QueriesHitBackfaces = hit; }
     bool GetAutoSimulation() const { return m_AutoSimulation; }
     void SetAutoSimulation(bool on) { m_AutoSimulation = on; }
-    bool GetAutoSyncTransforms() const { return m_AutoSyncTransforms; }
-    void SetAutoSyncTransforms(bool on) { m_AutoSyncTransforms = on; }
+    bool GetAutoSyncTransforms() const { return m_AutoSyncTransforms != 0; }
+    // The byte as given: it is stored and saved back unchanged; any non-zero value is on.
+    void SetAutoSyncTransforms(uint8_t on) { m_AutoSyncTransforms = on; }
+    uint8_t GetAutoSyncTransformsByte() const { return m_AutoSyncTransforms; }
     bool GetReuseCollisionCallbacks() const { return m_ReuseCollisionCallbacks; }
     void SetReuseCollisionCallbacks(bool on) { m_ReuseCollisionCallbacks = on; }
     const dynamic_array<uint32_t>& GetLayerCollisionMatrix() const { return m_LayerCollisionMatrix; }
@@ -171,7 +173,8 @@ class PhysicsManager : public GlobalGameManager
     int m_ContactsGeneration = 1;
     dynamic_array<uint32_t> m_LayerCollisionMatrix;
     bool m_AutoSimulation = true;
-    bool m_AutoSyncTransforms = false;
+    // A byte rather than a bool so that a stored value other than 0 or 1 survives a load and save.
+    uint8_t m_AutoSyncTransforms = 0;
     bool m_ReuseCollisionCallbacks = false;
     bool m_ClothInterCollisionSettingsToggle = false;
     Vector3f m_ClothGravity{0.0f, -9.81f, 0.0f};

@@ -6,6 +6,9 @@
 #include "Modules/Physics/Public/PhysicsScene.h"
 #include "Runtime/Graphics/Mesh/Mesh.h"
 #include "Runtime/SceneManager/KolviScene.h"
+#include "Runtime/Serialize/CommonString.h"
+#include "Runtime/Serialize/SerializationCaching/MemoryCacheWriter.h"
+#include "Runtime/Serialize/TransferFunctions/SerializeTransfer.h"
 #include "platform/physics3d/Actor.h"
 #include "platform/physics3d/Scene.h"
 
@@ -60,6 +63,56 @@ namespace physics_module_tests
             Object::DestroyAndFree(loaded);
         }
         EXPECT_TRUE(LoggedErrors().empty());
+    }
+
+    // The settings with only the auto-sync flag, stored as a bool field of any byte.
+    struct StoredSyncByte
+    {
+        uint8_t value;
+        static const char* GetTypeString() { return "PhysicsManager"; }
+        template <class TransferFunction> void Transfer(TransferFunction& transfer)
+        {
+            transfer.SetVersion(13);
+            transfer.TransferWithTypeString(value, "m_AutoSyncTransforms", CommonString(bool));
+        }
+    };
+
+    // The auto-sync flag is a byte: whatever value a file or a caller gives is kept through a
+    // load and a save, and any value but 0 turns the sync on.
+    TEST_F(PhysicsModuleTest, TheAutoSyncByteIsKeptAsGiven)
+    {
+        for (uint8_t value : {uint8_t(0), uint8_t(1), uint8_t(2), uint8_t(255)})
+        {
+            SCOPED_TRACE(int(value));
+            StoredSyncByte stored{value};
+            PhysicsManager* loaded = Object::Produce<PhysicsManager>();
+            loaded->Reset();
+            ReadThroughTypeTree(stored, "PhysicsManager",
+                                [&](SafeBinaryRead& reader) { loaded->VirtualRedirectTransfer(reader); });
+            loaded->CheckConsistency();
+            EXPECT_EQ(value, loaded->GetAutoSyncTransformsByte());
+            EXPECT_EQ(value != 0, loaded->GetAutoSyncTransforms());
+
+            std::vector<uint8_t> bytes;
+            MemoryCacheWriter sink(bytes);
+            BinaryStreamWrite writer;
+            writer.Init(0).InitWrite(sink);
+            loaded->VirtualRedirectTransfer(writer);
+            writer.GetCachedWriter().CompleteWriting();
+            PhysicsManager* saved = Object::Produce<PhysicsManager>();
+            saved->Reset();
+            MemoryCacheReader source(bytes);
+            BinaryStreamRead reader;
+            reader.Init(0).InitRead(source, 0, bytes.size());
+            saved->VirtualRedirectTransfer(reader);
+            EXPECT_FALSE(reader.GetCachedReader().IsOutOfBounds());
+            EXPECT_EQ(value, saved->GetAutoSyncTransformsByte()) << "saved and read again";
+
+            saved->SetAutoSyncTransforms(uint8_t(value ^ 3));
+            EXPECT_EQ(uint8_t(value ^ 3), saved->GetAutoSyncTransformsByte()) << "set";
+            Object::DestroyAndFree(saved);
+            Object::DestroyAndFree(loaded);
+        }
     }
 
     // Loaded settings reach the worlds: the bounce threshold every world already made, the
