@@ -1,30 +1,45 @@
 #include "input/Utilities/CodeIdentifierHelpers.h"
 
 #include "input/Utilities/InputErrors.h"
+#include "input/Utilities/StringHelpers.h"
 
-#include <cctype>
+#include <utility>
 
 namespace KolviEngine::InputSystem::Utilities::CodeIdentifierHelpers
 {
     namespace
     {
-        bool IsIdentifierCharacter(char c)
+        using StringHelpers::DecodeUtf8At;
+
+        // The character at `at` and its length in bytes (a malformed byte: length 1, no letter).
+        std::pair<char32_t, size_t> CharacterAt(std::string_view name, size_t at)
         {
-            return std::isalnum(static_cast<unsigned char>(c)) != 0 || c == '_';
+            if (static_cast<unsigned char>(name[at]) < 0x80)
+                return {char32_t(name[at]), 1};
+            const auto [code, length] = DecodeUtf8At(name, at);
+            return length == 0 ? std::pair<char32_t, size_t>{U'\uFFFD', 1} : std::pair{code, length};
         }
-        bool IsDigit(char c)
+        bool IsIdentifierCharacter(char32_t c)
         {
-            return c >= '0' && c <= '9';
+            return c == U'_' || StringHelpers::IsLetterOrDigit(c);
+        }
+        bool StartsWithDigit(std::string_view name)
+        {
+            return !name.empty() && StringHelpers::IsDecimalDigit(CharacterAt(name, 0).first);
         }
     } // namespace
 
     bool IsProperIdentifier(std::string_view name)
     {
-        if (name.empty() || IsDigit(name.front()))
+        if (name.empty() || StartsWithDigit(name))
             return false;
-        for (char c : name)
-            if (!IsIdentifierCharacter(c))
+        for (size_t at = 0; at < name.size();)
+        {
+            const auto [code, length] = CharacterAt(name, at);
+            if (!IsIdentifierCharacter(code))
                 return false;
+            at += length;
+        }
         return true;
     }
 
@@ -55,11 +70,15 @@ namespace KolviEngine::InputSystem::Utilities::CodeIdentifierHelpers
             throw ArgumentNullException("name");
         std::string identifier;
         identifier.reserve(name.size() + suffix.size() + 1);
-        for (char c : name)
-            if (IsIdentifierCharacter(c))
-                identifier += c;
+        for (size_t at = 0; at < name.size();)
+        {
+            const auto [code, length] = CharacterAt(name, at);
+            if (IsIdentifierCharacter(code))
+                identifier.append(name.substr(at, length));
+            at += length;
+        }
         // Checked after the drop: what is left must not start with a digit either.
-        if (!identifier.empty() && IsDigit(identifier.front()))
+        if (StartsWithDigit(identifier))
             identifier.insert(identifier.begin(), '_');
         identifier += suffix;
         return identifier;
@@ -68,8 +87,17 @@ namespace KolviEngine::InputSystem::Utilities::CodeIdentifierHelpers
     std::string MakeTypeName(std::string_view name, std::string_view suffix)
     {
         std::string identifier = MakeIdentifier(name, suffix);
-        if (!identifier.empty() && std::islower(static_cast<unsigned char>(identifier.front())) != 0)
-            identifier.front() = char(std::toupper(static_cast<unsigned char>(identifier.front())));
+        if (identifier.empty())
+            return identifier;
+        const auto [first, length] = CharacterAt(identifier, 0);
+        const char32_t upper = StringHelpers::ToUpperInvariant(first);
+        // Only a lower-case letter is raised: a title-case or caseless first letter stays.
+        if (upper != first && StringHelpers::ToLowerInvariant(upper) == first)
+        {
+            std::string raised;
+            StringHelpers::AppendUtf8(upper, raised);
+            identifier.replace(0, length, raised);
+        }
         return identifier;
     }
 } // namespace KolviEngine::InputSystem::Utilities::CodeIdentifierHelpers

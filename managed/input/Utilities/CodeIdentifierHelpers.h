@@ -1,7 +1,8 @@
 #pragma once
 // Names that must read as code identifiers: the player component's message names are made from
-// action names with these. Letters and digits are ASCII's: the names are UTF-8 and a byte of a
-// longer character is neither.
+// action names with these. The names are UTF-8; letters and digits are those of every script (an
+// action named in another language keeps its letters in its message name). A byte that starts no
+// well-formed character is neither.
 
 #include <string>
 #include <string_view>

@@ -32,6 +32,20 @@ namespace KolviEngine::InputSystem::Utilities::StringHelpers
             static const locale_t s_Locale = newlocale(LC_CTYPE_MASK, "C.UTF-8", locale_t(nullptr));
             return s_Locale;
         }
+
+        // Ranges of code points of one class, ascending (the generated tables).
+        struct CodeRange
+        {
+            char32_t first;
+            char32_t last;
+        };
+        template <size_t N> bool InRanges(const CodeRange (&ranges)[N], char32_t code)
+        {
+            const CodeRange* const end = std::end(ranges);
+            const CodeRange* const found = std::lower_bound(std::begin(ranges), end, code,
+                                                            [](const CodeRange& r, char32_t c) { return r.last < c; });
+            return found != end && found->first <= code;
+        }
     } // namespace
 
     std::pair<char32_t, size_t> DecodeUtf8At(std::string_view text, size_t at)
@@ -73,6 +87,34 @@ namespace KolviEngine::InputSystem::Utilities::StringHelpers
         if (invariant == locale_t(nullptr))
             return code >= U'A' && code <= U'Z' ? code - U'A' + U'a' : code;
         return char32_t(towlower_l(wint_t(code), invariant));
+    }
+
+    char32_t ToUpperInvariant(char32_t code)
+    {
+        const locale_t invariant = InvariantCase();
+        if (invariant == locale_t(nullptr))
+            return code >= U'a' && code <= U'z' ? code - U'a' + U'A' : code;
+        return char32_t(towupper_l(wint_t(code), invariant));
+    }
+
+    bool IsLetterOrDigit(char32_t code)
+    {
+        if (code < 0x80)
+            return std::isalnum(int(code)) != 0;
+        static constexpr CodeRange kRanges[] = {
+#include "input/Utilities/LettersAndDigits.inc"
+        };
+        return InRanges(kRanges, code);
+    }
+
+    bool IsDecimalDigit(char32_t code)
+    {
+        if (code < 0x80)
+            return code >= U'0' && code <= U'9';
+        static constexpr CodeRange kRanges[] = {
+#include "input/Utilities/DecimalDigits.inc"
+        };
+        return InRanges(kRanges, code);
     }
 
     bool IsLetterOrDecimalDigit(char32_t code)

@@ -35,6 +35,13 @@ namespace KolviEngine::InputSystem::Utilities::StringHelpers
     // An upper- or lower-case letter (general category Lu or Ll) or a decimal digit (Nd) of any
     // script.
     bool IsLetterOrDecimalDigit(char32_t code);
+    // Unicode's simple upper-case mapping, whatever the process's locale.
+    char32_t ToUpperInvariant(char32_t code);
+    // A letter of any kind (general category Lu, Ll, Lt, Lm or Lo) or a decimal digit (Nd) of any
+    // script: what names written in code may hold.
+    bool IsLetterOrDigit(char32_t code);
+    // A decimal digit (general category Nd) of any script.
+    bool IsDecimalDigit(char32_t code);
 
     namespace detail
     {

@@ -513,7 +513,21 @@ namespace input_utilities_tests
             {"Kolvi.Input", false, true, "KolviInput"},
             {"Kolvi..Input", false, false, "KolviInput"},
             {"Kolvi.2D", false, false, "Kolvi2D"},
-            {"\xC3\xA9t\xC3\xA9", false, false, "T"},
+            // Letters and digits of every script count; only a lower-case first letter is raised.
+            {"\xC3\xA9t\xC3\xA9", true, true, "\xC3\x89t\xC3\xA9"},               // été: Été
+            {"spr\xC3\xBCnge 2", false, false, "Spr\xC3\xBCnge2"},                // sprünge 2
+            {"\xE8\xB7\xB3\xE8\xB7\x83", true, true, "\xE8\xB7\xB3\xE8\xB7\x83"}, // a caseless name
+            {"\xC7\x85x", true, true, "\xC7\x85x"},                               // title case stays
+            {"\xC7\x86x", true, true, "\xC7\x84x"},                               // its lower case rises
+            {"\xD9\xA3"
+             "d",
+             false, false,
+             "_\xD9\xA3"
+             "d"},                                // another script's digit leads
+            {"x\xE2\x85\xAB", false, false, "X"}, // a Roman numeral is no letter
+            {"a\xFF\xC3"
+             "b",
+             false, false, "Ab"}, // malformed bytes are dropped
         };
         for (const Row& row : rows)
         {
