@@ -170,7 +170,8 @@ namespace KolviEngine::InputSystem
     // ---- Gamepad ----
 
     Gamepad* Gamepad::s_Current = nullptr;
-    std::vector<Gamepad*> Gamepad::s_Gamepads;
+    Utilities::SharedArray<Gamepad*> Gamepad::s_Gamepads;
+    int32_t Gamepad::s_GamepadCount = 0;
 
     GamepadState::GamepadState(std::initializer_list<GamepadButton> pressed)
     {
@@ -326,16 +327,17 @@ namespace KolviEngine::InputSystem
 
     void Gamepad::OnAdded()
     {
-        s_Gamepads.push_back(this);
+        // The list grows ten places at a time.
+        Utilities::ArrayHelpers::AppendCounted(s_Gamepads, s_GamepadCount, this, 10);
     }
 
     void Gamepad::OnRemoved()
     {
         if (s_Current == this)
             s_Current = nullptr;
-        auto it = std::find(s_Gamepads.begin(), s_Gamepads.end(), this);
-        if (it != s_Gamepads.end())
-            s_Gamepads.erase(it);
+        const int32_t index = Utilities::ArrayHelpers::IndexOfSameInPrefix(s_Gamepads, this, s_GamepadCount);
+        if (index != -1)
+            Utilities::ArrayHelpers::RemoveAtCounted(s_Gamepads, s_GamepadCount, index);
     }
 
     DualShockGamepad* DualShockGamepad::s_Current = nullptr;

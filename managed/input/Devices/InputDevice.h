@@ -429,7 +429,8 @@ namespace KolviEngine::InputSystem
         float highFrequencyMotorSpeed() const { return m_Rumble.highFrequencyMotorSpeed; }
 
         static Gamepad* current() { return s_Current; }
-        static const std::vector<Gamepad*>& all() { return s_Gamepads; }
+        // Every gamepad added, in the order they came: the filled part of the list.
+        static ReadOnlyArrayView<Gamepad*> all() { return {s_Gamepads.begin(), s_GamepadCount}; }
         void MakeCurrent() override { s_Current = this; }
         void OnAdded() override;
         void OnRemoved() override;
@@ -440,7 +441,8 @@ namespace KolviEngine::InputSystem
       private:
         DualMotorRumble m_Rumble;
         static Gamepad* s_Current;
-        static std::vector<Gamepad*> s_Gamepads;
+        static Utilities::SharedArray<Gamepad*> s_Gamepads;
+        static int32_t s_GamepadCount;
     };
 
     // The DualShock-style gamepad: the gamepad's controls under that controller's names

@@ -606,7 +606,7 @@ namespace input_device_state_tests
         EXPECT_EQ(keyboard.stateBlock().byteOffset, 56u);
         EXPECT_EQ(manager.stateBuffers().sizePerBuffer(), 72u);
         EXPECT_EQ(manager.stateBuffers().totalSize(), 4u * 72u + 16u * 3u);
-        EXPECT_EQ(Gamepad::all().size(), 2u);
+        EXPECT_EQ(Gamepad::all().Count(), 2);
 
         RunUpdate(manager, Events().State(second, GamepadState::kFormat, GamepadState({GamepadButton::North})));
         RunUpdate(manager, Events().State(second, GamepadState::kFormat,
@@ -622,7 +622,7 @@ namespace input_device_state_tests
         EXPECT_TRUE(second.buttonNorth->ReadValueFromPreviousFrame() > 0.5f) << "back state moved";
         EXPECT_FALSE(second.buttonSouth->ReadValueFromPreviousFrame() > 0.5f);
         EXPECT_TRUE(keyboard[Key::A].isPressed());
-        EXPECT_EQ(Gamepad::all().size(), 1u);
+        EXPECT_EQ(Gamepad::all().Count(), 1);
         EXPECT_EQ(manager.TryGetDeviceById(first.deviceId()), nullptr);
         ASSERT_EQ(changes.size(), 4u);
         EXPECT_EQ(changes[3].second, InputDeviceChange::Removed);

@@ -88,4 +88,26 @@ namespace joystick_tests
             EXPECT_EQ(Joystick::all().Count(), 0);
         }
     }
+
+    TEST(Gamepad, TheListKeepsEveryGamepadInTheOrderAddedAndARemovalClosesTheGap)
+    {
+        const size_t rows[][2] = {{2, 0}, {11, 2}, {11, 10}}; // count, the one removed
+        for (const auto& [count, removed] : rows)
+        {
+            SCOPED_TRACE(std::to_string(count) + " gamepads, removing #" + std::to_string(removed));
+            InputManager manager;
+            std::vector<Gamepad*> added;
+            for (size_t i = 0; i < count; ++i)
+                added.push_back(&dynamic_cast<Gamepad&>(manager.AddDevice("Gamepad")));
+            EXPECT_EQ(Gamepad::all().ToArray(), added);
+            // The view holds the filled part only, however far the list grew.
+            EXPECT_THROW(Gamepad::all()[int32_t(count)], ArgumentOutOfRangeException);
+            manager.RemoveDevice(*added[removed]);
+            added.erase(added.begin() + std::ptrdiff_t(removed));
+            EXPECT_EQ(Gamepad::all().ToArray(), added);
+            for (Gamepad* pad : added)
+                manager.RemoveDevice(*pad);
+            EXPECT_EQ(Gamepad::all().Count(), 0);
+        }
+    }
 } // namespace joystick_tests
