@@ -80,6 +80,73 @@ namespace particle_system_tests
             }
     }
 
+    // The settings box also holds what the shape's finishing step and the system scale do to a
+    // start: the random offset, directions bent towards the particle's own place, and a shape
+    // scale that mirrors the box.
+    TEST_F(ParticleSystemFixture, ProceduralBoundsHoldOffsetsBentDirectionsAndMirroredShapes)
+    {
+        struct Case
+        {
+            const char* name;
+            ParticleShapeType type;
+            float randomPosition;
+            float sphericalDirection;
+            Vector3f emitterScale;
+        };
+        const Case cases[] = {
+            {"random offset on a sphere", ParticleShapeType::Sphere, 1.5f, 0.0f, Vector3f(1, 1, 1)},
+            {"random offset on a box", ParticleShapeType::Box, 2.0f, 0.0f, Vector3f(1, 1, 1)},
+            {"spherical directions from a box", ParticleShapeType::Box, 0.0f, 1.0f, Vector3f(1, 1, 1)},
+            {"spherical directions from a cone", ParticleShapeType::Cone, 0.0f, 1.0f, Vector3f(1, 1, 1)},
+            {"mirrored shape", ParticleShapeType::Hemisphere, 0.0f, 0.0f, Vector3f(-2, 1, -1)},
+            {"stretched cone", ParticleShapeType::Cone, 0.0f, 0.0f, Vector3f(4, 1, 0.5f)},
+        };
+        for (const Case& c : cases)
+        {
+            ParticleSystem* system =
+                MakeSystem(c.name,
+                           [&](ParticleSystem& s)
+                           {
+                               NoBursts(s);
+                               Rate(s, 80);
+                               s.GetReadOnlyState().scalingMode = int32_t(ParticleSystemScalingMode::Shape);
+                               InitialModule& initial = s.GetModules().initial;
+                               initial.startLifetime.Reset(MinMaxCurveMode::Constant, 1.0f);
+                               initial.startSpeed.Reset(MinMaxCurveMode::Constant, 3.0f);
+                               initial.startSize.Reset(MinMaxCurveMode::Constant, 0.05f);
+                               ShapeModule& shape = s.GetModules().shape;
+                               shape.SetEnabled(true);
+                               shape.type = int32_t(c.type);
+                               shape.radius.value = 1.0f;
+                               shape.angle = 10.0f;
+                               shape.position = Vector3f(2.0f, 0.0f, 0.0f);
+                               shape.randomPositionAmount = c.randomPosition;
+                               shape.sphericalDirectionAmount = c.sphericalDirection;
+                               s.GetGameObject().GetComponent<Transform>().SetLocalScale(c.emitterScale);
+                           });
+            ASSERT_TRUE(system->GetState().proceduralAllowed) << c.name;
+            size_t checked = 0;
+            for (int frame = 0; frame < 120; ++frame)
+            {
+                Frame(0.01f);
+                const ParticleSystemState& state = system->GetState();
+                const ParticleSystemParticles& p = system->GetParticles();
+                for (size_t i = 0; i < p.array_size(); ++i, ++checked)
+                {
+                    const Vector3f at(p.positionX[i], p.positionY[i], p.positionZ[i]);
+                    for (int axis = 0; axis < 3; ++axis)
+                    {
+                        ASSERT_GE(at[axis], state.boundsMin[axis]) << c.name << " frame " << frame << " axis " << axis;
+                        ASSERT_LE(at[axis], state.boundsMax[axis]) << c.name << " frame " << frame << " axis " << axis;
+                    }
+                }
+            }
+            EXPECT_GT(checked, 2000u) << c.name;
+            system->Stop();
+            system->Clear();
+        }
+    }
+
     // The bounds of live particles are their extremes, whatever the count and wherever the
     // extreme particle sits among the blocks the scan goes over and the tail after them.
     TEST_F(ParticleSystemFixture, BoundsAreTheParticlesExtremesAtEveryCountAndPlace)

@@ -890,9 +890,27 @@ void ShapeModule::CalculateProceduralBounds(Vector3f& min, Vector3f& max, const 
     }
     if (!directions)
         return;
+    // A start direction goes through the shape and system scales before it is normalised, so
+    // a mirrored or stretched scale bends it out of the turned box; only the full sphere of
+    // directions holds it then.
+    const float reference = std::fabs(scale.x) * std::fabs(systemScale.x);
+    bool similar = reference > 0.0f;
+    for (int axis = 0; axis < 3; ++axis)
+        similar = similar && std::fabs(scale[axis]) == std::fabs(scale.x) &&
+                  std::fabs(systemScale[axis]) == std::fabs(systemScale.x);
+    const Vector3f mirror(std::copysign(1.0f, systemScale.x), std::copysign(1.0f, systemScale.y),
+                          std::copysign(1.0f, systemScale.z));
+    const Vector3f flip(std::copysign(1.0f, scale.x), std::copysign(1.0f, scale.y), std::copysign(1.0f, scale.z));
+    if (!similar)
+    {
+        dirLo = Vector3f(-1.0f, -1.0f, -1.0f), dirHi = Vector3f(1.0f, 1.0f, 1.0f);
+        d0 = std::fabs(d0);
+        d1 = std::fabs(d1);
+    }
     Vector3f dMin, dMax;
     boxOfCorners(
-        dirLo, dirHi, [&](const Vector3f& c) { return R.MultiplyVector3(c); }, dMin, dMax);
+        dirLo, dirHi, [&](const Vector3f& c) { return similar ? Scale(R.MultiplyVector3(Scale(c, flip)), mirror) : c; },
+        dMin, dMax);
     const Vector3f shapeMin = min, shapeMax = max;
     for (int axis = 0; axis < 3; ++axis)
     {
