@@ -1162,7 +1162,6 @@ void EnlightenRuntimeManager::HandProbeOutputs()
     for (size_t k = 0; k < coefficients.size(); ++k)
         std::memcpy(coefficients[k].sh, &m_ProbeCopies[k * 27], 27 * sizeof(float));
     probes->SetRealtimeCoefficients(coefficients.data(), coefficients.size());
-    GlobalCallbacks::Get().lightProbesChanged.Invoke();
 }
 
 void EnlightenRuntimeManager::Update()

@@ -1,5 +1,7 @@
 #include "Runtime/Lighting/LightProbes.h"
 
+#include "Runtime/Core/Callbacks/GlobalCallbacks.h"
+
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/Lighting/SphericalHarmonicsProjection.h"
 #include "Runtime/Lighting/LightmapSettings.h"
@@ -477,11 +479,12 @@ void RegisterLightProbesClass()
 
 bool LightProbes::SetRealtimeCoefficients(const SphericalHarmonicsL2* coefficients, size_t count)
 {
-    if (coefficients == nullptr || count != m_BakedCoefficients.size())
-    {
-        m_RealtimeCoefficients.clear();
+    if (count != m_BakedCoefficients.size() || (coefficients == nullptr && count != 0))
         return false;
-    }
-    m_RealtimeCoefficients.assign(coefficients, coefficients + count);
+    if (coefficients != nullptr)
+        m_RealtimeCoefficients.assign(coefficients, coefficients + count);
+    else
+        m_RealtimeCoefficients.clear();
+    GlobalCallbacks::Get().lightProbesChanged.Invoke();
     return true;
 }

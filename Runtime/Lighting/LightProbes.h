@@ -105,8 +105,9 @@ class LightProbes : public NamedObject
     const dynamic_array<LightProbeSetEntry>& GetProbeSets() const { return m_ProbeSets; }
     // The probe sets sorted by hash.
     const ProbeSetIndex& GetProbeSetIndex() const { return m_ProbeSetIndex; }
-    // The realtime GI's coefficients, one per probe, used instead of the baked ones; a count
-    // other than the probe count (or null) clears them (false).
+    // The realtime GI's coefficients, one per probe, used instead of the baked ones; the
+    // light-probes-changed callbacks hear of each accepted set. A count other than the probe
+    // count (null only for a set without probes) is refused (false) and changes nothing.
     bool SetRealtimeCoefficients(const SphericalHarmonicsL2* coefficients, size_t count);
 
     // The baked occlusion, one record per probe (stored "m_BakedLightOcclusion"), or none; a

@@ -1,5 +1,6 @@
 #include "Runtime/Lighting/LightProbes.h"
 
+#include "Runtime/Core/Callbacks/GlobalCallbacks.h"
 #include "Runtime/Graphics/BaseRenderer.h"
 #include "Runtime/Lighting/LightingTestFixture.h"
 #include "Runtime/Lighting/PerDrawConstants.h"
@@ -270,6 +271,48 @@ namespace
             EXPECT_EQ(0.0f, sh.sh[9]);
         }
         Object::DestroyAndFree(loaded);
+        Object::DestroyAndFree(probes);
+    }
+
+    int s_ProbesChanged = 0;
+    void CountProbesChanged()
+    {
+        ++s_ProbesChanged;
+    }
+
+    // The realtime GI's coefficients replace the baked ones only when there is one per probe;
+    // a set that does not fit changes nothing (the last good one stays) and tells no one.
+    TEST_F(LightProbesTest, RealtimeCoefficientsAreTakenOnlyWhenTheyFitTheSet)
+    {
+        ProbeCloud cloud;
+        LightProbes* probes = cloud.Make();
+        GlobalCallbacks::Get().lightProbesChanged.Register(&CountProbesChanged);
+        s_ProbesChanged = 0;
+        std::vector<SphericalHarmonicsL2> realtime(5);
+        for (SphericalHarmonicsL2& sh : realtime)
+            sh.sh[0] = 10.0f;
+        const auto lit = [&]()
+        {
+            int index = 0;
+            SphericalHarmonicsL2 sh;
+            probes->GetInterpolatedSH(Vector3f(0.2f, 0.4f, 0.6f), index, sh);
+            return sh.sh[0];
+        };
+        EXPECT_TRUE(probes->SetRealtimeCoefficients(realtime.data(), 5));
+        EXPECT_NEAR(10.0f, lit(), 1e-5f);
+        EXPECT_EQ(1, s_ProbesChanged);
+        const struct
+        {
+            const SphericalHarmonicsL2* coefficients;
+            size_t count;
+        } refused[] = {{realtime.data(), 4}, {nullptr, 5}, {nullptr, 0}};
+        for (const auto& entry : refused)
+        {
+            EXPECT_FALSE(probes->SetRealtimeCoefficients(entry.coefficients, entry.count)) << entry.count;
+            EXPECT_NEAR(10.0f, lit(), 1e-5f) << "the accepted set stays";
+        }
+        EXPECT_EQ(1, s_ProbesChanged);
+        GlobalCallbacks::Get().lightProbesChanged.Unregister(&CountProbesChanged);
         Object::DestroyAndFree(probes);
     }
 
