@@ -4,6 +4,7 @@
 #include "Modules/Animation/AnimationScriptingClasses.h"
 #include "Modules/Animation/Director/AnimatorControllerPlayable.h"
 #include "Runtime/BaseClasses/BaseObject.h"
+#include "Runtime/Core/Callbacks/GlobalCallbacks.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoScriptCache.h"
@@ -139,8 +140,11 @@ namespace
         return FindStateMachineBehaviourMethod(klass, Slot);
     }
 
-    void FlagBehaviourClass(MonoScriptCache* record, void*)
+    // The engine-wide array carries its argument as an untyped pointer; it is always the record
+    // being built.
+    void FlagBehaviourClass(const void* createdRecord)
     {
+        MonoScriptCache* record = static_cast<MonoScriptCache*>(const_cast<void*>(createdRecord));
         ScriptingClassPtr base = StateMachineBehaviourClass();
         ScriptingClassPtr klass = record != nullptr ? record->GetClass() : nullptr;
         if (base == nullptr || klass == nullptr)
@@ -251,10 +255,10 @@ void RegisterStateMachineBehaviourMessages()
 
 void AddStateMachineBehaviourCacheFlags()
 {
-    MonoScriptCache::AddCreatedCallback(&FlagBehaviourClass, nullptr);
+    GlobalCallbacks::Get().scriptCacheCreated.Register(&FlagBehaviourClass);
 }
 
 void RemoveStateMachineBehaviourCacheFlags()
 {
-    MonoScriptCache::RemoveCreatedCallback(&FlagBehaviourClass, nullptr);
+    GlobalCallbacks::Get().scriptCacheCreated.Unregister(&FlagBehaviourClass);
 }

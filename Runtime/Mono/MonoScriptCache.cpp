@@ -3,6 +3,7 @@
 #include "Runtime/Allocator/MemoryMacros.h"
 #include "Runtime/BaseClasses/BaseObject.h"
 #include "Runtime/BaseClasses/MessageIdentifier.h"
+#include "Runtime/Core/Callbacks/GlobalCallbacks.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Scripting/CommonScriptingClasses.h"
@@ -58,28 +59,11 @@ namespace
         {"", nullptr},
     };
 
-    struct CreatedCallbackEntry
-    {
-        MonoScriptCache::CreatedCallback callback;
-        void* userData;
-        bool removed;
-    };
-    std::vector<CreatedCallbackEntry>& CreatedCallbacks()
-    {
-        static std::vector<CreatedCallbackEntry> s_Callbacks;
-        return s_Callbacks;
-    }
-
-    // Callbacks removed while the list runs are dropped afterwards.
+    // The callbacks live in the engine-wide array, so a module registers there as it does for
+    // every other engine event; the array drops entries removed during the call afterwards.
     void InvokeScriptCacheCreatedCallbacks(MonoScriptCache* record)
     {
-        std::vector<CreatedCallbackEntry>& callbacks = CreatedCallbacks();
-        for (size_t i = 0; i < callbacks.size(); ++i)
-            if (!callbacks[i].removed)
-                callbacks[i].callback(record, callbacks[i].userData);
-        callbacks.erase(
-            std::remove_if(callbacks.begin(), callbacks.end(), [](const CreatedCallbackEntry& e) { return e.removed; }),
-            callbacks.end());
+        GlobalCallbacks::Get().scriptCacheCreated.Invoke(record);
     }
 
     typedef std::unordered_map<std::string, ScriptingMethodPtr> MethodMap;
@@ -193,18 +177,6 @@ void MonoScriptCache::RegisterScriptMessage(int index, Resolver resolver, const 
     }
     g_FixedEntries[index].name = name != nullptr ? name : "";
     g_FixedEntries[index].resolver = resolver;
-}
-
-void MonoScriptCache::AddCreatedCallback(CreatedCallback callback, void* userData)
-{
-    CreatedCallbacks().push_back({callback, userData, false});
-}
-
-void MonoScriptCache::RemoveCreatedCallback(CreatedCallback callback, void* userData)
-{
-    for (CreatedCallbackEntry& entry : CreatedCallbacks())
-        if (entry.callback == callback && entry.userData == userData)
-            entry.removed = true;
 }
 
 MonoScriptCache* MonoScriptCache::GetOrCreate(ScriptingClassPtr klass, Object* host, int32_t executionOrder)

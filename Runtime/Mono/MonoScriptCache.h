@@ -139,11 +139,9 @@ class MonoScriptCache
     static ScriptingMethodPtr ResolveOnAudioFilterRead(ScriptingMethodPtr method, ScriptingClassPtr klass,
                                                        Object* script);
 
-    // Callback run with every newly built record of a behaviour or
-    // ScriptableObject class (the animation module flags state-machine scripts).
-    typedef void (*CreatedCallback)(MonoScriptCache* record, void* userData);
-    static void AddCreatedCallback(CreatedCallback callback, void* userData);
-    static void RemoveCreatedCallback(CreatedCallback callback, void* userData);
+    // Every newly built record of a behaviour or ScriptableObject class is handed to
+    // GlobalCallbacks' scriptCacheCreated array (the animation module flags
+    // state-machine scripts there).
 
     // Use Release; public for the allocator's delete.
     ~MonoScriptCache();

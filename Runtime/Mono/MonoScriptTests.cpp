@@ -45,6 +45,7 @@
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 namespace
@@ -238,6 +239,47 @@ namespace
             EXPECT_EQ(CountLogsContaining(c.logText), c.logged ? 1 : 0) << c.logText;
             record->Release();
         }
+    }
+
+    namespace
+    {
+        std::vector<const void*> g_CreatedRecords;
+        std::vector<std::pair<const void*, const void*>> g_CreatedRecordsWithUserData;
+        void RecordCreated(const void* record)
+        {
+            g_CreatedRecords.push_back(record);
+        }
+        void RecordCreatedWithUserData(const void* userData, const void* record)
+        {
+            g_CreatedRecordsWithUserData.push_back({userData, record});
+            // Leaves during its own call: the array drops it once the pass is over.
+            GlobalCallbacks::Get().scriptCacheCreated.Unregister(&RecordCreatedWithUserData, userData);
+        }
+    } // namespace
+
+    TEST_F(ScriptingTest, ScriptRecord_ANewRecordGoesToTheEngineWideCreatedCallbacks)
+    {
+        g_CreatedRecords.clear();
+        g_CreatedRecordsWithUserData.clear();
+        CallbackArrayWithArg<const void*>& created = GlobalCallbacks::Get().scriptCacheCreated;
+        CallbackArrayWithArg<const void*>::ScopedRegistration plain(created, &RecordCreated);
+        int tag = 0;
+        created.Register(&RecordCreatedWithUserData, &tag);
+
+        MonoScriptCache* first = MonoScriptCache::GetOrCreate(MonoTestClass("SignatureProbe"), nullptr, 0);
+        ASSERT_NE(first, nullptr);
+        first->Retain();
+        MonoScriptCache* second = MonoScriptCache::GetOrCreate(MonoTestClass("StartRoutine"), nullptr, 0);
+        ASSERT_NE(second, nullptr);
+        second->Retain();
+
+        EXPECT_EQ(g_CreatedRecords, (std::vector<const void*>{first, second}));
+        ASSERT_EQ(g_CreatedRecordsWithUserData.size(), 1u);
+        EXPECT_EQ(g_CreatedRecordsWithUserData[0].first, &tag);
+        EXPECT_EQ(g_CreatedRecordsWithUserData[0].second, first);
+        EXPECT_FALSE(created.IsRegistered(&RecordCreatedWithUserData, &tag));
+        second->Release();
+        first->Release();
     }
 
     TEST_F(ScriptingTest, ScriptRecord_StaticUpdateIsNoMessageAndOneParameterRenderImageIsRefused)
