@@ -59,7 +59,7 @@ bool BuildMeshElements(const SharedMeshData& data, bool useMaterialIndex, int32_
     out.Clear();
     ParticleMeshGeometry vertices;
     const uint32_t vertexCount = data.vertexData.GetVertexCount();
-    if (data.subMeshes.empty() || !ConvertParticleMeshVertices(data, vertices))
+    if (!ConvertParticleMeshVertices(data, vertices))
         return false;
     const uint32_t indexSize = data.GetIndexSize();
     std::vector<int32_t> used;

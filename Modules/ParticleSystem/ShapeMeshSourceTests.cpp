@@ -27,6 +27,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace shape_mesh_source_tests
@@ -792,45 +793,58 @@ namespace shape_mesh_source_tests
     }
 
     // A source the shape cannot use, and one it can use but whose elements have no size, are
-    // reported on every emission, each with its own context object; vertex placement needs no
-    // size.
+    // reported on every emission, each with its own context object. Outside vertex placement
+    // nothing to spawn on is reported too, with no mesh, an unusable one or one without
+    // sub-meshes; vertex placement needs no size.
     TEST_F(ShapeMeshFixture, UnusableAndFlatMeshesAreReportedOnEveryEmission)
     {
+        const char* const kNotValid =
+            "Mesh used in Particle System Shape Module is not valid, possibly due to missing read/write flag";
+        const char* const kFlat = "Particle System is trying to spawn on a mesh with zero surface area";
         struct Case
         {
             const char* what;
-            TestSubMesh subMesh;
+            bool hasMesh;
+            std::vector<TestSubMesh> subMeshes;
             MeshPlacementMode placement;
-            const char* warning; // null: none
-            bool meshIsContext;  // else the particle system
+            // What one emission says, each with the mesh (true) or the system as its context.
+            std::vector<std::pair<const char*, bool>> warnings;
         };
         const Case cases[] = {
             {"quads are no topology to emit from",
-             {kPrimitiveQuads, {0, 1, 2, 3}},
+             true,
+             {{kPrimitiveQuads, {0, 1, 2, 3}}},
              MeshPlacementMode::Triangle,
-             "Mesh used in Particle System Shape Module is not valid, possibly due to missing read/write flag",
-             true},
-            {"a triangle on one line has no area",
-             {kPrimitiveTriangles, {0, 1, 2}},
-             MeshPlacementMode::Triangle,
-             "Particle System is trying to spawn on a mesh with zero surface area",
-             false},
-            {"nor do its edges once they fold onto a point",
-             {kPrimitiveLines, {1, 1}},
-             MeshPlacementMode::Edge,
-             "Particle System is trying to spawn on a mesh with zero surface area",
-             false},
-            {"its vertices can still be used",
-             {kPrimitiveTriangles, {0, 1, 2}},
+             {{kNotValid, true}, {kFlat, false}}},
+            {"nor are they in vertex placement",
+             true,
+             {{kPrimitiveQuads, {0, 1, 2, 3}}},
              MeshPlacementMode::Vertex,
-             nullptr,
-             false},
+             {{kNotValid, true}}},
+            {"a triangle on one line has no area",
+             true,
+             {{kPrimitiveTriangles, {0, 1, 2}}},
+             MeshPlacementMode::Triangle,
+             {{kFlat, false}}},
+            {"nor do its edges once they fold onto a point",
+             true,
+             {{kPrimitiveLines, {1, 1}}},
+             MeshPlacementMode::Edge,
+             {{kFlat, false}}},
+            {"its vertices can still be used", true, {{kPrimitiveTriangles, {0, 1, 2}}}, MeshPlacementMode::Vertex, {}},
+            {"a mesh without sub-meshes has nothing to spawn on",
+             true,
+             {},
+             MeshPlacementMode::Triangle,
+             {{kFlat, false}}},
+            {"nor has a shape without a mesh", false, {}, MeshPlacementMode::Edge, {{kFlat, false}}},
+            {"which vertex placement does not need", false, {}, MeshPlacementMode::Vertex, {}},
         };
         Transform* system = Make("System");
         for (const Case& c : cases)
         {
             SCOPED_TRACE(c.what);
-            Mesh* mesh = MakeMesh(Line(4), {c.subMesh});
+            Mesh* mesh = c.hasMesh ? MakeMesh(Line(4), c.subMeshes) : nullptr;
             ShapeModule shape;
             shape.enabled = true;
             shape.type = int32_t(ParticleShapeType::Mesh);
@@ -847,14 +861,16 @@ namespace shape_mesh_source_tests
             shape.AcquireSources(system);
             shape.AcquireSources(system);
             UnregisterLogCallback(capture);
-            if (c.warning == nullptr)
-            {
-                EXPECT_TRUE(ShapeWarnings().empty());
-                continue;
-            }
-            const int32_t context = c.meshIsContext ? mesh->GetInstanceID() : system->GetInstanceID();
-            EXPECT_EQ(ShapeWarnings(), (std::vector<std::string>{c.warning, c.warning}));
-            EXPECT_EQ(ContextsOfWarnings(), (std::vector<int32_t>{context, context}));
+            std::vector<std::string> texts;
+            std::vector<int32_t> contexts;
+            for (int emission = 0; emission < 2; ++emission)
+                for (const auto& [text, meshIsContext] : c.warnings)
+                {
+                    texts.push_back(text);
+                    contexts.push_back(meshIsContext ? mesh->GetInstanceID() : system->GetInstanceID());
+                }
+            EXPECT_EQ(ShapeWarnings(), texts);
+            EXPECT_EQ(ContextsOfWarnings(), contexts);
         }
     }
 

@@ -552,12 +552,20 @@ void ShapeModule::AcquireSources(const Object* context, const Matrix4x4f& worldT
     AcquireTexture();
     if (!IsMeshSourced())
         return;
+    // Nothing to spawn on outside vertex placement is said on every emission, whether the
+    // source is missing, unusable or flat.
+    const auto reportNoSurface = [&]
+    {
+        if (m_MeshSource.totalElementMeasure == 0.0f && placementMode != int32_t(MeshPlacementMode::Vertex))
+            WarningStringObject(kShapeMeshZeroAreaWarning, context != nullptr ? context->GetInstanceID() : 0);
+    };
     const ResolvedSource source = ResolveSources();
     if (source.object == nullptr)
     {
         if (source.data != nullptr)
             source.data->Release();
         ReleaseSources();
+        reportNoSurface();
         return;
     }
     SharedMeshData* data = source.data;
@@ -606,9 +614,7 @@ void ShapeModule::AcquireSources(const Object* context, const Matrix4x4f& worldT
         UpdateSourceBounds();
     // Material colours are read again for every frame's emissions.
     UpdateMeshColors();
-    if (!m_MeshSource.Empty() && m_MeshSource.totalElementMeasure == 0.0f &&
-        placementMode != int32_t(MeshPlacementMode::Vertex))
-        WarningStringObject(kShapeMeshZeroAreaWarning, context != nullptr ? context->GetInstanceID() : 0);
+    reportNoSurface();
 }
 
 void ShapeModule::UpdateSourceBounds()
