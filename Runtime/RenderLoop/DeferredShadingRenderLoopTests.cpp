@@ -817,6 +817,28 @@ namespace
             m_Camera->SetTargetSizeOverride(64, 32);
             m_Context->camera = m_Camera;
         }
+        // Lets go of a render's target and the stack its camera took, so that the test's next
+        // render starts from none.
+        void ReleaseTarget()
+        {
+            GetRenderManager().SetCurrentCameraAndStack(nullptr, nullptr);
+            m_Stack.Release();
+            m_Camera->SetCurrentTargetTexture(nullptr);
+            Object::DestroyAndFree(m_Target);
+            m_Target = nullptr;
+        }
+        // One directional light, the main one, in `results`' visible lights; the caller
+        // releases it.
+        static SharedLightData* OneVisibleSun(CullResults& results)
+        {
+            SharedLightData* sun = SharedLightData::Create(kMemRenderer);
+            sun->Reset();
+            sun->m_Type = kLightDirectional;
+            results.visibleLights.Add(*sun).type = kLightDirectional;
+            results.visibleLights.hasMainLight = true;
+            results.visibleLights.directionalCount = 1;
+            return sun;
+        }
         void TearDown() override
         {
             GetRenderManager().SetCurrentCameraAndStack(nullptr, nullptr);
@@ -917,11 +939,7 @@ namespace
                     EXPECT_EQ(m_Target, m_Events.boundAtDepthResolve) << "the light buffer bound again";
                 }
             }
-            GetRenderManager().SetCurrentCameraAndStack(nullptr, nullptr);
-            m_Stack.Release();
-            m_Camera->SetCurrentTargetTexture(nullptr);
-            Object::DestroyAndFree(m_Target);
-            m_Target = nullptr;
+            ReleaseTarget();
         }
     }
 
@@ -950,11 +968,7 @@ namespace
                 ASSERT_NE(nullptr, bound) << name;
                 EXPECT_EQ(expected, bound->texture.textureID) << name;
             }
-            GetRenderManager().SetCurrentCameraAndStack(nullptr, nullptr);
-            m_Stack.Release();
-            m_Camera->SetCurrentTargetTexture(nullptr);
-            Object::DestroyAndFree(m_Target);
-            m_Target = nullptr;
+            ReleaseTarget();
         }
     }
 
@@ -1064,11 +1078,7 @@ namespace
                           GetGfxDevice().GetBuiltinParamValues().GetTexParam(kShaderTexSpecCube0).textureID)
                     << "nothing after the pass samples the object's probes";
             }
-            GetRenderManager().SetCurrentCameraAndStack(nullptr, nullptr);
-            m_Stack.Release();
-            m_Camera->SetCurrentTargetTexture(nullptr);
-            Object::DestroyAndFree(m_Target);
-            m_Target = nullptr;
+            ReleaseTarget();
         }
         reflections.m_Mode = 0;
         GetReflectionProbes()->SetDefaultReflection(0, 1.0f);
@@ -1101,11 +1111,7 @@ namespace
         // b on a layer with a light-layer bit of its own: its stencil reference differs.
         m_Events.events.clear();
         renderlooptest::Draws().clear();
-        GetRenderManager().SetCurrentCameraAndStack(nullptr, nullptr);
-        m_Stack.Release();
-        m_Camera->SetCurrentTargetTexture(nullptr);
-        Object::DestroyAndFree(m_Target);
-        m_Target = nullptr;
+        ReleaseTarget();
         Node(b).layer = 3;
         SharedLightData* light = SharedLightData::Create(kMemRenderer);
         light->Reset();
@@ -1214,11 +1220,7 @@ namespace
             ASSERT_NE(nullptr, neutral);
             EXPECT_EQ(int32_t(neutral->GetTextureID().m_ID), bound->texture.textureID);
             m_Camera->GetRenderEvents().RemoveAllCommandBuffers();
-            GetRenderManager().SetCurrentCameraAndStack(nullptr, nullptr);
-            m_Stack.Release();
-            m_Camera->SetCurrentTargetTexture(nullptr);
-            Object::DestroyAndFree(m_Target);
-            m_Target = nullptr;
+            ReleaseTarget();
         }
         if (!generated)
             CleanupGeneratedTextures();
@@ -1269,13 +1271,8 @@ namespace
     {
         AddNode(Vector3f(0, 0, -5), {NewMaterial(m_Lit)});
         MakeTarget(true); // no final pass: the light's quad is the only immediate-mode draw
-        SharedLightData* sun = SharedLightData::Create(kMemRenderer);
-        sun->Reset();
-        sun->m_Type = kLightDirectional;
         CullResults results;
-        results.visibleLights.Add(*sun).type = kLightDirectional;
-        results.visibleLights.hasMainLight = true;
-        results.visibleLights.directionalCount = 1;
+        SharedLightData* sun = OneVisibleSun(results);
         m_Context->cullResults = &results;
         std::vector<bool> afterLighting;
         CubeKeywordAtEvent* buffer = KOLVI_NEW(CubeKeywordAtEvent, kMemRenderer)(afterLighting);
@@ -1301,13 +1298,8 @@ namespace
         m_Settings->GetBuiltinShaderSettings(kBuiltinShaderLegacyDeferredLighting).m_Shader =
             LoadContentShader("PrePassLighting");
         AddNode(Vector3f(0, 0, -5), {NewMaterial(m_Lit)});
-        SharedLightData* sun = SharedLightData::Create(kMemRenderer);
-        sun->Reset();
-        sun->m_Type = kLightDirectional;
         CullResults results;
-        results.visibleLights.Add(*sun).type = kLightDirectional;
-        results.visibleLights.hasMainLight = true;
-        results.visibleLights.directionalCount = 1;
+        SharedLightData* sun = OneVisibleSun(results);
         for (bool prePass : {false, true})
         {
             SCOPED_TRACE(prePass ? "light pre-pass" : "deferred shading");
@@ -1326,11 +1318,7 @@ namespace
             ASSERT_TRUE(rendered);
             ASSERT_FALSE(m_Events.forcedCullAtQuads.empty());
             EXPECT_EQ(prePass ? -1 : int(kCullOff), m_Events.forcedCullAtQuads[0]);
-            GetRenderManager().SetCurrentCameraAndStack(nullptr, nullptr);
-            m_Stack.Release();
-            m_Camera->SetCurrentTargetTexture(nullptr);
-            Object::DestroyAndFree(m_Target);
-            m_Target = nullptr;
+            ReleaseTarget();
         }
         sun->Release();
     }
@@ -1342,13 +1330,8 @@ namespace
         m_Settings->GetBuiltinShaderSettings(kBuiltinShaderLegacyDeferredLighting).m_Shader =
             LoadContentShader("PrePassLighting");
         AddNode(Vector3f(0, 0, -5), {NewMaterial(m_Lit)});
-        SharedLightData* sun = SharedLightData::Create(kMemRenderer);
-        sun->Reset();
-        sun->m_Type = kLightDirectional;
         CullResults results;
-        results.visibleLights.Add(*sun).type = kLightDirectional;
-        results.visibleLights.hasMainLight = true;
-        results.visibleLights.directionalCount = 1;
+        SharedLightData* sun = OneVisibleSun(results);
         const unsigned int savedClear = m_Camera->GetClearFlags();
         for (unsigned int clearFlags : {1u, 4u})
         {
@@ -1378,11 +1361,7 @@ namespace
             ASSERT_NE(nullptr, buffer);
             EXPECT_EQ(kLoadActionDontCare, buffer->colorLoad);
             EXPECT_NE(kLoadActionDontCare, buffer->depthLoad);
-            GetRenderManager().SetCurrentCameraAndStack(nullptr, nullptr);
-            m_Stack.Release();
-            m_Camera->SetCurrentTargetTexture(nullptr);
-            Object::DestroyAndFree(m_Target);
-            m_Target = nullptr;
+            ReleaseTarget();
         }
         m_Camera->SetClearFlags(savedClear);
         sun->Release();
