@@ -516,6 +516,35 @@ namespace playerstartuptests
         Object::DestroyAndFree(settings);
     }
 
+    // What a test of the shutdown itself needs around it: player settings in the context, the
+    // asynchronous read service handed over (the shutdown destroys it), and a job system of
+    // its own when none runs, the process's own made again afterwards.
+    class ShutdownScope
+    {
+      public:
+        explicit ShutdownScope(TestFileServices& fileServices)
+            : m_Settings(Object::Produce<PlayerSettings>()), m_HadJobSystem(IsJobSystemCreated())
+        {
+            SetManagerInContext(kPlayerSettings, m_Settings);
+            fileServices.Release();
+            if (!m_HadJobSystem)
+                CreateJobSystem(2);
+        }
+        ~ShutdownScope()
+        {
+            if (m_HadJobSystem)
+                CreateJobSystem();
+            SetManagerInContext(kPlayerSettings, nullptr);
+            Object::DestroyAndFree(m_Settings);
+        }
+        ShutdownScope(const ShutdownScope&) = delete;
+        ShutdownScope& operator=(const ShutdownScope&) = delete;
+
+      private:
+        PlayerSettings* m_Settings;
+        bool m_HadJobSystem;
+    };
+
     // Job workers attach to the managed runtime as they start and detach as they end: the
     // shutdown joins them before it stops the runtime, so none races its shutdown.
     TEST_F(PlayerStartupTest, ShutdownJoinsTheJobWorkers)
@@ -523,21 +552,9 @@ namespace playerstartuptests
         // The runtime a scripting test of this process started must outlive this test.
         if (IsScriptingRuntimeRunning())
             GTEST_SKIP() << "the managed runtime of this process runs";
-        PlayerSettings* settings = Object::Produce<PlayerSettings>();
-        SetManagerInContext(kPlayerSettings, settings);
-        // The shutdown destroys the asynchronous read service itself.
-        fileServices.Release();
-        const bool wasCreated = IsJobSystemCreated();
-        if (!wasCreated)
-            CreateJobSystem(2);
-
+        ShutdownScope scope(fileServices);
         EXPECT_TRUE(PlayerShutdown(true));
         EXPECT_FALSE(IsJobSystemCreated());
-
-        if (wasCreated)
-            CreateJobSystem();
-        SetManagerInContext(kPlayerSettings, nullptr);
-        Object::DestroyAndFree(settings);
     }
 
     struct CountingPrefsStore : PlayerPrefsStore
@@ -557,23 +574,12 @@ namespace playerstartuptests
     {
         if (IsScriptingRuntimeRunning())
             GTEST_SKIP() << "the managed runtime of this process runs";
-        PlayerSettings* settings = Object::Produce<PlayerSettings>();
-        SetManagerInContext(kPlayerSettings, settings);
-        fileServices.Release();
-        const bool wasCreated = IsJobSystemCreated();
-        if (!wasCreated)
-            CreateJobSystem(2);
+        ShutdownScope scope(fileServices);
         CountingPrefsStore store;
         SetPlayerPrefsStore(&store);
-
         EXPECT_TRUE(PlayerShutdown(true));
         EXPECT_EQ(store.writes, 1);
-
         SetPlayerPrefsStore(nullptr);
-        if (wasCreated)
-            CreateJobSystem();
-        SetManagerInContext(kPlayerSettings, nullptr);
-        Object::DestroyAndFree(settings);
     }
 
     TEST_F(PlayerStartupTest, BuiltinResourceRemapsPointIntoTheApplicationFolder)
