@@ -81,8 +81,8 @@ namespace particle_system_tests
     }
 
     // The settings box also holds what the shape's finishing step and the system scale do to a
-    // start: the random offset, directions bent towards the particle's own place, and a shape
-    // scale that mirrors the box.
+    // start: the random offset, directions bent towards the particle's own place, a scale that
+    // mirrors or stretches the shape, and a negative speed from anywhere on the shape.
     TEST_F(ParticleSystemFixture, ProceduralBoundsHoldOffsetsBentDirectionsAndMirroredShapes)
     {
         struct Case
@@ -92,6 +92,7 @@ namespace particle_system_tests
             float randomPosition;
             float sphericalDirection;
             Vector3f emitterScale;
+            float startSpeed = 3.0f;
         };
         const Case cases[] = {
             {"random offset on a sphere", ParticleShapeType::Sphere, 1.5f, 0.0f, Vector3f(1, 1, 1)},
@@ -100,6 +101,7 @@ namespace particle_system_tests
             {"spherical directions from a cone", ParticleShapeType::Cone, 0.0f, 1.0f, Vector3f(1, 1, 1)},
             {"mirrored shape", ParticleShapeType::Hemisphere, 0.0f, 0.0f, Vector3f(-2, 1, -1)},
             {"stretched cone", ParticleShapeType::Cone, 0.0f, 0.0f, Vector3f(4, 1, 0.5f)},
+            {"backwards from a whole box", ParticleShapeType::Box, 0.0f, 0.0f, Vector3f(1, 1, 1), -3.0f},
         };
         for (const Case& c : cases)
         {
@@ -112,7 +114,7 @@ namespace particle_system_tests
                                s.GetReadOnlyState().scalingMode = int32_t(ParticleSystemScalingMode::Shape);
                                InitialModule& initial = s.GetModules().initial;
                                initial.startLifetime.Reset(MinMaxCurveMode::Constant, 1.0f);
-                               initial.startSpeed.Reset(MinMaxCurveMode::Constant, 3.0f);
+                               initial.startSpeed.Reset(MinMaxCurveMode::Constant, c.startSpeed);
                                initial.startSize.Reset(MinMaxCurveMode::Constant, 0.05f);
                                ShapeModule& shape = s.GetModules().shape;
                                shape.SetEnabled(true);
