@@ -12,6 +12,32 @@
 
 namespace particle_system_tests
 {
+    // Runs `frames` steps and counts the particles each leaves, every one inside the system's
+    // bounds on every axis; the first outside ends the count with a failure.
+    size_t CountParticlesInsideTheirBounds(ParticleSystem* system, int frames, const std::function<void()>& step,
+                                           const std::string& name)
+    {
+        size_t checked = 0;
+        for (int frame = 0; frame < frames; ++frame)
+        {
+            step();
+            const ParticleSystemState& state = system->GetState();
+            const ParticleSystemParticles& p = system->GetParticles();
+            for (size_t i = 0; i < p.array_size(); ++i, ++checked)
+            {
+                const Vector3f at(p.positionX[i], p.positionY[i], p.positionZ[i]);
+                for (int axis = 0; axis < 3; ++axis)
+                    if (at[axis] < state.boundsMin[axis] || at[axis] > state.boundsMax[axis])
+                    {
+                        ADD_FAILURE() << name << " frame " << frame << " axis " << axis << ": " << at[axis]
+                                      << " outside " << state.boundsMin[axis] << " .. " << state.boundsMax[axis];
+                        return checked;
+                    }
+            }
+        }
+        return checked;
+    }
+
     // Every particle of a procedural system lies inside the bounds computed from its settings
     // alone, for every shape, turned, moved and scaled, with random speeds and lifetimes and
     // gravity. The start size is small, so the size margin (0.142) hides no shortfall beyond
@@ -56,25 +82,10 @@ namespace particle_system_tests
                                    t.SetRotation(Quaternionf(0.0f, 0.38268343f, 0.0f, 0.9238795f));
                                });
                 ASSERT_TRUE(system->GetState().proceduralAllowed) << name;
-                size_t checked = 0;
-                for (int frame = 0; frame < 200; ++frame)
-                {
-                    Frame(0.01f);
-                    const ParticleSystemState& state = system->GetState();
-                    const ParticleSystemParticles& p = system->GetParticles();
-                    for (size_t i = 0; i < p.array_size(); ++i, ++checked)
-                    {
-                        const Vector3f at(p.positionX[i], p.positionY[i], p.positionZ[i]);
-                        for (int axis = 0; axis < 3; ++axis)
-                        {
-                            ASSERT_GE(at[axis], state.boundsMin[axis])
-                                << name << " frame " << frame << " axis " << axis;
-                            ASSERT_LE(at[axis], state.boundsMax[axis])
-                                << name << " frame " << frame << " axis " << axis;
-                        }
-                    }
-                }
-                EXPECT_GT(checked, 5000u) << name;
+                EXPECT_GT(CountParticlesInsideTheirBounds(
+                              system, 200, [&] { Frame(0.01f); }, name),
+                          5000u)
+                    << name;
                 system->Stop();
                 system->Clear();
             }
@@ -127,23 +138,10 @@ namespace particle_system_tests
                                s.GetGameObject().GetComponent<Transform>().SetLocalScale(c.emitterScale);
                            });
             ASSERT_TRUE(system->GetState().proceduralAllowed) << c.name;
-            size_t checked = 0;
-            for (int frame = 0; frame < 120; ++frame)
-            {
-                Frame(0.01f);
-                const ParticleSystemState& state = system->GetState();
-                const ParticleSystemParticles& p = system->GetParticles();
-                for (size_t i = 0; i < p.array_size(); ++i, ++checked)
-                {
-                    const Vector3f at(p.positionX[i], p.positionY[i], p.positionZ[i]);
-                    for (int axis = 0; axis < 3; ++axis)
-                    {
-                        ASSERT_GE(at[axis], state.boundsMin[axis]) << c.name << " frame " << frame << " axis " << axis;
-                        ASSERT_LE(at[axis], state.boundsMax[axis]) << c.name << " frame " << frame << " axis " << axis;
-                    }
-                }
-            }
-            EXPECT_GT(checked, 2000u) << c.name;
+            EXPECT_GT(CountParticlesInsideTheirBounds(
+                          system, 120, [&] { Frame(0.01f); }, c.name),
+                      2000u)
+                << c.name;
             system->Stop();
             system->Clear();
         }

@@ -83,6 +83,9 @@ namespace shape_mesh_source_tests
         }
 
         // A mesh of `positions` and the given sub-meshes; vertex colours when given.
+        // `shape` emitting from the two vertices of a line, in turn: an orange one and a fully
+        // transparent one.
+        void EmitFromTwoTintedVertices(ShapeModule& shape);
         Mesh* MakeMesh(const std::vector<Vector3f>& positions, const std::vector<TestSubMesh>& subMeshes,
                        const std::vector<ColorRGBAf>& colors = {})
         {
@@ -116,6 +119,17 @@ namespace shape_mesh_source_tests
         for (int v = 0; v < n; ++v)
             positions.push_back(Vector3f(float(v), 0.0f, 0.0f));
         return positions;
+    }
+
+    void ShapeMeshFixture::EmitFromTwoTintedVertices(ShapeModule& shape)
+    {
+        shape.enabled = true;
+        shape.type = int32_t(ParticleShapeType::Mesh);
+        shape.placementMode = int32_t(MeshPlacementMode::Vertex);
+        shape.meshSpawn.mode = int32_t(MultiModeParameterMode::Loop);
+        shape.mesh = MakeMesh(Line(2), {{kPrimitiveLines, {0, 1}}},
+                              {ColorRGBAf(1.0f, 0.5f, 0.0f, 1.0f), ColorRGBAf(1.0f, 0.5f, 0.0f, 0.0f)});
+        shape.AcquireSources(nullptr);
     }
 
     TEST_F(ShapeMeshFixture, ElementTablesOfEachTopology)
@@ -518,15 +532,8 @@ namespace shape_mesh_source_tests
 
     TEST_F(ShapeMeshFixture, VertexColoursTintTheParticlesAndTransparentOnesGo)
     {
-        Mesh* mesh = MakeMesh(Line(2), {{kPrimitiveLines, {0, 1}}},
-                              {ColorRGBAf(1.0f, 0.5f, 0.0f, 1.0f), ColorRGBAf(1.0f, 0.5f, 0.0f, 0.0f)});
         ShapeModule shape;
-        shape.enabled = true;
-        shape.type = int32_t(ParticleShapeType::Mesh);
-        shape.placementMode = int32_t(MeshPlacementMode::Vertex);
-        shape.meshSpawn.mode = int32_t(MultiModeParameterMode::Loop);
-        shape.mesh = mesh;
-        shape.AcquireSources(nullptr);
+        EmitFromTwoTintedVertices(shape);
         ParticleSystemParticles p;
         EmitAtOrigin(shape, p, 2);
         EXPECT_EQ(p.color[0], 0xFF0080FFu);
@@ -542,15 +549,8 @@ namespace shape_mesh_source_tests
     // the group would write past the buffer (a fault the address sanitizer names).
     TEST_F(ShapeMeshFixture, TheColourStepWritesNoLanePastTheCount)
     {
-        Mesh* mesh = MakeMesh(Line(2), {{kPrimitiveLines, {0, 1}}},
-                              {ColorRGBAf(1.0f, 0.5f, 0.0f, 1.0f), ColorRGBAf(1.0f, 0.5f, 0.0f, 0.0f)});
         ShapeModule shape;
-        shape.enabled = true;
-        shape.type = int32_t(ParticleShapeType::Mesh);
-        shape.placementMode = int32_t(MeshPlacementMode::Vertex);
-        shape.meshSpawn.mode = int32_t(MultiModeParameterMode::Loop);
-        shape.mesh = mesh;
-        shape.AcquireSources(nullptr);
+        EmitFromTwoTintedVertices(shape);
         ParticleSystemParticles p;
         p.Reserve(4);
         p.Resize(4);
