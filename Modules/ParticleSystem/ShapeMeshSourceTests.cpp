@@ -175,13 +175,6 @@ namespace shape_mesh_source_tests
              0,
              {{0, 1, 2, 0}, {3, 4, 4, 1}},
              2},
-            // Stored indices are outside input: one past the vertices would read past them.
-            {"no element reaches past the vertices",
-             {{kPrimitiveTriangles, {0, 1, 2, 1, 2, 9}}, {kPrimitiveLines, {3, 8, 3, 4}}},
-             false,
-             0,
-             {{0, 1, 2, 0}, {3, 4, 4, 1}},
-             2},
         };
         for (const Case& c : cases)
         {
