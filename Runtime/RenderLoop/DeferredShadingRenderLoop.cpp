@@ -2188,3 +2188,13 @@ RenderTexture* CombineDepthNormalsTexture(ShaderPassContext& passContext)
     SetSheetTexture(passContext, "_LastCameraDepthNormalsTexture", texture);
     return texture;
 }
+
+void ReleaseDeferredPathMaterials()
+{
+    for (Material** material : {&g_DeferredReflectionsMaterial, &g_LegacyDeferredMaterial})
+    {
+        if (*material != nullptr)
+            Object::DestroyAndFree(*material);
+        *material = nullptr;
+    }
+}

@@ -198,3 +198,9 @@ bool RenderDeferredShading(RenderLoopContext& context, const dynamic_array<Rende
 // contract as RenderDeferredShading; without the lighting material no light is drawn.
 bool RenderLegacyDeferredLighting(RenderLoopContext& context, const dynamic_array<RenderObjectData>& opaque,
                                   dynamic_array<RenderObjectData>& forwardList, DeferredShadingOutputs& outputs);
+
+// The paths keep the materials they make from the graphics settings' shaders for the process
+// (a setting without a shader leaves the made one in use). Lets them go, so that the next
+// render makes them again from the settings then current: for tests that render one path
+// with and without its shader in one process.
+void ReleaseDeferredPathMaterials();

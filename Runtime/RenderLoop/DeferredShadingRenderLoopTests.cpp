@@ -816,6 +816,8 @@ namespace
             m_Camera = m_Eye->QueryComponent<Camera>();
             m_Camera->SetTargetSizeOverride(64, 32);
             m_Context->camera = m_Camera;
+            // Each test renders with the shaders its own settings give.
+            ReleaseDeferredPathMaterials();
         }
         // Lets go of a render's target and the stack its camera took, so that the test's next
         // render starts from none.
@@ -850,6 +852,7 @@ namespace
             Shader::ClearRebuildQueue();
             m_Context->camera = nullptr;
             GameObjectUtility::DestroyObjectHighLevel(m_Eye);
+            ReleaseDeferredPathMaterials();
             if (m_Target != nullptr)
                 Object::DestroyAndFree(m_Target);
             RenderBufferManager::Cleanup();
