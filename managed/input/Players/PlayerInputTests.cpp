@@ -187,16 +187,6 @@ namespace player_input_tests
         {
             return Ref<kis::PlayerInput>::FromRaw(AddClonableScript(go, PackageClass("PlayerInput")));
         }
-        Ref<KolviEngine::TextAsset> MakeTextAsset(const char* text)
-        {
-            ::TextAsset* asset = ::Object::Produce<::TextAsset>();
-            asset->SetScript(text, std::strlen(text));
-            ScriptingAssemblyPtr core = ScriptingRuntime::OpenAssembly("KolviEngine.CoreModule.dll");
-            ScriptingClassPtr managedClass =
-                ScriptingClassFromName(ScriptingRuntime::AssemblyGetImage(core), "KolviEngine", "TextAsset");
-            return Ref<KolviEngine::TextAsset>::FromRaw(
-                Scripting::ConnectManagedWrapper(ScriptingObjectNew(managedClass), asset));
-        }
         Ref<kis::PlayerInputManager> MakeJoinManager(bool splitScreen = true)
         {
             Ref<GameObject> go = MakePlain("Players");

@@ -465,16 +465,6 @@ namespace textmesh_tests
     // outside the basic plane counts as its two halves.
     TEST_F(TextMeshTest, LineBreakingCharactersAreASetOfCodeUnits)
     {
-        const auto makeText = [](const char* text)
-        {
-            ::TextAsset* asset = ::Object::Produce<::TextAsset>();
-            asset->SetScript(text, std::strlen(text));
-            ScriptingAssemblyPtr core = ScriptingRuntime::OpenAssembly("KolviEngine.CoreModule.dll");
-            ScriptingClassPtr managedClass =
-                ScriptingClassFromName(ScriptingRuntime::AssemblyGetImage(core), "KolviEngine", "TextAsset");
-            return Ref<KolviEngine::TextAsset>::FromRaw(
-                Scripting::ConnectManagedWrapper(ScriptingObjectNew(managedClass), asset));
-        };
         const struct
         {
             const char* text;
@@ -486,7 +476,7 @@ namespace textmesh_tests
         };
         for (const auto& c : cases)
         {
-            Ref<xk::Dictionary<int32_t, char16_t>> set = GLR_Settings::GetCharacters(makeText(c.text));
+            Ref<xk::Dictionary<int32_t, char16_t>> set = GLR_Settings::GetCharacters(MakeTextAsset(c.text));
             ASSERT_TRUE(set.raw());
             EXPECT_EQ(set->get_Count(), int32_t(c.units.size())) << c.text;
             for (char16_t unit : c.units)

@@ -26,6 +26,7 @@
 #include "Runtime/Input/TouchSource.h"
 #include "Runtime/GameCode/GameObjectUtility.h"
 #include "Runtime/Mono/MonoBehaviour.h"
+#include "Runtime/Mono/TextAsset.h"
 #include "Runtime/Scripting/Scripting.h"
 #include "Runtime/Scripting/ScriptingManager.h"
 #include "Runtime/ScriptingBackend/InternalCallRegistration.h"
@@ -191,6 +192,17 @@ namespace widget_tests
         if (assembly == nullptr)
             return nullptr;
         return ScriptingClassFromName(ScriptingRuntime::AssemblyGetImage(assembly), "Tests", name);
+    }
+
+    Ref<KolviEngine::TextAsset> WidgetTest::MakeTextAsset(const char* text)
+    {
+        ::TextAsset* asset = ::Object::Produce<::TextAsset>();
+        asset->SetScript(text, std::strlen(text));
+        ScriptingAssemblyPtr core = ScriptingRuntime::OpenAssembly("KolviEngine.CoreModule.dll");
+        ScriptingClassPtr managedClass =
+            ScriptingClassFromName(ScriptingRuntime::AssemblyGetImage(core), "KolviEngine", "TextAsset");
+        return Ref<KolviEngine::TextAsset>::FromRaw(
+            Scripting::ConnectManagedWrapper(ScriptingObjectNew(managedClass), asset));
     }
 
     void* WidgetTest::AddScript(Ref<KolviEngine::GameObject> go, const char* className)

@@ -12,6 +12,7 @@
 #include "KolviEngine/Canvas.h"
 #include "KolviEngine/GameObject.h"
 #include "KolviEngine/RectTransform.h"
+#include "KolviEngine/TextAsset.h"
 #include "Runtime/Scripting/Tests/ScriptingTestFixture.h"
 #include "Runtime/ScriptingBackend/ScriptingTypes.h"
 #include "xk/object.h"
@@ -60,6 +61,9 @@ namespace widget_tests
             return Ref<T>::FromRaw(AddScriptOfClass(go, TestClass(className)));
         }
         static ScriptingClassPtr TestClass(const char* name);
+        // A new text asset holding `text`, with its managed wrapper made directly (the native
+        // type map belongs to whichever script manager is current).
+        static Ref<KolviEngine::TextAsset> MakeTextAsset(const char* text);
         // A script of any class added to `go` (the managed instance, or null).
         void* AddScriptOfClass(Ref<KolviEngine::GameObject> go, ScriptingClassPtr klass);
         // A native component (RectTransform, CanvasRenderer, Canvas, CanvasGroup ...).
