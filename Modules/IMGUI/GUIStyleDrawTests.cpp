@@ -6,10 +6,12 @@
 #include "Modules/TextRendering/Public/FontAssetTestFixture.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/Input/TimeManager.h"
+#include "Runtime/Input/TimeManagerTestSupport.h"
 #include "Runtime/Logging/LogAssert.h"
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -103,10 +105,7 @@ namespace gui_style_draw_tests
         void SetUp() override
         {
             FontAssetTest::SetUp();
-            RegisterClass_TimeManager();
-            m_Time = Object::Produce<TimeManager>();
-            m_Time->Reset();
-            SetManagerInContext(kTimeManager, m_Time);
+            m_Time.emplace();
             m_Font = NewDynamicFont(16);
             m_Style.m_Font = m_Font->GetInstanceID();
             m_Style.m_Normal.m_TextColor = ColorRGBAf(1, 0, 0, 1);
@@ -116,8 +115,7 @@ namespace gui_style_draw_tests
         {
             DestroyGUIStates();
             TextMeshGenerator::DeleteAll();
-            SetManagerInContext(kTimeManager, nullptr);
-            Object::DestroyAndFree(m_Time);
+            m_Time.reset();
             FontAssetTest::TearDown();
         }
         // Whether the cache already holds the unwrapped layout of `text` in `color` at `scale`.
@@ -129,7 +127,7 @@ namespace gui_style_draw_tests
             return TextMeshGenerator::CachedCount() == before;
         }
 
-        TimeManager* m_Time = nullptr;
+        std::optional<ScopedTimeManager> m_Time;
         TextRendering::Font* m_Font = nullptr;
         GUIStyle m_Style;
     };

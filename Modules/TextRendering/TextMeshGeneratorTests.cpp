@@ -7,6 +7,10 @@
 #include "Runtime/Graphics/Mesh/DynamicVBO.h"
 #include "Runtime/Graphics/RenderBufferManager.h"
 #include "Runtime/Input/TimeManager.h"
+#include "Runtime/Input/TimeManagerTestSupport.h"
+
+#include <gtest/gtest.h>
+
 #include <optional>
 
 using font_tests::FontAssetTest;
@@ -43,22 +47,18 @@ namespace
         void SetUp() override
         {
             FontAssetTest::SetUp();
-            RegisterClass_TimeManager();
-            m_Time = Object::Produce<TimeManager>();
-            m_Time->Reset();
-            SetManagerInContext(kTimeManager, m_Time);
+            m_Time.emplace();
             m_Font = NewDynamicFont(16);
         }
         void TearDown() override
         {
             TextMeshGenerator::DeleteAll();
-            SetManagerInContext(kTimeManager, nullptr);
-            Object::DestroyAndFree(m_Time);
+            m_Time.reset();
             FontAssetTest::TearDown();
         }
         FontImpl* Font() { return m_Font->GetImpl(); }
 
-        TimeManager* m_Time = nullptr;
+        std::optional<ScopedTimeManager> m_Time;
         TextRendering::Font* m_Font = nullptr;
     };
 
@@ -112,7 +112,7 @@ namespace
         ASSERT_EQ(1u, TextMeshGenerator::CachedCount());
         for (int frame = 1; frame <= 6; ++frame)
         {
-            m_Time->AdvanceFrameTime();
+            m_Time->Get()->AdvanceFrameTime();
             TextMeshGenerator::CleanupUnused();
             EXPECT_EQ(frame <= 5 ? 1u : 0u, TextMeshGenerator::CachedCount()) << "frame " << frame;
         }
@@ -120,7 +120,7 @@ namespace
         TextMeshGenerator* kept = text.Get(Font());
         for (int frame = 0; frame < 10; ++frame)
         {
-            m_Time->AdvanceFrameTime();
+            m_Time->Get()->AdvanceFrameTime();
             EXPECT_EQ(kept, text.Get(Font()));
             TextMeshGenerator::CleanupUnused();
         }
