@@ -746,6 +746,67 @@ namespace shape_mesh_source_tests
         Object::DestroyAndFree(hidden);
     }
 
+    // An edge of no length (a radius of 0, set from code) starts every particle at its
+    // centre and reads the texture at u = 0 in every mode: the coordinate along the edge
+    // would be 0 × 1/0 there, a texel index that is not a number.
+    TEST_F(ShapeMeshFixture, AnEdgeOfNoLengthReadsTheTextureAtItsStart)
+    {
+        Texture2D* image = Object::Produce<Texture2D>();
+        ASSERT_TRUE(image->InitTexture(2, 1, kTexFormatRGBA32, 0, 1, 1));
+        const ColorRGBA32 texels[2] = {ColorRGBA32(255, 0, 0, 255), ColorRGBA32(0, 0, 255, 255)};
+        image->SetAllPixels32(0, texels, 2);
+        for (int mode = 0; mode < 4; ++mode)
+        {
+            SCOPED_TRACE(testing::Message() << "mode " << mode);
+            ShapeModule shape;
+            shape.enabled = true;
+            shape.type = int32_t(ParticleShapeType::Edge);
+            shape.radius.value = 0;
+            shape.radius.mode = mode;
+            shape.radius.spread = 0.5f;
+            shape.texture = image;
+            shape.UpdateMultiModeParameters(0.5f, 0.3f);
+            shape.ResetSeed(3);
+            shape.AcquireSources(nullptr);
+            ParticleSystemParticles p;
+            EmitAtOrigin(shape, p, 9);
+            for (size_t i = 0; i < 9; ++i)
+            {
+                EXPECT_EQ(p.positionX[i], 0.0f) << i;
+                EXPECT_EQ(p.color[i], 0xFF0000FFu) << i;
+            }
+        }
+        Object::DestroyAndFree(image);
+    }
+
+    // On a mesh whose every edge folds onto one point, edge placement picks an element of no
+    // length and puts each particle at its start, the point itself: the share of the element
+    // the walk lands on would be 0 / 0.
+    TEST_F(ShapeMeshFixture, EdgesOfNoLengthPlaceParticlesOnTheirPoint)
+    {
+        Mesh* mesh = MakeMesh(Line(3), {{kPrimitiveLines, {1, 1, 1, 1}}});
+        const MultiModeParameterMode modes[] = {MultiModeParameterMode::Random, MultiModeParameterMode::Loop,
+                                                MultiModeParameterMode::PingPong};
+        for (MultiModeParameterMode mode : modes)
+        {
+            SCOPED_TRACE(int(mode));
+            ShapeModule shape;
+            shape.enabled = true;
+            shape.type = int32_t(ParticleShapeType::Mesh);
+            shape.placementMode = int32_t(MeshPlacementMode::Edge);
+            shape.meshSpawn.mode = int32_t(mode);
+            shape.mesh = mesh;
+            shape.AcquireSources(nullptr);
+            shape.meshSpawnPosition = 0.5f;
+            for (const Vector3f& position : EmitPositions(shape, 6))
+            {
+                EXPECT_EQ(position.x, 1.0f);
+                EXPECT_EQ(position.y, 0.0f);
+                EXPECT_EQ(position.z, 0.0f);
+            }
+        }
+    }
+
     // A mesh's particles take their texture colour by the texture coordinate set the module
     // names: the first set puts both vertices on the texture's red half, the others put the
     // second vertex on its blue half, and a set the mesh lacks reads (0, 0) for every vertex.
