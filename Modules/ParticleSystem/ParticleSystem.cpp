@@ -1413,24 +1413,9 @@ void ParticleSystem::StepParticleRange(ParticleSystemUpdateData& data, const Par
     if (data.subEmitterCounts[int(SubEmitterType::Death)] > 0)
         FireDeathSubEmitters(data, first, end, g);
 
-    // The trails age before the kills, which keep a dead particle while its trail has points;
-    // they take their new points once collisions have put the particles where they end the
-    // step, so a bounce leaves no point inside what it bounced off.
-    struct TrailStepPass final : ParticleStepPass
-    {
-        explicit TrailStepPass(TrailModule& t) : trail(t) {}
-        void AfterMovement(ParticleSystemParticles& p, size_t from, size_t to, float step) override
-        {
-            trail.ExpireTrailPoints(p, from, to, step);
-        }
-        TrailModule& trail;
-    } trailPass(modules.trail);
     ParticleStepSettings stepSettings = settings;
     if (modules.trail.KeepsPoints())
-    {
-        stepSettings.afterMovement = &trailPass;
         stepSettings.keepDeadWithTrail = !modules.trail.dieWithParticles;
-    }
     StepParticles(particles, stepSettings, first, end, remaining, g);
     // The kills moved the buffer's last particles into the range: it ends with the buffer,
     // or after the survivors when it was the buffer's tail.
@@ -1445,10 +1430,12 @@ void ParticleSystem::StepParticleRange(ParticleSystemUpdateData& data, const Par
         if (!hits.empty())
             FireCollisionSubEmitters(data, hits);
     }
+    // The trails age and take their new points once the kills are done and collisions have
+    // put the particles where they end the step, so a bounce leaves no point inside what it
+    // bounced off. The kills read the points the last step left: a dead particle whose last
+    // point expires here goes in the next step.
     if (modules.trail.KeepsPoints())
-        modules.trail.AddTrailPoints(particles, first, end,
-                                     m_ReadOnly->moveWithTransform == int32_t(ParticleSystemSimulationSpace::World),
-                                     m_State->particleToWorld);
+        TrailPass(particles, first, end, g);
     if (perStepSizes)
         UpdateSizes(particles, first, end);
     // Each pass of the lights places them anew: it takes every particle up to the range's
@@ -2500,10 +2487,9 @@ void ParticleSystem::FireDeathSubEmitters(ParticleSystemUpdateData& data, size_t
     const size_t maxParticles = size_t(std::max(m_Modules->initial.maxNumParticles, 0));
     end = std::min(end, p.array_size());
     // A particle its trail outlives stops where it dies (StepParticles) and waits there until
-    // the step that expires its trail's last point kills it: its death fires then, once.
+    // a step finds its trail empty and kills it: its death fires then, once.
     const TrailModule& trail = m_Modules->trail;
     const bool held = trail.KeepsPoints() && !trail.dieWithParticles && p.usesTrails;
-    const float trailTimeAfter = trail.trailTime + g;
     for (size_t i = first; i < end; ++i)
     {
         // The particles the step kills: every dead one without a ring buffer, those past the
@@ -2514,9 +2500,7 @@ void ParticleSystem::FireDeathSubEmitters(ParticleSystemUpdateData& data, size_t
                                             (i >= maxParticles || ParticleEndedBeforeStep(p.agePercent[i]))));
         if (!dies)
             continue;
-        // A dead particle adds no point: the newest one is the last to expire.
-        if (held && p.trails.count[i] > 0 &&
-            !(trailTimeAfter > trail.EvaluateTrailLifetime(p, i) + p.trails.Newest(i).time))
+        if (held && p.trails.count[i] > 0)
             continue;
         const float scale = held ? 0.0f : p.usesSpeedModifier ? g * p.speedModifier[i] : g;
         Vector3f velocity =

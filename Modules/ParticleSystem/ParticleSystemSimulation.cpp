@@ -250,9 +250,6 @@ void StepParticles(ParticleSystemParticles& p, const ParticleStepSettings& setti
 
     MoveParticles(p, first, end, g);
 
-    if (settings.afterMovement != nullptr)
-        settings.afterMovement->AfterMovement(p, first, end, g);
-
     // Kills: every dead particle without a ring buffer; in the looping one those at or
     // above the limit, and the ended ones below it (which leave the ring in order); none
     // while pausing. The slot that receives the moved particle is tested again.

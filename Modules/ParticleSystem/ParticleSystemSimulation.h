@@ -18,16 +18,6 @@ enum class ParticleRingBufferMode : int32_t
     LoopUntilReplaced = 2
 };
 
-// The modules' work of a step between the particles' movement and the kills.
-class ParticleStepPass
-{
-  public:
-    virtual void AfterMovement(ParticleSystemParticles& particles, size_t first, size_t end, float g) = 0;
-
-  protected:
-    ~ParticleStepPass() = default;
-};
-
 // What one step over existing particles needs from the system.
 struct ParticleStepSettings
 {
@@ -36,8 +26,6 @@ struct ParticleStepSettings
     Vector2f ringBufferLoopRange{0.0f, 1.0f};
     // Gravity times the gravity modifier, added to the velocity per second.
     Vector3f gravity{0.0f, 0.0f, 0.0f};
-    // Runs after ageing and movement and before the kills, over [first, end); none when null.
-    ParticleStepPass* afterMovement = nullptr;
     // A dead particle whose trail still holds points stays, stopped, until its trail is
     // empty (the trail module without "dieWithParticles").
     bool keepDeadWithTrail = false;

@@ -129,8 +129,10 @@ namespace particle_system_tests
         EXPECT_TRUE(TransformTest::LoggedErrors().empty());
     }
 
-    // A dead particle its trail outlives waits where it died until its trail's last point
-    // expires; its death fires once, then, where it waits, and not at every step it waits.
+    // A dead particle its trail outlives waits where it died until a step finds its trail
+    // empty: the step that expires the last point runs after that step's kills, so the
+    // particle waits one step more with no point. Its death fires once, when it goes, and
+    // not at every step it waits.
     TEST_F(ParticleSystemFixture, ADeathWaitingForItsTrailFiresOnceWhenTheTrailEnds)
     {
         ParticleSystem* sparks =
@@ -162,7 +164,7 @@ namespace particle_system_tests
                                             });
         AddSubEmitter(*parent, *sparks, SubEmitterType::Death);
         sparks->Clear();
-        bool waited = false;
+        bool waited = false, waitedEmpty = false;
         for (int frame = 0; frame < 30; ++frame)
         {
             Frame(0.02f);
@@ -170,10 +172,12 @@ namespace particle_system_tests
             if (p.array_size() == 1 && p.agePercent[0] > 100.0f)
             {
                 waited = true;
+                waitedEmpty = waitedEmpty || p.trails.count[0] == 0;
                 EXPECT_EQ(0u, sparks->GetParticleCount()) << "frame " << frame << ": the trail still fades";
             }
         }
         EXPECT_TRUE(waited) << "the dead particle waited for its trail";
+        EXPECT_TRUE(waitedEmpty) << "it waited a step with its trail empty";
         EXPECT_EQ(0u, parent->GetParticleCount());
         EXPECT_EQ(1u, sparks->GetParticleCount()) << "one death, one burst";
     }

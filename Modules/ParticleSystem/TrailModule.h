@@ -52,12 +52,6 @@ class TrailModule : public ParticleSystemModule
     // in local space (`simulatesInWorld` false).
     void UpdateTrailRange(ParticleSystemParticles& particles, size_t begin, size_t end, float deltaTime,
                           bool simulatesInWorld, const Matrix4x4f& localToWorld);
-    // The two halves of that pass, for a step that moves its particles in between (its
-    // collisions): the clock and the expiry first, which the step's kills read, then the new
-    // points at where the particles ended the step.
-    void ExpireTrailPoints(ParticleSystemParticles& particles, size_t begin, size_t end, float deltaTime);
-    void AddTrailPoints(ParticleSystemParticles& particles, size_t begin, size_t end, bool simulatesInWorld,
-                        const Matrix4x4f& localToWorld);
     // The trail lifetime of particle `index` in seconds: the "lifetime" curve at its
     // normalised age, times its largest size with "sizeAffectsLifetime", times its start
     // lifetime. Sizes are the current ones while the buffer keeps them.
@@ -92,6 +86,12 @@ class TrailModule : public ParticleSystemModule
     // Not stored: every trail is emptied at the next update; the module's running clock.
     bool trailsNeedReset = false;
     float trailTime = 0.0f;
+
+  private:
+    // The two halves of the per-particle pass: the clock and the expiry, then the new points.
+    void ExpireTrailPoints(ParticleSystemParticles& particles, size_t begin, size_t end, float deltaTime);
+    void AddTrailPoints(ParticleSystemParticles& particles, size_t begin, size_t end, bool simulatesInWorld,
+                        const Matrix4x4f& localToWorld);
 };
 
 // Seed offsets of the trail's per-particle random values.

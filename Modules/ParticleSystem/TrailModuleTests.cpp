@@ -223,6 +223,17 @@ TEST(TrailModuleTest, SizeAffectsLifetimeUsesTheLargestAxis)
     EXPECT_FLOAT_EQ(trail.EvaluateTrailLifetime(p, 0), 6.0f);
 }
 
+namespace
+{
+    // A step as the system runs it for a per-particle trail: the move and the kills, then
+    // the trail's pass over the survivors.
+    void StepWithTrail(TrailModule& trail, ParticleSystemParticles& p, const ParticleStepSettings& settings, float g)
+    {
+        StepParticles(p, settings, 0, p.array_size(), nullptr, g);
+        trail.UpdateTrailRange(p, 0, p.array_size(), g, true, Matrix4x4f::identity);
+    }
+} // namespace
+
 TEST(TrailModuleTest, ADeadParticleStaysStoppedUntilItsTrailIsEmpty)
 {
     ParticleSystemParticles p;
@@ -230,47 +241,42 @@ TEST(TrailModuleTest, ADeadParticleStaysStoppedUntilItsTrailIsEmpty)
     TrailModule trail = EnabledTrail();
     Step(trail, p, 0.0f); // (0, 0, 0) at 0; the trail lasts as long as the particle, 1 s
     p.velocityX[0] = 1.0f;
-    struct TrailPass final : ParticleStepPass
-    {
-        void AfterMovement(ParticleSystemParticles& particles, size_t first, size_t end, float g) override
-        {
-            module->UpdateTrailRange(particles, first, end, g, true, Matrix4x4f::identity);
-        }
-        TrailModule* module = nullptr;
-    } pass;
-    pass.module = &trail;
     ParticleStepSettings settings;
     settings.keepDeadWithTrail = true;
-    settings.afterMovement = &pass;
-    StepParticles(p, settings, 0, p.array_size(), nullptr, 0.9f); // (0.9, 0, 0) at 0.9
+    StepWithTrail(trail, p, settings, 0.9f); // (0.9, 0, 0) at 0.9
     ASSERT_EQ(p.trails.count[0], 2u);
     // Past its life the particle stays, stopped, while its points run out: it stops in the
     // step that ends its life, where it died, not a step further on.
-    StepParticles(p, settings, 0, p.array_size(), nullptr, 0.2f);
+    StepWithTrail(trail, p, settings, 0.2f);
     ASSERT_EQ(p.array_size(), 1u);
     EXPECT_EQ(p.velocityX[0], 0.0f);
     EXPECT_FLOAT_EQ(p.positionX[0], 0.9f);
     EXPECT_EQ(p.trails.count[0], 2u);
     const float stoppedAt = p.positionX[0];
-    StepParticles(p, settings, 0, p.array_size(), nullptr, 0.1f);
+    StepWithTrail(trail, p, settings, 0.1f);
     ASSERT_EQ(p.array_size(), 1u);
     EXPECT_EQ(p.positionX[0], stoppedAt);
     EXPECT_EQ(p.trails.count[0], 2u);
-    // Its last point expires at 1.9 s on the trail's clock.
-    for (int k = 0; k < 12 && p.array_size() > 0; ++k)
-        StepParticles(p, settings, 0, p.array_size(), nullptr, 0.1f);
-    EXPECT_EQ(p.array_size(), 0u);
+    // Its last point expires at 1.9 s on the trail's clock, after that step's kills: the
+    // particle waits with an empty trail until the next step kills it.
+    int steps = 0;
+    while (p.trails.count[0] > 0 && steps++ < 12)
+        StepWithTrail(trail, p, settings, 0.1f);
+    ASSERT_EQ(p.trails.count[0], 0u);
     EXPECT_GT(trail.trailTime, 1.9f);
     EXPECT_LT(trail.trailTime, 2.05f);
+    ASSERT_EQ(p.array_size(), 1u) << "the step that empties the trail kills nothing";
+    EXPECT_EQ(p.positionX[0], stoppedAt);
+    StepWithTrail(trail, p, settings, 0.1f);
+    EXPECT_EQ(p.array_size(), 0u);
 
     // Without the hold the particle goes with its trail.
     ParticleSystemParticles q;
     MakeTrailParticles(q, 1);
     settings.keepDeadWithTrail = false;
     TrailModule other = EnabledTrail();
-    pass.module = &other;
     other.UpdateTrailRange(q, 0, 1, 0.0f, true, Matrix4x4f::identity);
-    StepParticles(q, settings, 0, q.array_size(), nullptr, 1.1f);
+    StepWithTrail(other, q, settings, 1.1f);
     EXPECT_EQ(q.array_size(), 0u);
 }
 
