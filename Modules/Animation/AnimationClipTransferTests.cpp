@@ -3,12 +3,14 @@
 #include "Modules/Animation/ravelon/Clip.h"
 #include "Modules/Animation/ravelon/ClipMuscleConstant.h"
 #include "Modules/Animation/ravelon/memory/Allocator.h"
+#include "Runtime/Allocator/MemoryManager.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/TypeManager.h"
 #include "Runtime/Transform/Transform.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
 
@@ -198,6 +200,30 @@ namespace animation_clip_transfer_tests
         }
     }
 
+    // Written with the flag that leaves compressed rotations out, a compressed clip stores an
+    // empty rotation list and no compressed one; read back with the flag, it has no rotation
+    // curves, also where the clip read into held some before (they are not in the data).
+    TEST_F(AnimationClipTransfer, TheFlagWithoutCompressedRotationsStoresNone)
+    {
+        constexpr uint32_t kNoCompressedRotations = 0x2000000u;
+        AnimationClip* original = NewFullClip("bare");
+        original->SetCompressed(true);
+        const std::vector<uint8_t> full = WriteObject(*original);
+        const std::vector<uint8_t> bare = animation_test::WriteObject(*original, kNoCompressedRotations);
+        EXPECT_LT(bare.size(), full.size());
+        AnimationClip* fresh = NewClip();
+        AnimationClip* held = NewFullClip("held");
+        held->SetCompressed(true);
+        for (AnimationClip* read : {fresh, held})
+        {
+            ASSERT_TRUE(ReadObjectStream(*read, bare, kNoCompressedRotations));
+            EXPECT_TRUE(read->IsCompressed());
+            EXPECT_TRUE(read->GetRotationCurves().empty());
+            EXPECT_EQ(read->GetPositionCurves().size(), original->GetPositionCurves().size());
+            EXPECT_EQ(Samples(*read), Samples(*original));
+        }
+    }
+
     // The stored muscle clip is checked before anything samples it: each damage leaves the
     // clip without curves and one error that names it.
     TEST_F(AnimationClipTransfer, DamagedMuscleClipsLoadEmptyWithOneError)
@@ -309,6 +335,43 @@ namespace animation_clip_transfer_tests
             EXPECT_NE(clipErrors[0].find("'huge' has a damaged muscle clip (its stored data is damaged)"),
                       std::string::npos)
                 << clipErrors[0];
+        }
+    }
+
+    // The stored muscle-clip size only sizes the block the constant is read into: a size of
+    // 0 reserves nothing, and one far beyond what the rest of the object could describe (a
+    // damaged file) is not reserved either; the constant is read from ordinary blocks.
+    TEST_F(AnimationClipTransfer, TheStoredMuscleClipSizeOnlySizesAReservation)
+    {
+        AnimationClip* original = NewFullClip("sized");
+        const uint32_t built = original->GetMuscleClipSize();
+        ASSERT_NE(built, 0u);
+        const std::vector<uint8_t> bytes = WriteObject(*original);
+        const std::vector<float> samples = Samples(*original);
+        // The size sits right before the constant: find its one place in the stream.
+        uint8_t pattern[4];
+        std::memcpy(pattern, &built, 4);
+        const auto at = std::search(bytes.begin(), bytes.end(), pattern, pattern + 4);
+        ASSERT_NE(at, bytes.end());
+        ASSERT_EQ(std::search(at + 1, bytes.end(), pattern, pattern + 4), bytes.end()) << "the size is not unique";
+        const size_t offset = size_t(at - bytes.begin());
+        for (uint32_t stored : {0u, 0x40000000u})
+        {
+            SCOPED_TRACE(stored);
+            std::vector<uint8_t> patched = bytes;
+            std::memcpy(patched.data() + offset, &stored, 4);
+            AnimationClip* read = NewClip();
+            const int64_t before = MemoryManager::GetAllocatedBytes(read->GetMemoryLabel());
+            ASSERT_TRUE(ReadObjectStream(*read, patched));
+            const int64_t grown = MemoryManager::GetAllocatedBytes(read->GetMemoryLabel()) - before;
+            EXPECT_LT(grown, int64_t(1) << 20);
+            EXPECT_EQ(read->GetMuscleClipSize(), stored) << "kept as stored";
+            ASSERT_NE(read->GetMuscleClip(), nullptr);
+            // A size of 0 stands for a clip without a built constant.
+            if (stored != 0)
+            {
+                EXPECT_EQ(Samples(*read), samples);
+            }
         }
     }
 
