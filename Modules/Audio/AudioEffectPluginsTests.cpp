@@ -350,4 +350,22 @@ namespace
         ASSERT_TRUE(manager->InitializeFMOD());
         EXPECT_EQ(AudioPlugins::RefreshDefinitions().size(), 3u);
     }
+
+    // The manager's destruction destroys every loaded effect; a later manager lists them again
+    // from the plug-ins still loaded.
+    TEST_F(BridgeFixture, TheManagersDestructionDestroysTheLoadedEffects)
+    {
+        ASSERT_EQ(AudioPlugins::GetEffects().size(), 3u);
+        manager->ShutdownAudio();
+        SetManagerInContext(kAudioManager, nullptr);
+        Object::DestroyAndFree(manager);
+        EXPECT_TRUE(AudioPlugins::GetEffects().empty());
+
+        manager = Object::Produce<AudioManager>();
+        manager->Reset();
+        SetManagerInContext(kAudioManager, manager);
+        ASSERT_TRUE(manager->InitializeFMOD());
+        EXPECT_EQ(AudioPlugins::GetEffects().size(), 3u);
+        EXPECT_NE(AudioPlugins::FindEffect("Bridge Plain"), nullptr);
+    }
 } // namespace

@@ -320,9 +320,13 @@ AudioManager::~AudioManager()
     m_Sources.clear();
     m_PendingSources.clear();
     m_Listeners.clear();
+    m_Mixers.clear();
     m_ReverbZones.clear();
     if (m_ScriptBuffers != nullptr)
         KOLVI_DELETE(m_ScriptBuffers, kMemAudio);
+    // The effects go with the kit that ran them; the next manager's start lists them again
+    // from the plug-ins still loaded.
+    AudioPlugins::ClearDefinitions();
 }
 
 void AudioManager::Reset()
