@@ -1212,6 +1212,29 @@ namespace audio_module_tests
         EXPECT_NEAR(up.y, 1.0f, 1e-4f);
     }
 
+    // Two listeners would overwrite each other's place in the kit while the sources' maths
+    // follow the first: only the first one places the kit's listener 0.
+    TEST_F(AudioModuleTest, OnlyTheFirstListenerPlacesTheKitsListener)
+    {
+        Transform* ear = Make("Ear");
+        ear->SetPosition(Vector3f(3.0f, 0.0f, 0.0f));
+        GameObjectUtility::AddComponent(*ear->GetGameObjectPtr(), TypeOf<AudioListener>());
+        Transform* other = Make("Second ear");
+        other->SetPosition(Vector3f(-7.0f, 0.0f, 0.0f));
+        GameObjectUtility::AddComponent(*other->GetGameObjectPtr(), TypeOf<AudioListener>());
+        AudioListener* first = ear->GetGameObjectPtr()->QueryComponent<AudioListener>();
+        AudioListener* second = other->GetGameObjectPtr()->QueryComponent<AudioListener>();
+        ASSERT_NE(second, nullptr);
+        ASSERT_EQ(manager->GetFirstListener(), first);
+
+        first->UpdateListenerAttributes();
+        second->UpdateListenerAttributes();
+        ak::Vector position, velocity, forward, up;
+        ASSERT_EQ(manager->GetFMODSystem()->get3DListenerAttributes(0, &position, &velocity, &forward, &up), ak::kOK);
+        EXPECT_NEAR(position.x, 3.0f, 1e-4f);
+        EXPECT_NEAR(manager->GetListenerMatrix().MultiplyPoint3(ear->GetPosition()).x, 0.0f, 1e-4f);
+    }
+
     TEST_F(AudioModuleTest, SampleProviderChannelsPlayWhatTheProviderQueues)
     {
         const size_t registered = AudioSampleProviderChannel::RegisteredCount();
