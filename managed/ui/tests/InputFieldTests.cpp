@@ -171,6 +171,22 @@ namespace input_field_tests
         }
     }
 
+    // The caret takes the label's colour unless a custom one is asked for; a field without a
+    // label answers its own colour.
+    TEST_F(InputFieldTest, TheCaretColourIsTheLabelsUnlessCustomOrThereIsNoLabel)
+    {
+        const KolviEngine::Color green(0, 1, 0, 1), red(1, 0, 0, 1);
+        Ref<InputField> field = MakeField();
+        field->get_textComponent()->set_color(green);
+        field->set_caretColor(red);
+        EXPECT_EQ(field->get_caretColor(), green);
+        field->set_customCaretColor(true);
+        EXPECT_EQ(field->get_caretColor(), red);
+        field->set_customCaretColor(false);
+        field->set_textComponent(nullptr);
+        EXPECT_EQ(field->get_caretColor(), red);
+    }
+
     // Assigned text: the limit bounds how many characters are checked, null is not the empty
     // text, a single line takes no line breaks, and the caret stays inside.
     TEST_F(InputFieldTest, AssigningText)
