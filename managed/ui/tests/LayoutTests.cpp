@@ -467,6 +467,14 @@ namespace layout_tests
         ExpectPlacements("zero-width cells", {{0, 0, 0, 50}, {0, 0, 0, 50}, {0, 0, 0, 50}});
         EXPECT_FLOAT_EQ(grid->get_minHeight(), 50);
         EXPECT_FLOAT_EQ(grid->get_preferredHeight(), 50);
+
+        // Spacing that takes back more than a cell's width counts as no width too: one row
+        // asked for, as placed, not one row for each child.
+        grid->set_cellSize(Vector2(10, 50));
+        grid->set_spacing(Vector2(-20, 0));
+        FrameAndCheck(group, "overlapping cells");
+        EXPECT_FLOAT_EQ(grid->get_minHeight(), 50);
+        EXPECT_FLOAT_EQ(grid->get_preferredHeight(), 50);
         KolviEngine::Object::DestroyImmediate(group);
     }
 
