@@ -348,6 +348,15 @@ namespace textmesh_tests
                     ASSERT_EQ(go->GetComponent<KolviEngine::RectTransform>()->get_sizeDelta(), Vector2(100, 100));
                     AddScriptOfClass(go, TextMeshClass(c.className));
                     EXPECT_EQ(go->GetComponent<KolviEngine::RectTransform>()->get_sizeDelta(), c.expected);
+
+                    // A rectangle already given its size (a scene's empty label) keeps it.
+                    Ref<GameObject> sized = MakeUI(
+                        "Sized Before", std::string(c.className) == "GLR_CanvasText" ? m_Canvas : Ref<GameObject>());
+                    if (std::string(c.className) == "GLR_CanvasText")
+                        AddNative(sized, "CanvasRenderer");
+                    sized->GetComponent<KolviEngine::RectTransform>()->set_sizeDelta(Vector2(300, 40));
+                    AddScriptOfClass(sized, TextMeshClass(c.className));
+                    EXPECT_EQ(sized->GetComponent<KolviEngine::RectTransform>()->get_sizeDelta(), Vector2(300, 40));
                 });
         }
     }
