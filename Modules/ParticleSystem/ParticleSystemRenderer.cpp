@@ -930,16 +930,19 @@ template <class TransferFunction> void ParticleSystemRenderer::Transfer(Transfer
     transfer.Transfer(m_Settings.sortingFudge, "m_SortingFudge");
     transfer.Transfer(m_Settings.normalDirection, "m_NormalDirection");
     transfer.Transfer(m_Settings.shadowBias, "m_ShadowBias");
+    // The alignment and the four switches carry the stored-only meta flag into the type
+    // tree; the back ends pass it through.
+    constexpr TransferMetaFlags kStoredSwitchFlags = TransferMetaFlags(0x800000);
     int32_t alignment = int32_t(m_Settings.renderAlignment);
-    transfer.Transfer(alignment, "m_RenderAlignment");
+    transfer.Transfer(alignment, "m_RenderAlignment", kStoredSwitchFlags);
     MathTransfer::Vector3 pivot{m_Settings.pivot};
     transfer.Transfer(pivot, "m_Pivot", kTransferUsingFlowMappingStyle);
     MathTransfer::Vector3 flip{m_Settings.flip};
     transfer.Transfer(flip, "m_Flip", kTransferUsingFlowMappingStyle);
-    transfer.Transfer(m_Settings.useCustomVertexStreams, "m_UseCustomVertexStreams");
-    transfer.Transfer(m_Settings.enableGPUInstancing, "m_EnableGPUInstancing");
-    transfer.Transfer(m_Settings.applyActiveColorSpace, "m_ApplyActiveColorSpace");
-    transfer.Transfer(m_Settings.allowRoll, "m_AllowRoll");
+    transfer.Transfer(m_Settings.useCustomVertexStreams, "m_UseCustomVertexStreams", kStoredSwitchFlags);
+    transfer.Transfer(m_Settings.enableGPUInstancing, "m_EnableGPUInstancing", kStoredSwitchFlags);
+    transfer.Transfer(m_Settings.applyActiveColorSpace, "m_ApplyActiveColorSpace", kStoredSwitchFlags);
+    transfer.Transfer(m_Settings.allowRoll, "m_AllowRoll", kStoredSwitchFlags);
     transfer.Align();
     std::vector<uint8_t> streams;
     if (!transfer.IsReading())

@@ -43,6 +43,7 @@
 #include <limits>
 #include <cstring>
 #include <memory>
+#include <map>
 #include <set>
 #include <initializer_list>
 #include <iterator>
@@ -228,9 +229,10 @@ namespace particle_renderer_tests
         EXPECT_TRUE(LoggedWarnings().empty());
     }
 
-    // The pivot and the flip are written as small vectors; the renderer's other settings are
-    // not.
-    TEST_F(ParticleRendererFixture, ThePivotAndTheFlipAreMarkedAsSmallVectors)
+    // The renderer's own fields carry their meta flags into the type tree (so into every file
+    // written with trees): the pivot and the flip are small vectors, the alignment and the
+    // four switches carry 0x800000, and the other settings carry neither.
+    TEST_F(ParticleRendererFixture, TheRenderersFieldsCarryTheirMetaFlags)
     {
         ParticleSystemRenderer* renderer = MakeRenderer("Layout");
         TypeTree tree;
@@ -240,33 +242,40 @@ namespace particle_renderer_tests
             renderer->Transfer(builder);
             builder.EndTransfer();
         }
-        std::set<std::string> marked, unmarked;
+        std::map<std::string, uint32_t> flags;
         for (TypeTreeIterator it = tree.Root().Children(); !it.IsNull(); it = it.Next())
-            ((it.GetNode().m_MetaFlag & kTransferUsingFlowMappingStyle) != 0 ? marked : unmarked).insert(it.Name());
-        EXPECT_EQ(1u, marked.count("m_Pivot"));
-        EXPECT_EQ(1u, marked.count("m_Flip"));
-        for (const char* own : {"m_RenderMode",
-                                "m_SortMode",
-                                "m_MinParticleSize",
-                                "m_MaxParticleSize",
-                                "m_CameraVelocityScale",
-                                "m_VelocityScale",
-                                "m_LengthScale",
-                                "m_SortingFudge",
-                                "m_NormalDirection",
-                                "m_ShadowBias",
-                                "m_RenderAlignment",
-                                "m_UseCustomVertexStreams",
-                                "m_EnableGPUInstancing",
-                                "m_ApplyActiveColorSpace",
-                                "m_AllowRoll",
-                                "m_VertexStreams",
-                                "m_Mesh",
-                                "m_Mesh1",
-                                "m_Mesh2",
-                                "m_Mesh3",
-                                "m_MaskInteraction"})
-            EXPECT_EQ(1u, unmarked.count(own)) << own;
+            flags[it.Name()] = it.GetNode().m_MetaFlag;
+        constexpr uint32_t kSmallVector = kTransferUsingFlowMappingStyle, kSwitch = 0x800000u;
+        const std::pair<const char*, uint32_t> expected[] = {
+            {"m_RenderMode", 0},
+            {"m_SortMode", 0},
+            {"m_MinParticleSize", 0},
+            {"m_MaxParticleSize", 0},
+            {"m_CameraVelocityScale", 0},
+            {"m_VelocityScale", 0},
+            {"m_LengthScale", 0},
+            {"m_SortingFudge", 0},
+            {"m_NormalDirection", 0},
+            {"m_ShadowBias", 0},
+            {"m_RenderAlignment", kSwitch},
+            {"m_Pivot", kSmallVector},
+            {"m_Flip", kSmallVector},
+            {"m_UseCustomVertexStreams", kSwitch},
+            {"m_EnableGPUInstancing", kSwitch},
+            {"m_ApplyActiveColorSpace", kSwitch},
+            {"m_AllowRoll", kSwitch},
+            {"m_VertexStreams", 0},
+            {"m_Mesh", 0},
+            {"m_Mesh1", 0},
+            {"m_Mesh2", 0},
+            {"m_Mesh3", 0},
+            {"m_MaskInteraction", 0},
+        };
+        for (const auto& [name, flag] : expected)
+        {
+            ASSERT_EQ(1u, flags.count(name)) << name;
+            EXPECT_EQ(flags[name] & (kSmallVector | kSwitch), flag) << name;
+        }
     }
 
     // The fields older versions stored that their upgrades look at.
