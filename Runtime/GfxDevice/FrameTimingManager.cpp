@@ -2,7 +2,13 @@
 
 #include "Runtime/Allocator/MemoryPool.h"
 
-FrameTimingManagerBuffered::FrameTimingManagerBuffered() = default;
+FrameTimingManagerBuffered::FrameTimingManagerBuffered()
+{
+    // The ring starts zeroed, scales included: a capture copies all three slots, so a slot
+    // no frame has filled yet reads as an empty report, not as an unscaled frame.
+    for (FrameTimingReport& report : m_Ring)
+        report.heightScale = report.widthScale = 0.0f;
+}
 
 void FrameTimingManagerBuffered::RecordFrame()
 {

@@ -65,6 +65,25 @@ TEST(FrameTimingManager, ScalesReachOnlyLaterReports)
     EXPECT_EQ(manager.GetLatestReport(1).widthScale, 1.0f);
 }
 
+TEST(FrameTimingManager, SlotsNoFrameFilledAreZeroedReports)
+{
+    CountingTimingManager manager;
+    manager.RecordFrame();
+    manager.SnapshotFrameReports();
+    ASSERT_EQ(manager.GetLatestCount(), 1u);
+    for (int i = 1; i < 3; ++i)
+    {
+        const FrameTimingReport& report = manager.GetLatestReport(i);
+        EXPECT_EQ(report.presentTime, 0u) << i;
+        EXPECT_EQ(report.completeTime, 0u) << i;
+        EXPECT_EQ(report.cpuFrameTime, 0.0) << i;
+        EXPECT_EQ(report.gpuFrameTime, 0.0) << i;
+        EXPECT_EQ(report.heightScale, 0.0f) << i;
+        EXPECT_EQ(report.widthScale, 0.0f) << i;
+        EXPECT_EQ(report.syncInterval, 0u) << i;
+    }
+}
+
 TEST(IntermediateRendererPools, CreatedAndDestroyedOnce)
 {
     const bool existed = GetInstancedMeshIntermediateRendererPool() != nullptr;
