@@ -59,9 +59,9 @@ GfxDevice::GfxDevice(MemLabelId label)
       m_InvertProjectionMatrix(false), m_UserBackfaceMode(false), m_ForceCullMode(-1), m_GlobalDepthBias(0.0f),
       m_GlobalSlopeDepthBias(0.0f), m_DefaultVertexBuffers{nullptr, nullptr}, m_IsThreadable(false),
       m_IsDeviceClient(false), m_QuadIndexBuffer16(nullptr), m_QuadIndexBuffer32(nullptr),
-      m_QuadIndexBuffer32Capacity(0), m_StencilRef(0), m_TransformDirtyBits(0), m_Renderer(kGfxRendererNull),
-      m_MaxBufferedFrames(1), m_ImplicitDepthFormat(0), m_BackBufferColor(nullptr), m_BackBufferDepth(nullptr),
-      m_ImmediateMode(nullptr), m_FrameTimingManager(nullptr), m_PendingJobFences(label),
+      m_QuadIndexBuffer32Capacity(0), m_StencilRef(0), m_TransformDirtyBits(0), m_RenderStateDirty(false),
+      m_Renderer(kGfxRendererNull), m_MaxBufferedFrames(1), m_ImplicitDepthFormat(0), m_BackBufferColor(nullptr),
+      m_BackBufferDepth(nullptr), m_ImmediateMode(nullptr), m_FrameTimingManager(nullptr), m_PendingJobFences(label),
       m_GeometryJobSlots(CreateGeometryJobSlots()), m_FrameValue(0), m_CurrentSubPass(-1), m_DynamicVBO(nullptr),
       m_EndOfFrameTasks(label), m_ParamScratch(label), m_BufferListHead(nullptr), m_OwnedTextureIDs(label),
       m_SubPassPlan(kMemGfxDevice), m_FrameSyncPoint(kGfxSyncAfterScriptUpdate), m_PresentSyncPlacement(0),
@@ -232,6 +232,7 @@ void GfxDevice::SetInvertProjectionMatrix(bool invert)
     deviceProjection.m_Data[9] = -deviceProjection.m_Data[9];
     deviceProjection.m_Data[13] = -deviceProjection.m_Data[13];
     m_TransformDirtyBits |= 2;
+    m_RenderStateDirty = true;
     // The base computation only: a client forwards the flag change, not a second call.
     GfxDevice::UpdateViewProjectionMatrix();
     m_BuiltinParamValues.SetDirty();
@@ -293,8 +294,10 @@ void GfxDevice::PopStereoMatrices()
 
 void GfxDevice::SetSinglePassStereo(int mode)
 {
-    if (mode != m_SinglePassStereo)
-        m_Stereo.SetSinglePassStereo(mode);
+    if (mode == m_SinglePassStereo)
+        return;
+    m_Stereo.SetSinglePassStereo(mode);
+    m_RenderStateDirty = true;
 }
 
 RenderSurfaceHandle GfxDevice::GetStereoTarget(int eye)
@@ -626,6 +629,7 @@ void GfxDevice::SetGlobalDepthBias(float bias, float slopeBias)
 {
     m_GlobalDepthBias = bias;
     m_GlobalSlopeDepthBias = slopeBias;
+    m_RenderStateDirty = true;
 }
 
 void GfxDevice::GetGlobalDepthBias(float& bias, float& slopeBias) const
@@ -638,6 +642,7 @@ void GfxDevice::SetBackBufferSize(int width, int height)
 {
     m_BackBufferWidth = width;
     m_BackBufferHeight = height;
+    m_RenderStateDirty = true;
     m_BuiltinParamValues.SetDirty();
 }
 

@@ -189,6 +189,11 @@ class GfxDevice
     int GetActiveDepthSlice() const { return m_ActiveDepthSlice; }
     uint32_t GetTransformDirtyBits() const { return m_TransformDirtyBits; }
     void ClearTransformDirtyBits() { m_TransformDirtyBits = 0; }
+    // Set by the operations that change how primitives are rasterised (culling, winding,
+    // depth bias, stereo mode, projection flip, back-buffer size) and at the frame's edges;
+    // for code that caches render state outside the device (native plug-ins).
+    bool IsRenderStateDirty() const { return m_RenderStateDirty; }
+    void SetRenderStateDirty(bool dirty) { m_RenderStateDirty = dirty; }
     int GetImplicitDepthFormat() const { return m_ImplicitDepthFormat; }
     void* GetFrameContext() const { return m_FrameContext; }
     int GetFrameSyncPoint() const { return m_FrameSyncPoint; }
@@ -288,6 +293,7 @@ class GfxDevice
     int m_QuadIndexBuffer32Capacity;
     int m_StencilRef;
     uint32_t m_TransformDirtyBits; // bit 0 view changed, bit 1 projection changed
+    bool m_RenderStateDirty;
     GfxDeviceRenderer m_Renderer;
     int m_MaxBufferedFrames;
     int m_ImplicitDepthFormat;

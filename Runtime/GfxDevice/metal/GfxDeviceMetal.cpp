@@ -98,6 +98,7 @@ GfxDeviceMetalBase::GfxDeviceMetalBase(MemLabelId label)
     m_IsThreadable = true;
     m_GlobalDepthBias = m_GlobalSlopeDepthBias = 0.0f;
     m_UserBackfaceMode = false;
+    m_RenderStateDirty = true;
     m_MaxBufferedFrames = 4;
     m_ImplicitDepthFormat = kDepthFormatMin24bits_Stencil;
     m_Stereo.Initialize(this);

@@ -207,6 +207,7 @@ void GfxDeviceMetalBase::SetUserBackfaceMode(bool enable)
     if (enable == m_UserBackfaceMode)
         return;
     m_UserBackfaceMode = enable;
+    m_RenderStateDirty = true;
     m_Context.rasterStateDirty = true;
     m_Context.depthStencilStateDirty = true;
 }
@@ -216,6 +217,7 @@ void GfxDeviceMetalBase::SetForceCullMode(int cullMode)
     if (cullMode == m_ForceCullMode)
         return;
     m_ForceCullMode = cullMode;
+    m_RenderStateDirty = true;
     m_Context.rasterStateDirty = true;
 }
 
@@ -512,15 +514,19 @@ void GfxDeviceMetalBase::FlushCommands()
     target->PerFrameMaintenance();
 }
 
+// The frame's edges mark the base's render state changed; the encoder's own raster byte
+// is set too, so the first draw of a frame sends its raster state whatever encoder it uses.
 void GfxDeviceMetalBase::BeginFrame()
 {
     m_InsideFrame = true;
+    m_RenderStateDirty = true;
     m_Context.rasterStateDirty = true;
 }
 
 void GfxDeviceMetalBase::EndFrame()
 {
     m_InsideFrame = false;
+    m_RenderStateDirty = true;
     m_Context.rasterStateDirty = true;
 }
 

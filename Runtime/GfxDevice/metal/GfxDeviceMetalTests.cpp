@@ -39,6 +39,7 @@
 
 #include "platform/metal/Metal.h"
 
+#include <functional>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -1693,6 +1694,45 @@ namespace
         mtl::ResumeGpu();
         fifth.join();
         EXPECT_TRUE(fifthDone.load());
+    }
+
+    // The base's render-state flag: set when the device is made, by the culling, winding and
+    // depth-bias switches when they change something, and at the frame's edges; wireframe
+    // marks only the encoder's own raster state.
+    TEST_F(GfxDeviceMetalTest, RasterSwitchesAndFrameEdgesMarkTheBaseRenderStateChanged)
+    {
+        EXPECT_TRUE(device->IsRenderStateDirty()) << "a new device";
+        RenderSurfaceHandle target = ColorTarget(2, 2);
+        struct Case
+        {
+            const char* name;
+            std::function<void()> call;
+            bool dirty;
+        } cases[] = {
+            {"same backface mode", [&] { device->SetUserBackfaceMode(false); }, false},
+            {"backface mode", [&] { device->SetUserBackfaceMode(true); }, true},
+            {"same forced cull", [&] { device->SetForceCullMode(-1); }, false},
+            {"forced cull", [&] { device->SetForceCullMode(0); }, true},
+            {"depth bias", [&] { device->SetGlobalDepthBias(1.0f, 2.0f); }, true},
+            {"wireframe", [&] { device->SetWireframe(true); }, false},
+            {"projection flip", [&] { device->SetInvertProjectionMatrix(!device->GetInvertProjectionMatrix()); }, true},
+            {"frame start", [&] { device->BeginFrame(); }, true},
+            {"frame end",
+             [&]
+             {
+                 Bind(target);
+                 device->Clear(kGfxClearColor, ColorRGBAf(0, 0, 0, 1), 1.0f, 0);
+                 device->EndFrame();
+             },
+             true},
+        };
+        for (const Case& c : cases)
+        {
+            device->SetRenderStateDirty(false);
+            c.call();
+            EXPECT_EQ(device->IsRenderStateDirty(), c.dirty) << c.name;
+        }
+        device->PresentFrame();
     }
 
     // The shell's present record starts with the process's frame timing record: its seven

@@ -173,7 +173,7 @@ bool GfxDeviceGLES::Init(int level, const GfxDeviceOptions& options)
     m_Initialised = true;
     m_GlobalDepthBias = m_GlobalSlopeDepthBias = 0.0f;
     m_UserBackfaceMode = false;
-    m_StateChanged = true;
+    m_RenderStateDirty = true;
     // Single-pass stereo (creates the two stereo constant buffers).
     m_Stereo.Initialize(this);
     // Shared buffers of the device layer.
@@ -306,7 +306,7 @@ void* GfxDeviceGLES::GetNativeDevicePointer()
 void GfxDeviceGLES::BeginFrame()
 {
     m_InsideFrame = true;
-    m_StateChanged = true;
+    m_RenderStateDirty = true;
     GetCurrentFrameBuffer().BeginFrame();
 }
 
@@ -315,7 +315,7 @@ void GfxDeviceGLES::EndFrame()
     GetCurrentFrameBuffer().InvalidateDefaultDepth(true);
     DataBufferPoolGLES::Get().AdvanceFrame();
     m_InsideFrame = false;
-    m_StateChanged = true;
+    m_RenderStateDirty = true;
 }
 
 void GfxDeviceGLES::ActivateGraphicsContext(ContextHandleGLES context)
@@ -520,7 +520,7 @@ void GfxDeviceGLES::SetUserBackfaceMode(bool enable)
     if (m_UserBackfaceMode == enable)
         return;
     m_UserBackfaceMode = enable;
-    m_StateChanged = true;
+    m_RenderStateDirty = true;
     m_Api.gl.glFrontFace(enable == m_State.frontFaceFlipped ? GL_CW : GL_CCW);
 }
 
@@ -529,7 +529,7 @@ void GfxDeviceGLES::SetForceCullMode(int cullMode)
     if (m_ForceCullMode == cullMode)
         return;
     m_ForceCullMode = cullMode;
-    m_StateChanged = true;
+    m_RenderStateDirty = true;
     SetRasterState(nullptr);
 }
 

@@ -272,7 +272,6 @@ class GfxDeviceGLES : public GfxThreadableDevice,
     std::unique_ptr<BlitProgramGLES> m_Blit;
     int m_Level = 0;
     bool m_Initialised = false;
-    bool m_StateChanged = true;
     RectInt m_Viewport;
     RectInt m_Scissor;
     int m_StereoBuffers[2] = {-1, -1};

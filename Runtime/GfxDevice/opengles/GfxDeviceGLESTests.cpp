@@ -226,6 +226,33 @@ namespace
         }
     }
 
+    // The state-changed flag is the base device's render-state flag: set by initialisation,
+    // by the culling switches when they change, and at the frame's edges.
+    TEST_F(GfxDeviceGLESTest, CullingSwitchesAndFrameEdgesMarkTheBaseRenderStateChanged)
+    {
+        EXPECT_TRUE(m_Device->IsRenderStateDirty()) << "after initialisation";
+        struct Step
+        {
+            const char* what;
+            std::function<void(GfxDevice&)> change;
+            bool dirty;
+        } const steps[] = {
+            {"same backface mode", [](GfxDevice& d) { d.SetUserBackfaceMode(d.GetUserBackfaceMode()); }, false},
+            {"backface mode", [](GfxDevice& d) { d.SetUserBackfaceMode(!d.GetUserBackfaceMode()); }, true},
+            {"forced cull", [](GfxDevice& d) { d.SetForceCullMode(d.GetForceCullMode() == 0 ? 1 : 0); }, true},
+            {"frame start", [](GfxDevice& d) { d.BeginFrame(); }, true},
+            {"frame end", [](GfxDevice& d) { d.EndFrame(); }, true},
+        };
+        for (const Step& step : steps)
+        {
+            m_Device->SetRenderStateDirty(false);
+            step.change(*m_Device);
+            EXPECT_EQ(step.dirty, m_Device->IsRenderStateDirty()) << step.what;
+        }
+        m_Device->SetUserBackfaceMode(false);
+        m_Device->SetForceCullMode(-1);
+    }
+
     TEST_F(GfxDeviceGLESTestES2, CreationOnAnES2ContextIsLevelOneAndRendererEight)
     {
         EXPECT_NE(std::string::npos, m_CreationLog.find("Context level  <OpenGL ES 2.0>")) << m_CreationLog;

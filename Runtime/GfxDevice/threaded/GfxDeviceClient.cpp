@@ -281,6 +281,7 @@ GfxDeviceClient::GfxDeviceClient(MemLabelId label, uint32_t clientFlags, size_t 
       m_GatheringStats(false), m_ValueScratch(kMemGfxThread), m_RangeScratch(kMemGfxThread)
 {
     m_IsDeviceClient = true;
+    m_RenderStateDirty = true;
     const GfxThreadingMode mode = GetGfxThreadingMode();
     m_Threaded = m_Serialize = mode >= kGfxThreadingModeThreadedClient && mode <= kGfxThreadingModeThreadedNativeJobs;
     if (m_Threaded)
@@ -521,6 +522,7 @@ void GfxDeviceClient::InvalidateState()
     m_BuiltinParamValues.SetDirty();
     m_WorldViewStale = false;
     m_TransformDirtyBits = 3;
+    m_RenderStateDirty = true;
     Submit<GfxOp::InvalidateState, kGfxPathSerialize>();
 }
 
@@ -612,12 +614,14 @@ bool GfxDeviceClient::GetSRGBWrite()
 void GfxDeviceClient::SetUserBackfaceMode(bool enable)
 {
     m_UserBackfaceMode = enable;
+    m_RenderStateDirty = true;
     Submit<GfxOp::SetUserBackfaceMode, kGfxPathSerialize>(enable);
 }
 
 void GfxDeviceClient::SetForceCullMode(int cullMode)
 {
     m_ForceCullMode = cullMode;
+    m_RenderStateDirty = true;
     Submit<GfxOp::SetForceCullMode, kGfxPathSerialize>(cullMode);
 }
 
@@ -1574,6 +1578,7 @@ void GfxDeviceClient::WaitForPresentOnGfxThread()
 void GfxDeviceClient::BeginFrame()
 {
     m_InsideFrame = true;
+    m_RenderStateDirty = true;
     if (m_Real != nullptr)
         m_FrameKeyValue = m_Real->GetFrameKeyValue();
     if (Direct())
@@ -1603,6 +1608,7 @@ void GfxDeviceClient::EndFrame()
     if (!m_InsideFrame)
         return;
     m_InsideFrame = false;
+    m_RenderStateDirty = true;
     if (Direct())
     {
         m_Real->EndFrame();

@@ -1989,6 +1989,44 @@ namespace
             EXPECT_EQ(line.find("ThreadOwnership"), std::string::npos) << line;
     }
 
+    // The base's render-state flag: set at construction, by the switches that change how
+    // primitives are rasterised (those of the base only when their value changes), at the
+    // frame's edges and by an invalidation; other state leaves it alone.
+    TEST_F(GfxThreadedClientTest, RasterSwitchesAndFrameEdgesMarkTheRenderStateChanged)
+    {
+        GfxDeviceClient& client = StartThreaded();
+        EXPECT_TRUE(client.IsRenderStateDirty()) << "a new client";
+        struct Case
+        {
+            const char* name;
+            std::function<void()> call;
+            bool dirty;
+        } cases[] = {
+            {"backface mode", [&] { client.SetUserBackfaceMode(true); }, true},
+            {"forced cull", [&] { client.SetForceCullMode(0); }, true},
+            {"depth bias", [&] { client.SetGlobalDepthBias(1.0f, 2.0f); }, true},
+            {"same stereo mode", [&] { client.SetSinglePassStereo(client.GetSinglePassStereo()); }, false},
+            {"stereo mode", [&] { client.SetSinglePassStereo(2); }, true},
+            {"same projection flip", [&] { client.SetInvertProjectionMatrix(client.GetInvertProjectionMatrix()); },
+             false},
+            {"projection flip", [&] { client.SetInvertProjectionMatrix(!client.GetInvertProjectionMatrix()); }, true},
+            {"back-buffer size", [&] { client.SetBackBufferSize(64, 32); }, true},
+            {"viewport", [&] { client.SetViewport(RectInt(0, 0, 8, 8)); }, false},
+            {"end outside a frame", [&] { client.EndFrame(); }, false},
+            {"frame start", [&] { client.BeginFrame(); }, true},
+            {"frame end", [&] { client.EndFrame(); }, true},
+            {"invalidation", [&] { client.InvalidateState(); }, true},
+        };
+        for (const Case& c : cases)
+        {
+            client.SetRenderStateDirty(false);
+            c.call();
+            EXPECT_EQ(client.IsRenderStateDirty(), c.dirty) << c.name;
+        }
+        client.SetSinglePassStereo(0);
+        client.FlushRendering();
+    }
+
     TEST_F(GfxThreadedClientTest, OwnershipMovesToTheCallingThreadAndBackOnce)
     {
         GfxDeviceClient& client = StartThreaded();
