@@ -15,6 +15,7 @@
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/threaded/ThreadedDisplayList.h"
 #include "Runtime/Profiler/ProfilerManager.h"
+#include "Runtime/Threads/Thread.h"
 #include "Runtime/Shaders/ShaderImpl/FastPropertyName.h"
 #include "Runtime/Shaders/ShaderImpl/ShaderProgram.h"
 #include "Runtime/Shaders/ShaderImpl/ShaderPropertyLookup.h"
@@ -2025,6 +2026,34 @@ namespace
         }
         client.SetSinglePassStereo(0);
         client.FlushRendering();
+    }
+
+    // Records, at each AcquireThreadOwnership the main thread makes, whether the device
+    // already counted that thread as its owner (the stopped worker hands it over).
+    class OwnerCheckingRecorder : public GfxDeviceRecorder
+    {
+      public:
+        explicit OwnerCheckingRecorder(ThreadId main) : GfxDeviceRecorder(kMemGfxDevice), m_Main(main) {}
+        void AcquireThreadOwnership() override
+        {
+            GfxDeviceRecorder::AcquireThreadOwnership();
+            if (Thread::GetCurrentThreadID() == m_Main)
+                ownerAtMainAcquire.push_back(IsRealGfxDeviceThread());
+        }
+        std::vector<bool> ownerAtMainAcquire;
+
+      private:
+        ThreadId m_Main;
+    };
+
+    TEST_F(GfxThreadedClientTest, SwitchingToDirectRecordsTheCallerBeforeTheDeviceTakesOwnership)
+    {
+        OwnerCheckingRecorder* real = KOLVI_NEW(OwnerCheckingRecorder, kMemGfxDevice)(Thread::GetCurrentThreadID());
+        GfxDeviceClient& client = StartClient(kGfxThreadingModeThreadedClient, real);
+        ASSERT_FALSE(IsRealGfxDeviceThread()) << "the render thread owns the device";
+        client.SwitchToDirect();
+        EXPECT_EQ(real->ownerAtMainAcquire, std::vector<bool>{true});
+        EXPECT_TRUE(IsRealGfxDeviceThread());
     }
 
     TEST_F(GfxThreadedClientTest, OwnershipMovesToTheCallingThreadAndBackOnce)
