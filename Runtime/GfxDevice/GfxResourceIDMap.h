@@ -1,8 +1,10 @@
 #pragma once
-// A lock-free map from graphics resource IDs (0 .. 0xFFFFF) to pointers: 1024 pages of
-// 1024 entries, the ID's upper 10 bits picking the page and the lower 10 bits the entry.
-// A page is allocated on its first store and never freed before the map; readers load
-// page pointers with acquire, so a reader on another thread sees a fully built page.
+// A map from graphics resource IDs (0 .. 0xFFFFF) to pointers that readers use without a
+// lock: 1024 pages of 1024 entries, the ID's upper 10 bits picking the page and the lower
+// 10 bits the entry. A page is allocated on its first store and never freed before the
+// map; only its creation takes the map's lock (GetOrCreateBlock tests again under it, so
+// two stores racing on one absent page make it once), and readers load page pointers
+// with acquire, so a reader on another thread sees a fully built page.
 //
 // IDs above 0xFFFFF are logged ("Resource ID out of range ...") and leave the map alone.
 // Thread: stores and reads may come from any thread; two stores to one entry race (the
@@ -14,6 +16,7 @@
 // leaves the blocks alone; they are freed when the device is destroyed and at runtime
 // cleanup. Entries are the back ends' records; the map never frees them.
 #include "Runtime/Allocator/MemoryMacros.h"
+#include "Runtime/Threads/Semaphore.h"
 
 #include <atomic>
 #include <cstdint>
@@ -32,6 +35,8 @@ namespace gfxresourceidmap
 
 template <class T> class GfxResourceIDMap
 {
+    struct Page;
+
   public:
     explicit GfxResourceIDMap(bool staticStorage = false) : m_StaticStorage(staticStorage)
     {
@@ -83,20 +88,28 @@ template <class T> class GfxResourceIDMap
             gfxresourceidmap::ReportOutOfRange("SetResource", id);
             return false;
         }
-        std::atomic<Page*>& slot = m_Pages[id >> gfxresourceidmap::kPageBits];
+        Page* page = m_Pages[id >> gfxresourceidmap::kPageBits].load(std::memory_order_acquire);
+        if (page == nullptr)
+            page = GetOrCreateBlock(id >> gfxresourceidmap::kPageBits);
+        page->entries[id & (gfxresourceidmap::kPageSize - 1)].store(resource, std::memory_order_relaxed);
+        return true;
+    }
+
+    // The page of a block index (below kPageCount), made zeroed and published under the
+    // lock when it is still absent there.
+    Page* GetOrCreateBlock(uint32_t blockIndex)
+    {
+        SimpleLock::AutoLock lock(m_Lock);
+        std::atomic<Page*>& slot = m_Pages[blockIndex];
         Page* page = slot.load(std::memory_order_acquire);
         if (page == nullptr)
         {
-            Page* fresh = static_cast<Page*>(KOLVI_MALLOC_ALIGNED(kMemGfxDevice, sizeof(Page), 64));
-            for (auto& entry : fresh->entries)
+            page = static_cast<Page*>(KOLVI_MALLOC_ALIGNED(kMemGfxDevice, sizeof(Page), 64));
+            for (auto& entry : page->entries)
                 entry.store(nullptr, std::memory_order_relaxed);
-            if (slot.compare_exchange_strong(page, fresh, std::memory_order_acq_rel, std::memory_order_acquire))
-                page = fresh;
-            else
-                KOLVI_FREE(kMemGfxDevice, fresh); // another thread made the page first
+            slot.store(page, std::memory_order_release);
         }
-        page->entries[id & (gfxresourceidmap::kPageSize - 1)].store(resource, std::memory_order_relaxed);
-        return true;
+        return page;
     }
 
     // Whether the page holding `id` exists (for tests and diagnostics).
@@ -115,6 +128,7 @@ template <class T> class GfxResourceIDMap
     };
     std::atomic<Page*> m_Pages[gfxresourceidmap::kPageCount];
     bool m_StaticStorage;
+    SimpleLock m_Lock;
 };
 
 // The texture-ID map of the graphics device layer (untyped back-end records).

@@ -1,4 +1,6 @@
 #include "Runtime/GfxDevice/GfxResourceIDMap.h"
+
+#include <cstdint>
 #include "Runtime/Logging/LogAssert.h"
 
 #include <gtest/gtest.h>
@@ -42,6 +44,28 @@ TEST(GfxResourceIDMap, SwapFreeAndStaticStorage)
 
     GfxResourceIDMap<void>& textures = GetTextureIdMap();
     EXPECT_EQ(&textures, &GetTextureIdMap());
+}
+
+// A block is made zeroed, 64-byte aligned and published on its first request; later
+// requests and stores into it hand back the same block.
+TEST(GfxResourceIDMap, ABlockIsMadeOnceZeroedAndPublished)
+{
+    GfxResourceIDMap<int> map;
+    const uint32_t first = 3u << gfxresourceidmap::kPageBits;
+    EXPECT_FALSE(map.HasPageFor(first));
+    auto* block = map.GetOrCreateBlock(3);
+    ASSERT_NE(block, nullptr);
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(block) % 64, 0u);
+    EXPECT_TRUE(map.HasPageFor(first));
+    EXPECT_FALSE(map.HasPageFor(first + gfxresourceidmap::kPageSize)) << "only the block asked for";
+    int nothingSet = 0;
+    for (uint32_t id = first; id < first + gfxresourceidmap::kPageSize; ++id)
+        nothingSet += map.GetResource(id) == nullptr ? 0 : 1;
+    EXPECT_EQ(nothingSet, 0);
+    int value = 7;
+    map.SetResource(first + 9, &value);
+    EXPECT_EQ(map.GetOrCreateBlock(3), block);
+    EXPECT_EQ(map.GetResource(first + 9), &value);
 }
 
 // One thread stores across many new blocks while four threads read: a reader sees null
