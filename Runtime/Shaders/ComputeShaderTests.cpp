@@ -445,6 +445,23 @@ namespace
             }
         }
         EXPECT_EQ(shader->GetDirtyMask(), 0u);
+        // An indirect dispatch reads three group counts at its offset: an offset off a word
+        // or whose counts would end past the 16-byte buffer is refused before the device
+        // could read there.
+        ComputeBuffer arguments(4, 4, kComputeBufferIndirectArguments, 0);
+        const struct
+        {
+            uint32_t offset;
+            bool dispatched;
+        } offsets[] = {{0, true}, {4, true}, {2, false}, {8, false}, {16, false}, {0xFFFFFFF0u, false}};
+        for (const auto& o : offsets)
+        {
+            m_Device.ClearLog();
+            m_Log.Clear();
+            EXPECT_EQ(shader->DispatchIndirect(0, arguments, o.offset, nullptr), o.dispatched) << o.offset;
+            EXPECT_EQ(Logged("DispatchComputeProgramIndirect"), o.dispatched) << o.offset;
+            EXPECT_EQ(m_Log.Count("Indirect dispatch arguments at offset"), o.dispatched ? 0 : 1) << o.offset;
+        }
         // The same bytes again leave the buffer clean; a change marks it.
         shader->SetValueParam(FastPropertyName("_Scale"), 4, &scale, false);
         EXPECT_EQ(shader->GetDirtyMask(), 0u);
