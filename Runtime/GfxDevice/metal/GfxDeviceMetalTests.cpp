@@ -203,6 +203,16 @@ namespace
             ASSERT_EQ(pixels[i + 3], 255) << i;
         }
     }
+    // The default depth-stencil format is one the device can make: 24-bit depth with stencil
+    // has no Metal pixel format here, so the device names 32-bit float depth with stencil.
+    TEST_F(GfxDeviceMetalTest, TheDefaultDepthStencilFormatIsOneTheDeviceCanMake)
+    {
+        const GraphicsFormat chosen = GraphicsFormat(GetGraphicsCaps().defaultFormats[kDefaultFormatDepthStencil]);
+        EXPECT_EQ(chosen, kFormatD32_SFloat_S8_UInt);
+        EXPECT_NE(GetMetalPixelFormat(chosen), 0u);
+        EXPECT_EQ(GetMetalPixelFormat(kFormatD24_UNorm_S8_UInt), 0u);
+    }
+
     // Giving up a bound surface's contents stores nothing of it at the end of the pass and
     // leaves the surface to be set up for its next pass without loading them.
     TEST_F(GfxDeviceMetalTest, GivingUpASurfacesContentsNeitherStoresNorLoadsThem)
