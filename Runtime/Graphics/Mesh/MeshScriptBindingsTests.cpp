@@ -139,4 +139,24 @@ namespace
         }
     }
 
+    // A script passing no array sets the channel from nothing, whatever count comes with it:
+    // the count is not read through a null array.
+    TEST_F(MeshBindingsTest, ANullArraySetsAChannelFromNothingWhateverItsCount)
+    {
+        ScriptingObjectPtr managed = NewManagedMesh();
+        const CoreScriptingClasses& classes = GetCoreScriptingClasses();
+        ScriptingArrayPtr positions = ScriptingArrayNew(classes.vector3, 12, 4);
+        std::memset(ScriptingArrayElementPtr(positions, 0, 12), 0, 48);
+        Call<SetArray>("SetArrayForChannelImpl")(managed, kShaderChannelVertex, 0, 3, positions, 4);
+        Call<SetArray>("SetArrayForChannelImpl")(managed, kShaderChannelNormal, 0, 3, positions, 4);
+        auto hasChannel = Call<int32_t (*)(ScriptingObjectPtr, int32_t)>("HasChannel");
+        ASSERT_EQ(hasChannel(managed, kShaderChannelNormal), 1);
+
+        Call<SetArray>("SetArrayForChannelImpl")(managed, kShaderChannelNormal, 0, 3, nullptr, 4);
+        EXPECT_EQ(hasChannel(managed, kShaderChannelNormal), 0);
+        EXPECT_EQ(Call<int32_t (*)(ScriptingObjectPtr)>("get_vertexCount")(managed), 4);
+        Call<SetArray>("SetArrayForChannelImpl")(managed, kShaderChannelVertex, 0, 3, nullptr, 4);
+        EXPECT_EQ(Call<int32_t (*)(ScriptingObjectPtr)>("get_vertexCount")(managed), 0);
+    }
+
 } // namespace
