@@ -1,5 +1,6 @@
 #include "Runtime/Allocator/MemoryManager.h"
 #include "Runtime/Core/Callbacks/RegisterRuntimeInitializeAndCleanup.h"
+#include "Runtime/GfxDevice/GfxDeviceNull.h"
 #include "Runtime/Graphics/Mesh/MeshBuffers.h"
 #include "Runtime/Graphics/Mesh/MeshTestFixture.h"
 #include "Runtime/Graphics/Mesh/VertexFormat.h"
@@ -114,6 +115,21 @@ TEST_F(MeshTest, LayoutDeclarationsComeFromTheRecentLayoutsCache)
     device->ClearLog();
     EXPECT_EQ(BuildDeclarationFromLayout(*device, layout.channels, requested, 1, false), first);
     EXPECT_TRUE(Recorded("GetVertexDeclaration").empty());
+}
+
+// A device that goes takes its declarations with it: a shared vertex format drops the ones
+// it cached, so the next device is asked for its own instead of being handed a freed one.
+TEST_F(MeshTest, VertexFormatsForgetTheDeclarationsOfADeviceThatGoes)
+{
+    VertexFormat* format =
+        GetMeshVertexFormatManager().GetVertexFormat(Packed(kShaderChannelVertexMask | kShaderChannelColorMask | kUV3));
+    const uint32_t requested = kShaderChannelVertexMask | kShaderChannelNormalMask | kShaderChannelColorMask;
+    GfxDeviceNull* going = new GfxDeviceNull();
+    ASSERT_NE(format->GetVertexDeclaration(*going, requested), nullptr);
+    delete going;
+    device->ClearLog();
+    EXPECT_NE(format->GetVertexDeclaration(*device, requested), nullptr);
+    EXPECT_EQ(Recorded("GetVertexDeclaration").size(), 1u);
 }
 
 TEST(VertexFormatManager, LivesUntilTheRuntimeCleanupsAndIsMadeAgainAfterThem)
