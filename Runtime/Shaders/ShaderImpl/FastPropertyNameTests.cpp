@@ -4,6 +4,7 @@
 #include "Runtime/Shaders/ShaderImpl/ShaderTags.h"
 #include "Runtime/Shaders/ShaderTestFixture.h"
 
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <thread>
@@ -110,6 +111,25 @@ namespace
             SCOPED_TRACE(c.name);
             EXPECT_EQ(c.id, FindPropertyNameByHash(ComputePropertyNameHash(c.name)).index);
         }
+    }
+
+    // A name made while the registry is gone again (after shutdown) is left uninitialised, not
+    // queued: it may be a temporary, and the next start-up would write through it. Run in a
+    // child: no other test sees the registry go.
+    int ANameMadeAfterShutdownIsNotQueued()
+    {
+        CleanupFastPropertyNames();
+        FastPropertyName late;
+        late.Init("_NameMadeAfterShutdown");
+        if (late.index != -1)
+            return 2;
+        InitializeFastPropertyNames();
+        return late.index == -1 ? 0 : 3;
+    }
+    TEST_F(FastPropertyNameTest, ANameMadeAfterShutdownStaysUninitialisedThroughTheNextStart)
+    {
+        GTEST_FLAG_SET(death_test_style, "threadsafe");
+        EXPECT_EXIT(std::_Exit(ANameMadeAfterShutdownIsNotQueued()), ::testing::ExitedWithCode(0), "");
     }
 
     TEST_F(FastPropertyNameTest, ConcurrentRegistrationGivesOneId)
