@@ -972,6 +972,50 @@ namespace
         SetGfxDevice(previous);
     }
 
+    // Applying a pass leaves the view and projection change bits set: the devices upload the
+    // camera's matrices from them at the next draw, so clearing them at the apply would draw
+    // with the previous camera's.
+    TEST_F(ShaderBuildTest, ApplyingAPassLeavesTheCameraChangesToTheDraw)
+    {
+        class ProgramDevice : public GfxDeviceRecorder
+        {
+          public:
+            GpuProgram* CreateGpuProgram(int, const uint8_t*, size_t, GpuProgramCreationOutput&) override
+            {
+                return new GpuProgram();
+            }
+        };
+        GfxDevice* previous = GetGfxDeviceUnchecked();
+        ProgramDevice device;
+        SetGfxDevice(&device);
+        ShaderKeywordSet none;
+        std::vector<int32_t> used;
+        const std::vector<uint8_t> code = {'o', 'k'};
+        for (int stage : {1, 2})
+        {
+            SCOPED_TRACE(stage);
+            ShaderProgram* program = new ShaderProgram(1, stage);
+            program->AddSubProgram(new ShaderSubProgram("t", 4, code, &used, none));
+            ShaderPass* pass = new ShaderPass();
+            pass->state.SetStageProgram(stage, program);
+            program->Release();
+            device.SetViewMatrix(GfxTestTranslation(0, 0, -5));
+            Matrix4x4f projection;
+            projection.SetPerspective(60.0f, 1.5f, 0.3f, 100.0f);
+            device.SetProjectionMatrix(projection);
+            ASSERT_EQ(device.GetTransformDirtyBits(), 3u);
+            ShaderPropertySheet material(kMemShader);
+            ShaderPassContext context;
+            pass->Apply(0, &material, context, nullptr, nullptr);
+            EXPECT_FALSE(device.GetOperations().empty());
+            EXPECT_EQ(device.GetTransformDirtyBits(), 3u);
+            device.ClearTransformDirtyBits();
+            pass->Release();
+        }
+        Shader::ClearRebuildQueue();
+        SetGfxDevice(previous);
+    }
+
     // Material properties may hold any float: a state value beyond the integer range
     // saturates before it is clamped (a plain conversion gave the lowest integer, so a huge
     // operation became 0), NaN counts as 0, and masks keep their low byte.
