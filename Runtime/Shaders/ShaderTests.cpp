@@ -431,6 +431,29 @@ namespace
         EXPECT_EQ(1u, log.Count("Shader 'Test/Damaged' has a damaged program container"));
     }
 
+    // A rebuild that drops unsupported sub-shaders chooses the active one again: the index it
+    // had may be past the sub-shaders that are left.
+    TEST_F(ShaderBuildTest, ARebuildThatDropsSubShadersChoosesTheActiveOneAgain)
+    {
+        LoadErrorShader();
+        SerializedShader parsed = OnePassShader("Test/Levels");
+        parsed.subShaders.push_back(parsed.subShaders[0]);
+        parsed.subShaders[0].lod = 500; // above the limit below: the second one is chosen
+        SetGlobalMaximumShaderLOD(300);
+        Shader* shader = LoadShader(WriteShaderObjectBytes("Test/Levels", parsed, OneEntry()));
+        SetGlobalMaximumShaderLOD(INT_MAX);
+        ASSERT_EQ(2u, shader->GetShaderImpl()->subShaders.size());
+        ASSERT_EQ(1, shader->GetActiveSubShaderIndex());
+        SubShader* dropped = shader->GetShaderImpl()->subShaders[0];
+        for (int i = 0; i < dropped->GetPassCount(); ++i)
+            dropped->GetPass(i)->state.unsupported = true;
+        Shader::QueueForRebuild(shader);
+        Shader::ProcessRebuildQueue();
+        ASSERT_EQ(1u, shader->GetShaderImpl()->subShaders.size());
+        EXPECT_EQ(0, shader->GetActiveSubShaderIndex());
+        EXPECT_TRUE(shader->IsSupported());
+    }
+
     // A built shader has dropped its parsed form: copying it writes an empty one, said once.
     TEST_F(ShaderBuildTest, WritingAShaderWithoutItsParsedFormSaysItCannotBeClonedOnce)
     {
