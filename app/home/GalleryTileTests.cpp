@@ -166,6 +166,31 @@ namespace gallery_tile_tests
             });
     }
 
+    // A project's preview shows whole whenever its sequence starts again: a tile hidden meanwhile
+    // (the new-project tile, a deleted one coming back) does not stay invisible once re-enabled.
+    TEST_F(GalleryTileTest, APreviewThatStartsAgainShowsItsPictureWhole)
+    {
+        Run(
+            [&]
+            {
+                WriteProject(3);
+                Ref<studio::ProjectTile> tile = MakeTile();
+                ASSERT_TRUE(tile);
+                Ref<KolviEngine::GameObject> picture = MakeUI("Preview", MakeCanvas());
+                tile->previewImage = Add<KolviEngine::UI::RawImage>(picture, "RawImage");
+                ASSERT_TRUE(FramesUntilLogged("[Home] project Project1 previews 3 of 3"));
+                EXPECT_EQ(tile->previewImage->get_color().a, 1.0f);
+
+                tile->previewImage->set_color(tile->hiddenPreviewColor);
+                m_TileObject->SetActive(false);
+                m_TileObject->SetActive(true);
+                ASSERT_TRUE(tile->previewRunning);
+                const KolviEngine::Color shown = tile->previewImage->get_color();
+                EXPECT_EQ(shown.r, 1.0f);
+                EXPECT_EQ(shown.a, 1.0f);
+            });
+    }
+
     // Back from the studio the picture flies into the opened tile; once it has landed the
     // picture is hidden and the home screen's scroll state stands at its end.
     TEST_F(GalleryTileTest, TheReturnFlightLandsOnItsTargetAndPutsTheScrollStateAtItsEnd)

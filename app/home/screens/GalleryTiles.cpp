@@ -283,6 +283,7 @@ namespace studio
     {
         int32_t index = -1;
         bool firstPass = true;
+        PreviewStarts();
         while (previewFrames->get_Count() > 0 && KeepsPlaying())
         {
             index = (index + 1) % previewFrames->get_Count();
@@ -472,6 +473,12 @@ namespace studio
         HomeLog("[Home] project " + name + " previews " + std::to_string(previewFrames->get_Count()) + " of " +
                 std::to_string(frameCount));
         StartPreview();
+    }
+
+    void ProjectTile::PreviewStarts()
+    {
+        if (previewImage)
+            previewImage->set_color(Color(1, 1, 1, 1));
     }
 
     void ProjectTile::SetStatus(const std::string& words)

@@ -72,6 +72,8 @@ namespace studio
         void StopPreview();
         void DestroyPictures();
         virtual bool KeepsPlaying() { return true; }
+        // Runs as each preview sequence begins, before its first picture.
+        virtual void PreviewStarts() {}
         xk::Iterator PreviewSequence();
     };
 
@@ -123,6 +125,8 @@ namespace studio
         void OnDisable();
         void OnDestroy();
         bool KeepsPlaying() override { return hasProject; }
+        // A project's preview shows whole again whenever it plays, also after the hidden colour.
+        void PreviewStarts() override;
 
         void LoadPreviews();
         void ReloadProject();
