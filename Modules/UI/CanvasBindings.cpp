@@ -21,6 +21,7 @@
 #include "Runtime/Shaders/ScriptMapper.h"
 #include "Runtime/Shaders/Shader.h"
 #include "Runtime/Transform/RectTransform.h"
+#include "Runtime/Utilities/dynamic_array.h"
 
 #include <cstring>
 #include <string>
@@ -388,7 +389,8 @@ namespace UI
             in.normals = ln.Span<Vector3f>();
             in.tangents = lt.Span<Vector4f>();
             const UISpan<int32_t> idx = li.Span<int32_t>();
-            std::vector<UIVertex> built(idx.count);
+            // Assembled in temporary memory, then copied into the managed list.
+            dynamic_array<UIVertex> built(size_t(idx.count), kMemTempAlloc);
             std::string error;
             if (!CreateUIVertexStream(in, idx.data, idx.count, built.data(), error))
                 Scripting::RaiseArgumentException("%s", error.c_str());
