@@ -290,6 +290,27 @@ namespace
         GUIClip::EndOnGUI(s);
     }
 
+    // A target without area (a minimised window, a texture not made yet) takes no clip set-up:
+    // its scale would divide by zero and hand the device infinite matrices.
+    TEST_F(GUIStateTest, ARepaintOnATargetWithoutAreaSetsUpNoClip)
+    {
+        RecordingGUIClipDevice device;
+        SetGUIClipDevice(&device);
+        for (Vector2f size : {Vector2f(0, 0), Vector2f(0, 600), Vector2f(800, 0), Vector2f(-1, 600)})
+        {
+            SCOPED_TRACE(testing::Message() << size.x << "x" << size.y);
+            device.targetSize = size;
+            device.calls.clear();
+            GUIState& s = Begin(InputEvent::kRepaint, Vector2f(0, 0));
+            Vector2f scroll(0, 0);
+            GUIClip::Push(s, Rectf(100, 50, 200, 100), scroll, Vector2f(0, 0), false);
+            GUIClip::Pop(s);
+            for (const std::string& call : device.calls)
+                EXPECT_TRUE(call == "size" || call.rfind("align ", 0) == 0) << call;
+            GUIClip::EndOnGUI(s);
+        }
+    }
+
     TEST_F(GUIStateTest, HotControlAndChangedCallTheManagedSide)
     {
         struct Recorder : GUIManagedCalls
