@@ -697,6 +697,12 @@ namespace studio
         m_Inserting = m_Deleting = m_Adding = false;
     }
 
+    void StudioEditor::RebuildStrip()
+    {
+        m_Canvas.StripChanged(StripEdit::Rebuilt, m_Navigator.currentFrame());
+        SlideFinished();
+    }
+
     void StudioEditor::FeedbackFinished()
     {
         m_Copying = m_Pasting = false;

@@ -252,6 +252,9 @@ namespace studio
         EditStatus DeleteFrame(int32_t n);
         // The screen's animations ended.
         void SlideFinished();
+        // The strip made anew over the frames as they stand (the demonstration's start); a slide
+        // in flight ends with it, as any rebuild ends it.
+        void RebuildStrip();
         void FeedbackFinished();
 
         // ---- strokes and undo

@@ -35,6 +35,7 @@ namespace
         bool onionsVisible = true;
         int32_t label = -1;
         std::vector<std::string> events;
+        std::vector<StripEdit> stripEdits;
         int32_t captures = 0;
 
         StrokeId Draw()
@@ -102,7 +103,7 @@ namespace
         }
         void SetOnionsVisible(bool visible) override { onionsVisible = visible; }
         void SetFrameLabel(int32_t n) override { label = n; }
-        void StripChanged(StripEdit, int32_t) override {}
+        void StripChanged(StripEdit edit, int32_t) override { stripEdits.push_back(edit); }
         void ShowFrameLimitNotice() override { events.push_back("limit"); }
         void ShowToast(Toast toast, int32_t frame) override
         {
@@ -814,6 +815,24 @@ TEST(StudioEditorTest, ARebuiltStripEndsTheSlideInFlight)
         EXPECT_FALSE(editor.settling());
         EXPECT_EQ(editor.AddFrame(), kDone);
     }
+}
+
+// The demonstration's start makes the strip anew over the frames as they stand; the frames,
+// the current one and the histories stay, and a slide in flight ends with the rebuild.
+TEST(StudioEditorTest, RebuildingTheStripKeepsTheFramesAndEndsTheSlide)
+{
+    StudioDocument doc(10);
+    FakeCanvas canvas;
+    StudioEditor editor(doc, canvas);
+    ASSERT_EQ(editor.NewProject(), kDone);
+    ASSERT_EQ(editor.AddFrame(), kDone);
+    ASSERT_TRUE(editor.settling());
+    canvas.stripEdits.clear();
+    editor.RebuildStrip();
+    EXPECT_EQ(canvas.stripEdits, std::vector<StripEdit>{StripEdit::Rebuilt});
+    EXPECT_FALSE(editor.settling());
+    EXPECT_EQ(doc.frameCount(), 2);
+    EXPECT_EQ(editor.currentFrame(), 2);
 }
 
 TEST(StudioEditorTest, ShortcutsMatchTheirKeys)

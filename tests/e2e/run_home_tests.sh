@@ -306,7 +306,9 @@ wait 1
 quit
 SCRIPT
 if run demo 0 --bundle "$APP" --home "$WORK/home-demo" --screen 480x270@1 --script "$WORK/demo.ks"; then
-    expect_order "[Intro] done mode=Mode:New demonstration" "[Demo] started steps=16" "[Demo] step 2 StrokeStart" \
+    # Its start makes the strip anew, before the first step.
+    expect_order "[Intro] done mode=Mode:New demonstration" "[Demo] started steps=16" "[Studio] strip built items=1" \
+        "[Demo] step 2 StrokeStart" \
         "[Studio] stroke 1 began" "[Studio] captured frame 1 live strokes=0" "[Demo] committed frame 1" \
         "[Studio] add frame: done frame=2/2" "[Studio] captured frame 2 live strokes=0" "[Demo] committed frame 2" \
         "[Studio] duplicate: done frame=3/3" "[Studio] previous frame: done frame=2/3" \

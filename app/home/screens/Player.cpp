@@ -225,6 +225,8 @@ namespace studio
         RecordStepPoints();
         DemoLog("started steps=" + std::to_string(stepPoints->get_Count()));
         StartCoroutine(RunDemo());
+        if (studio::StudioEditor* editor = s_PlayerLink.editor())
+            editor->RebuildStrip();
     }
 
     void Player::LockControls(bool locked)
