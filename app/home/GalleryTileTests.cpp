@@ -191,6 +191,31 @@ namespace gallery_tile_tests
             });
     }
 
+    // The tile that woke last stays the instance while another tile goes (a deleted project's,
+    // one removed for a missing file); only its own destruction clears it.
+    TEST_F(GalleryTileTest, OnlyTheInstancesOwnDestructionClearsIt)
+    {
+        Run(
+            [&]
+            {
+                ScriptingAssemblyPtr assembly = ScriptingRuntime::OpenAssembly("Assembly-CSharp.dll");
+                ScriptingClassPtr tileClass =
+                    ScriptingClassFromName(ScriptingRuntime::AssemblyGetImage(assembly), "", "ProjectTile");
+                Ref<KolviEngine::GameObject> first = MakePlain("Project1"), second = MakePlain("Project2");
+                Ref<studio::ProjectTile> a = Ref<studio::ProjectTile>::FromRaw(AddScriptOfClass(first, tileClass));
+                Ref<studio::ProjectTile> b = Ref<studio::ProjectTile>::FromRaw(AddScriptOfClass(second, tileClass));
+                ASSERT_TRUE(a && b);
+                a->hasProject = b->hasProject = false;
+                Frame(0.1);
+                ASSERT_EQ(studio::ProjectTile::instance.raw(), b.raw());
+
+                KolviEngine::Object::DestroyImmediate(first);
+                EXPECT_EQ(studio::ProjectTile::instance.raw(), b.raw());
+                KolviEngine::Object::DestroyImmediate(second);
+                EXPECT_FALSE(studio::ProjectTile::instance);
+            });
+    }
+
     // Back from the studio the picture flies into the opened tile; once it has landed the
     // picture is hidden and the home screen's scroll state stands at its end.
     TEST_F(GalleryTileTest, TheReturnFlightLandsOnItsTargetAndPutsTheScrollStateAtItsEnd)
