@@ -288,6 +288,37 @@ namespace gallery_tile_tests
             });
     }
 
+    // The registry collects the home screen's project tiles anew on every rebuild: a second
+    // rebuild counts each tile once, so the new-project number stays where the tiles put it.
+    TEST_F(GalleryTileTest, EveryRebuildCountsEachTileOnce)
+    {
+        Run(
+            [&]
+            {
+                Ref<KolviEngine::GameObject> homeObject = MakePlain("Home");
+                homeObject->SetActive(false);
+                Ref<studio::HomeScreen> home = AddStudioScript<studio::HomeScreen>(homeObject, "HomeScreen");
+                ASSERT_TRUE(home);
+                studio::HomeScreen::instance = home;
+                for (const char* name : {"Project1", "Project2"})
+                {
+                    Ref<KolviEngine::GameObject> item = MakePlain(name);
+                    Ref<studio::ProjectTile> tile = AddStudioScript<studio::ProjectTile>(item, "ProjectTile");
+                    ASSERT_TRUE(tile);
+                    tile->hasProject = false;
+                    home->items->Add(item);
+                }
+                Ref<studio::GalleryRegistry> registry =
+                    AddStudioScript<studio::GalleryRegistry>(MakePlain("Registry"), "GalleryRegistry");
+                ASSERT_TRUE(registry);
+                registry->Rebuild();
+                registry->Rebuild();
+                EXPECT_EQ(registry->tiles->get_Count(), 2);
+                EXPECT_EQ(registry->tileCount, 2);
+                studio::HomeScreen::instance = nullptr;
+            });
+    }
+
     TEST_F(GalleryTileTest, ARefreshOfAProjectGoneMeanwhileTakesTheTileAway)
     {
         Run(
