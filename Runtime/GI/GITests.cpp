@@ -27,6 +27,7 @@
 #include <functional>
 #include <fstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -530,7 +531,7 @@ TEST(GIRuntimeData, WorkingBuffersAndProbeSetPositions)
         uint32_t count;
         size_t itemBytes;
         bool reads;
-    } positions[] = {{3, 48, true}, {3, 40, false}, {0, 0, true}};
+    } positions[] = {{3, 48, true}, {3, 40, false}, {0, 0, true}, {0xFFFFFFFFu, 16, false}};
     for (const auto& c : positions)
     {
         std::vector<uint8_t> bytes(4 + c.itemBytes, 0);
@@ -543,8 +544,68 @@ TEST(GIRuntimeData, WorkingBuffersAndProbeSetPositions)
         {
             EXPECT_EQ(read->Items().size(), size_t(c.count));
         }
+        else
+        {
+            // A count the stream cannot hold is refused before the array grows to it.
+            EXPECT_TRUE(read->Items().empty()) << c.count;
+        }
         ProbeSetPositions::Destroy(read);
     }
+    Geo::SetMemoryAllocator(&previous);
+}
+
+// The kit's memory reports group by unit, so every allocation and free of a system's buffers and
+// of probe-set positions names its own unit, not the file that happens to hold the code.
+TEST(GIRuntimeData, AllocationsAndFreesNameTheirUnits)
+{
+    struct RecordingAllocator : Geo::AnsiAllocator
+    {
+        std::vector<std::pair<std::string, std::string>> calls; // description, unit
+        void* Allocate(size_t size, size_t alignment, const char* description, const char* file, int line) override
+        {
+            calls.emplace_back(description, file);
+            return Geo::AnsiAllocator::Allocate(size, alignment, description, file, line);
+        }
+        void Free(void* pointer, const char* description, const char* file, int line) override
+        {
+            calls.emplace_back(description, file);
+            Geo::AnsiAllocator::Free(pointer, description, file, line);
+        }
+    } recording;
+    Geo::IGeoAllocator& previous = Geo::GetMemoryAllocator();
+    Geo::SetMemoryAllocator(&recording);
+    Geo::MemoryStream core(Enlighten::EncodeRadSystemCore(8, 4));
+    Geo::MemoryStream material(Enlighten::EncodeClusterAlbedoWorkspaceMaterialData(8, 4));
+    std::vector<float> samples(size_t(8) * 4 * 6, 0.0f);
+    Geo::MemoryStream workspace(Enlighten::EncodeInputWorkspace(8, 4, samples.data()));
+    RadiosityData data;
+    data.systemCore = Enlighten::ReadRadSystemCore(core, 4);
+    data.materialData = Enlighten::ReadClusterAlbedoWorkspaceMaterialData(material);
+    data.inputWorkspace = Enlighten::ReadInputWorkspace(workspace, 0xFFFFFFFFu);
+    recording.calls.clear();
+    ASSERT_NE(data.GetAlbedoTextureData(), nullptr);
+    const char* const system = "Runtime/GI/Enlighten/RadiosityData";
+    const std::vector<std::pair<std::string, std::string>> made = {{"dynamicMaterialWorkspaceSize 16", system},
+                                                                   {"albedoBuffersSize 16", system},
+                                                                   {"emissiveBuffersSize 16", system},
+                                                                   {"width * height * sizeA 16", system},
+                                                                   {"width * height * sizeE 16", system}};
+    EXPECT_EQ(recording.calls, made);
+    recording.calls.clear();
+    ReleaseRadiosityData(data);
+    for (const char* buffer :
+         {"dynamicMaterialWorkspace", "albedoBuffer", "emissiveBuffer", "albedoTextureData", "emissiveTextureData"})
+    {
+        const auto found = std::find(recording.calls.begin(), recording.calls.end(),
+                                     std::pair<std::string, std::string>(buffer, system));
+        EXPECT_NE(found, recording.calls.end()) << buffer;
+    }
+    recording.calls.clear();
+    ProbeSetPositions::Destroy(ProbeSetPositions::Create());
+    const char* const positions = "Runtime/GI/Enlighten/ProbeSetPositions";
+    const std::vector<std::pair<std::string, std::string>> positionCalls = {{"ProbeSetPositions", positions},
+                                                                            {"ProbeSetPositions ptr", positions}};
+    EXPECT_EQ(recording.calls, positionCalls);
     Geo::SetMemoryAllocator(&previous);
 }
 

@@ -8,9 +8,27 @@
 #include <new>
 #include <type_traits>
 
+namespace
+{
+    // The kit's memory reports group allocations by these unit names, which stay the same
+    // wherever the files happen to live in the tree.
+    const char* const kRadiosityDataUnit = "Runtime/GI/Enlighten/RadiosityData";
+    const char* const kProbeSetPositionsUnit = "Runtime/GI/Enlighten/ProbeSetPositions";
+
+    void* AllocateIn(const char* unit, int line, size_t size, size_t alignment, const char* description)
+    {
+        return Geo::GetMemoryAllocator().Allocate(size, alignment, description, unit, line);
+    }
+
+    void FreeIn(const char* unit, int line, void* pointer, const char* description)
+    {
+        Geo::GetMemoryAllocator().Free(pointer, description, unit, line);
+    }
+} // namespace
+
 ProbeSetPositions* ProbeSetPositions::Create()
 {
-    void* memory = GEO_ALLOC(sizeof(ProbeSetPositions), 8, "ProbeSetPositions");
+    void* memory = AllocateIn(kProbeSetPositionsUnit, __LINE__, sizeof(ProbeSetPositions), 8, "ProbeSetPositions");
     return memory != nullptr ? new (memory) ProbeSetPositions() : nullptr;
 }
 
@@ -19,7 +37,7 @@ void ProbeSetPositions::Destroy(ProbeSetPositions* positions)
     if (positions == nullptr)
         return;
     positions->~ProbeSetPositions();
-    GEO_FREE(positions, "ProbeSetPositions ptr");
+    FreeIn(kProbeSetPositionsUnit, __LINE__, positions, "ProbeSetPositions ptr");
 }
 
 bool ProbeSetPositions::Read(Geo::IGeoInputStream& stream)
@@ -46,28 +64,30 @@ bool RadiosityData::CreateBuffers()
     auto replace = [](auto*& slot, void* memory, const char* description)
     {
         if (slot != nullptr)
-            GEO_FREE(slot, description);
+            FreeIn(kRadiosityDataUnit, __LINE__, slot, description);
         slot = static_cast<std::remove_reference_t<decltype(slot)>>(memory);
     };
-    void* memory =
-        GEO_ALLOC(Enlighten::CalcDynamicMaterialWorkspaceSize(materialData), 16, "dynamicMaterialWorkspaceSize 16");
+    void* memory = AllocateIn(kRadiosityDataUnit, __LINE__, Enlighten::CalcDynamicMaterialWorkspaceSize(materialData),
+                              16, "dynamicMaterialWorkspaceSize 16");
     replace(dynamicMaterialWorkspace,
             memory != nullptr ? Enlighten::CreateDynamicMaterialWorkspace(materialData, memory) : nullptr,
             "dynamicMaterialWorkspace");
-    memory = GEO_ALLOC(Enlighten::CalcAlbedoBufferSize(inputWorkspace), 16, "albedoBuffersSize 16");
+    memory = AllocateIn(kRadiosityDataUnit, __LINE__, Enlighten::CalcAlbedoBufferSize(inputWorkspace), 16,
+                        "albedoBuffersSize 16");
     replace(albedoBuffer, memory != nullptr ? Enlighten::CreateAlbedoBuffer(inputWorkspace, memory) : nullptr,
             "albedoBuffer");
-    memory = GEO_ALLOC(Enlighten::CalcEmissiveBufferSize(inputWorkspace), 16, "emissiveBuffersSize 16");
+    memory = AllocateIn(kRadiosityDataUnit, __LINE__, Enlighten::CalcEmissiveBufferSize(inputWorkspace), 16,
+                        "emissiveBuffersSize 16");
     replace(emissiveBuffer, memory != nullptr ? Enlighten::CreateEmissiveBuffer(inputWorkspace, memory) : nullptr,
             "emissiveBuffer");
     int32_t width = 0, height = 0;
     Enlighten::GetTextureSize(systemCore, 1, width, height);
     const size_t texels = size_t(width) * size_t(height);
-    memory = GEO_ALLOC(texels * 4, 16, "width * height * sizeA 16");
+    memory = AllocateIn(kRadiosityDataUnit, __LINE__, texels * 4, 16, "width * height * sizeA 16");
     if (memory != nullptr)
         std::memset(memory, 0, texels * 4);
     replace(albedoTextureData, memory, "albedoTextureData");
-    memory = GEO_ALLOC(texels * 8, 16, "width * height * sizeE 16");
+    memory = AllocateIn(kRadiosityDataUnit, __LINE__, texels * 8, 16, "width * height * sizeE 16");
     if (memory != nullptr)
         std::memset(memory, 0, texels * 8);
     replace(emissiveTextureData, memory, "emissiveTextureData");
@@ -104,7 +124,7 @@ void ReleaseRadiosityData(RadiosityData& data)
 {
     Enlighten::ReleaseInputWorkspace(data.inputWorkspace);
     if (data.visibilityData != nullptr)
-        GEO_FREE(data.visibilityData, "visibilityData");
+        FreeIn(kRadiosityDataUnit, __LINE__, data.visibilityData, "visibilityData");
     Enlighten::ReleaseRadSystemCore(data.systemCore);
     Enlighten::ReleaseClusterAlbedoWorkspaceMaterialData(data.materialData);
     if (data.rgbxTexture != nullptr)
@@ -119,7 +139,7 @@ void ReleaseRadiosityData(RadiosityData& data)
                         data.emissiveTextureData};
     for (int i = 0; i < 5; ++i)
         if (buffers[i] != nullptr)
-            GEO_FREE(buffers[i], names[i]);
+            FreeIn(kRadiosityDataUnit, __LINE__, buffers[i], names[i]);
     const Hash128 hash = data.dataHash;
     data = RadiosityData();
     data.dataHash = hash;
