@@ -449,6 +449,10 @@ namespace
             EXPECT_EQ(log.Count("Explicitly handle all the GI texture types in BuildSystemTexture."),
                       c.type == GITextureType(8) ? 1u : 0u)
                 << c.name;
+            if (c.type == GITextureType(8) && !log.Entries().empty())
+            {
+                EXPECT_EQ(log.Entries()[0].file, "Runtime/GI/GIHelpers") << c.name;
+            }
             const SharedTextureData* data = texture->GetSharedTextureData();
             ASSERT_NE(data, nullptr) << c.name;
             if (!rgb9e5 || c.type != kGITextureIrradiance)

@@ -71,7 +71,8 @@ Texture2D* BuildSystemTexture(int32_t width, int32_t height, GITextureType type,
     bool known = true;
     const TypeRow row = RowFor(type, known);
     if (!known)
-        ErrorString("Explicitly handle all the GI texture types in BuildSystemTexture.");
+        DebugStringToFile("Explicitly handle all the GI texture types in BuildSystemTexture.", "Runtime/GI/GIHelpers",
+                          __LINE__, kLogMessageFlagError);
     char name[96];
     std::snprintf(name, sizeof(name), "Kolvi GI (%dx%d)%s", width, height, row.suffix);
     Texture2D* texture = Object::Produce<Texture2D>(0, label != nullptr ? *label : kMemBaseObject);
