@@ -10,6 +10,7 @@
 #include "KolviEngine/ScriptableObject.h"
 #include "KolviEngine/GUIUtility.h"
 #include "KolviEngine/MonoBehaviour.h"
+#include "xk/embed/xenkap.h"
 #include "xk/exception.h"
 #include "xk/register.h"
 #include "xk/utf8.h"
@@ -281,6 +282,23 @@ namespace managed_gui_tests
 
     // Scripts catch the GUI's exit by its class name; the dispatcher knows it also inside the
     // wrapper a reflection call puts around it.
+    // Scripts and the native core reach these members by name.
+    TEST_F(ManagedGUITest, GroupAndScrollViewMembersGoByTheirOwnNames)
+    {
+        xk::ClassInfo* gui = xk::ClassOf<GUI>();
+        EXPECT_NE(xk_class_get_field(gui, "scrollViewStates"), nullptr);
+        EXPECT_EQ(xk_class_get_field(gui, "s_ScrollViewStates"), nullptr);
+        const struct
+        {
+            const char* name;
+            int32_t arguments;
+        } members[] = {{"BeginGroup", 3}, {"BeginGroup_Offset", 4}, {"EndGroup", 0}, {"CallWindowDelegate", 8}};
+        for (const auto& m : members)
+            EXPECT_NE(xk_class_find_method(gui, m.name, m.arguments, 0, nullptr), nullptr) << m.name;
+        EXPECT_EQ(xk_class_find_method(gui, "BeginGroup", 4, 0, nullptr), nullptr)
+            << "the offset form is BeginGroup_Offset";
+    }
+
     TEST_F(ManagedGUITest, TheGUIsExitIsAGUIExitException)
     {
         Ref<System::Exception> thrown;

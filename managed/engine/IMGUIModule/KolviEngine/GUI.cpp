@@ -59,7 +59,7 @@ XK_BEGIN_CLASS(KolviEngine::GUI, "KolviEngine.IMGUIModule.dll", "KolviEngine", "
     XK_STATIC_FIELD(scrollTroughSide, xk::FA_Assembly)
     XK_STATIC_FIELD(nextScrollStepTime, xk::FA_Assembly)
     XK_STATIC_FIELD(s_Skin, xk::FA_Private)
-    XK_STATIC_FIELD(s_ScrollViewStates, xk::FA_Private)
+    XK_STATIC_FIELD(scrollViewStates, xk::FA_Private)
     XK_STATIC_FIELD(s_WindowRect, xk::FA_Private)
     XK_STATIC_FIELD(s_InWindow, xk::FA_Private)
     XK_CCTOR()
@@ -111,7 +111,7 @@ XK_BEGIN_CLASS(KolviEngine::GUI, "KolviEngine.IMGUIModule.dll", "KolviEngine", "
     XK_METHOD(CalculateScaledTextureRects, xk::MA_Assembly)
     XK_STATIC_METHOD_SIG(BeginGroup, void(Rect), xk::MA_Public)
     XK_STATIC_METHOD_SIG(BeginGroup, void(Rect, Ref<GUIContent>, Ref<GUIStyle>), xk::MA_Public)
-    XK_STATIC_METHOD_SIG(BeginGroup, void(Rect, Ref<GUIContent>, Ref<GUIStyle>, Vector2), xk::MA_Public)
+    XK_METHOD(BeginGroup_Offset, xk::MA_Public)
     XK_METHOD(EndGroup, xk::MA_Public)
     XK_STATIC_METHOD_SIG(BeginScrollView, Vector2(Rect, Vector2, Rect), xk::MA_Public)
     XK_STATIC_METHOD_SIG(BeginScrollView, Vector2(Rect, Vector2, Rect, bool, bool, Ref<GUIStyle>, Ref<GUIStyle>, Ref<GUIStyle>), xk::MA_Public)
@@ -205,7 +205,7 @@ namespace KolviEngine
         windowHint = Hint(u"Window");
         dragWindowHint = Hint(u"WindowDrag");
         nextScrollStepTime = NowMilliseconds();
-        s_ScrollViewStates = xk::New<xk::Stack<Ref<ScrollViewState>>>();
+        scrollViewStates = xk::New<xk::Stack<Ref<ScrollViewState>>>();
     }
 
     int64_t GUI::NowMilliseconds()
@@ -298,7 +298,7 @@ namespace KolviEngine
     void GUI::ClearScrollViewStates()
     {
         cctor();
-        s_ScrollViewStates->Clear();
+        scrollViewStates->Clear();
     }
 
     // ---- labels, boxes, buttons, toggles -----------------------------------------------
@@ -572,9 +572,9 @@ namespace KolviEngine
     }
     void GUI::BeginGroup(Rect position, Ref<GUIContent> content, Ref<GUIStyle> style)
     {
-        BeginGroup(position, content, style, Vector2(0, 0));
+        BeginGroup_Offset(position, content, style, Vector2(0, 0));
     }
-    void GUI::BeginGroup(Rect position, Ref<GUIContent> content, Ref<GUIStyle> style, Vector2 scrollOffset)
+    void GUI::BeginGroup_Offset(Rect position, Ref<GUIContent> content, Ref<GUIStyle> style, Vector2 scrollOffset)
     {
         GUIUtility::CheckOnGUI();
         cctor();
@@ -621,7 +621,7 @@ namespace KolviEngine
         state->scrollPosition = scrollPosition;
         state->viewRect = viewRect;
         state->visibleRect = Rect(viewRect.get_x(), viewRect.get_y(), position.get_width(), position.get_height());
-        s_ScrollViewStates->Push(state);
+        scrollViewStates->Push(state);
         Rect clipRect = position;
         const Ref<GUIStyle> none = GUIStyle::get_none();
         const EventType type = CurrentType();
@@ -695,9 +695,9 @@ namespace KolviEngine
     {
         GUIUtility::CheckOnGUI();
         cctor();
-        Ref<ScrollViewState> state = s_ScrollViewStates->Peek();
+        Ref<ScrollViewState> state = scrollViewStates->Peek();
         GUIClip::Internal_Pop();
-        s_ScrollViewStates->Pop();
+        scrollViewStates->Pop();
         Ref<Event> e = CurrentEvent();
         if (handleScrollWheel && e->get_type() == EventType::ScrollWheel &&
             state->position.Contains(e->get_mousePosition()))

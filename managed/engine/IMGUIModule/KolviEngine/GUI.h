@@ -73,7 +73,7 @@ namespace KolviEngine
         // Milliseconds of the system clock.
         static inline int64_t nextScrollStepTime = 0;
         static inline constinit Ref<GUISkin> s_Skin;
-        static inline constinit Ref<xk::Stack<Ref<ScrollViewState>>> s_ScrollViewStates;
+        static inline constinit Ref<xk::Stack<Ref<ScrollViewState>>> scrollViewStates;
         // The rectangle of the window whose function runs (DragWindow moves it).
         static inline Rect s_WindowRect;
         static inline bool s_InWindow = false;
@@ -147,7 +147,8 @@ namespace KolviEngine
 
         static void BeginGroup(Rect position);
         static void BeginGroup(Rect position, Ref<GUIContent> content, Ref<GUIStyle> style);
-        static void BeginGroup(Rect position, Ref<GUIContent> content, Ref<GUIStyle> style, Vector2 scrollOffset);
+        static void BeginGroup_Offset(Rect position, Ref<GUIContent> content, Ref<GUIStyle> style,
+                                      Vector2 scrollOffset);
         static void EndGroup();
         static Vector2 BeginScrollView(Rect position, Vector2 scrollPosition, Rect viewRect);
         static Vector2 BeginScrollView(Rect position, Vector2 scrollPosition, Rect viewRect, bool alwaysShowHorizontal,
