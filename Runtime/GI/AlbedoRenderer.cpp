@@ -35,6 +35,9 @@
 
 namespace
 {
+    // Messages name the unit, as every GI message does.
+    const char* const kAlbedoRendererUnit = "Runtime/GI/AlbedoRenderer";
+
     // Built-in vector slots of the two lightmap scale-offsets (kolvi_LightmapST and
     // kolvi_DynamicLightmapST).
     const int kLightmapSTSlot = 66;
@@ -175,25 +178,25 @@ namespace
                 builtins.SetDirty();
                 for (int m = 0; m < renderer->GetMaterialCount(); ++m)
                 {
+                    // An empty slot has no meta pass of its own, so it draws with the fallback.
                     Material* material = renderer->GetMaterial(m);
-                    if (material == nullptr)
-                        continue;
                     Shader* shader = nullptr;
-                    ShaderPass* pass = FindMetaPass(*material, shader);
+                    ShaderPass* pass = material != nullptr ? FindMetaPass(*material, shader) : nullptr;
                     Material* drawn = material;
                     if (pass == nullptr)
                         drawn = FindFallbackMetaMaterial(pass, shader);
+                    const char* const materialName = material != nullptr ? material->GetName() : "N/A";
+                    const char* const objectName =
+                        renderer->GetGameObjectPtr() != nullptr ? renderer->GetGameObject().GetName() : "N/A";
                     if (pass == nullptr || drawn == nullptr)
                     {
                         if (report)
                             LogPrintf("GI: material '%s' does not have Meta pass, and could not find default material. "
                                       "Object '%s' will not be affecting GI.\n",
-                                      material->GetName(),
-                                      renderer->GetGameObjectPtr() != nullptr ? renderer->GetGameObject().GetName()
-                                                                              : "N/A");
+                                      materialName, objectName);
                         continue;
                     }
-                    const uint32_t gi = material->GetLightmapFlags();
+                    const uint32_t gi = (material != nullptr ? material : drawn)->GetLightmapFlags();
                     if (emission && !(((flags & kRenderRealtimeEmissive) != 0 && (gi & 1) != 0 && (gi & 4) == 0) ||
                                       ((flags & kRenderBakedEmissive) != 0 && (gi & 2) != 0 && (gi & 4) == 0)))
                         continue;
@@ -201,11 +204,11 @@ namespace
                     if (channels < 0)
                     {
                         if (report)
-                            ErrorStringFormat(
-                                "GI: Setting up material '%s' failed. Does your shader have compilation "
-                                "errors? Object '%s' will not be affecting GI.",
-                                material->GetName(),
-                                renderer->GetGameObjectPtr() != nullptr ? renderer->GetGameObject().GetName() : "N/A");
+                            PostFormattedLogEntry(kAlbedoRendererUnit, __LINE__, kLogMessageFlagError,
+                                                  renderer->GetInstanceID(),
+                                                  "GI: Setting up material '%s' failed. Does your shader have "
+                                                  "compilation errors? Object '%s' will not be affecting GI.",
+                                                  materialName, objectName);
                         continue;
                     }
                     // The renderer's property block (its slot's, else its own) over the material's.
@@ -292,7 +295,8 @@ namespace
     {
         if (HasGfxDevice() && GetGfxDevice().GetRenderer() != kGfxRendererNull)
             return true;
-        ErrorString("Error: Global Illumination requires a graphics device to render albedo.");
+        DebugStringToFile("Error: Global Illumination requires a graphics device to render albedo.",
+                          kAlbedoRendererUnit, __LINE__, kLogMessageFlagError);
         return false;
     }
 

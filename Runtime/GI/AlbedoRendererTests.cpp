@@ -10,6 +10,7 @@
 #include "Runtime/Graphics/RenderBufferManager.h"
 #include "Runtime/Graphics/RenderTexture.h"
 #include "Runtime/Graphics/TextureModule.h"
+#include "Runtime/Logging/LogAssert.h"
 #include "Runtime/RenderLoop/RenderLoopTestFixture.h"
 #include "Runtime/GfxDevice/GpuProgram.h"
 #include "Runtime/Transform/Transform.h"
@@ -17,7 +18,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdarg>
+#include <cstdio>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace
@@ -30,10 +34,13 @@ namespace
         RenderingRecorder() { SetRendererForTests(kGfxRendererOpenGLES3x); }
         GpuProgram* CreateGpuProgram(int, const uint8_t*, size_t, GpuProgramCreationOutput&) override
         {
+            if (failPrograms)
+                return nullptr;
             GpuProgram* program = new GpuProgram();
             program->m_Kind = kGpuProgramKindGLSL;
             return program;
         }
+        bool failPrograms = false;
     };
 
     // A lit renderer (its material has a meta pass) over a unit quad in lightmap space, drawn
@@ -191,6 +198,72 @@ namespace
                 EXPECT_NE(first("EndFrame("), none);
             }
         }
+    }
+
+    std::vector<std::string>* s_ConsoleLines = nullptr;
+    int KeepConsoleLine(int, const char* format, va_list args)
+    {
+        char line[512];
+        std::vsnprintf(line, sizeof(line), format, args);
+        s_ConsoleLines->push_back(line);
+        return 0;
+    }
+
+    // An empty material slot has no meta pass of its own: it takes the fallback material, and
+    // where that has none either (no render pipeline and no "Standard" shader here, so the
+    // error shader stands in) the console says which object will not affect GI. The slot
+    // beside it still draws.
+    TEST_F(AlbedoRenderTest, AnEmptySlotTakesTheFallbackOrSaysWhyItIsLeftOut)
+    {
+        m_Renderer->SetMaterialCount(2);
+        m_Renderer->SetMaterialID(0, 0);
+        m_Renderer->SetMaterialID(NewMaterial(m_Lit)->GetInstanceID(), 1);
+        std::vector<std::string> lines;
+        s_ConsoleLines = &lines;
+        SetConsoleLogHook(&KeepConsoleLine);
+        m_Device.ClearLog();
+        Albedo();
+        SetConsoleLogHook(nullptr);
+        s_ConsoleLines = nullptr;
+        EXPECT_EQ(std::count(lines.begin(), lines.end(),
+                             "GI: material 'N/A' does not have Meta pass, and could not find default material. "
+                             "Object 'lit quad' will not be affecting GI.\n"),
+                  1)
+            << "once, from the filled pass";
+        EXPECT_FALSE(Lines("DrawBuffers(").empty()) << "the second slot draws";
+    }
+
+    struct KeptEntry
+    {
+        std::string message, file;
+        int32_t context;
+    };
+    std::vector<KeptEntry>* s_LogEntries = nullptr;
+    void KeepLogEntry(const LogEntry& entry, LogType, bool)
+    {
+        s_LogEntries->push_back({entry.message, entry.file, entry.instanceID});
+    }
+
+    // A meta pass that cannot be set up is reported from the renderer's unit with the renderer as
+    // the message's context.
+    TEST_F(AlbedoRenderTest, APassThatCannotBeSetUpIsReportedAgainstItsRenderer)
+    {
+        m_Device.failPrograms = true;
+        std::vector<KeptEntry> entries;
+        s_LogEntries = &entries;
+        RegisterLogCallback(&KeepLogEntry);
+        Albedo();
+        UnregisterLogCallback(&KeepLogEntry);
+        s_LogEntries = nullptr;
+        size_t seen = 0;
+        for (const KeptEntry& e : entries)
+            if (e.message.rfind("GI: Setting up material 'Kolvi/Lit Diffuse' failed.", 0) == 0)
+            {
+                ++seen;
+                EXPECT_EQ(e.context, m_Renderer->GetInstanceID()) << e.message;
+                EXPECT_EQ(e.file, "Runtime/GI/AlbedoRenderer");
+            }
+        EXPECT_EQ(seen, 1u) << "once, from the filled pass";
     }
 
     // The albedo target is the device's default LDR colour format, sRGB-written exactly when
