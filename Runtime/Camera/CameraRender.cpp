@@ -769,6 +769,10 @@ bool Camera::RenderToCubemap(Texture* texture, int faceMask, SceneCullingCallbac
                 UpdateVelocity();
                 Render(this, cullResults, GetDefaultPassContext(), nullptr,
                        kRenderFlagExplicitRender | kRenderFlagSetRenderTarget, &DefaultPerformRenderFunction());
+                // What was queued for this camera belongs to one render; the next face or the
+                // frame loop would draw it again.
+                if (IntermediateRendererManager* intermediate = GetIntermediateRendererManager())
+                    intermediate->ClearIntermediateRenderers(cameraID);
             }
             // A script of the render may have destroyed the camera.
             if (Object::IDToPointer(cameraID) == nullptr)

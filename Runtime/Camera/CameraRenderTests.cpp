@@ -723,6 +723,40 @@ namespace
         Object::DestroyAndFree(cube);
     }
 
+    // What a script queued for the camera is drawn by the first face of a cube render only: each
+    // face drops it after its render, so neither the next face nor the frame loop draws it again.
+    TEST_F(CameraRenderTest, CubemapRenderDrawsQueuedRenderersInTheFirstFaceOnly)
+    {
+        for (uint32_t& usage : GetGraphicsCaps().formatUsage)
+            usage = 1u << kUsageRender;
+        RegisterRenderTextureClass();
+        ScopedRecordedRenderTextures textures(m_Recorder);
+        RenderTexture* cube = Object::Produce<RenderTexture>();
+        cube->Reset();
+        cube->SetWidth(16);
+        cube->SetHeight(16);
+        cube->SetDimension(kTexDimCUBE);
+        const bool ownManager = GetIntermediateRendererManager() == nullptr;
+        if (ownManager)
+            CreateIntermediateRendererManager();
+        IntermediateRendererManager& intermediate = *GetIntermediateRendererManager();
+        IntermediateRenderer* renderer = KOLVI_NEW(IntermediateRenderer, kMemRenderer)();
+        renderer->Initialize(Matrix4x4f::identity, AABB(Vector3f::zero, Vector3f(1, 1, 1)), 0, 0, 0, false);
+        const int32_t cameraID = m_Camera->GetInstanceID();
+        ASSERT_TRUE(intermediate.GetIntermediateRenderers(cameraID).Add(renderer));
+        std::vector<int> queuedPerFace;
+        s_OnPreRender = [&](Camera&)
+        { queuedPerFace.push_back(int(intermediate.GetIntermediateRenderers(cameraID).GetCount())); };
+
+        EXPECT_TRUE(m_Camera->RenderToCubemap(cube, 0x7));
+        EXPECT_EQ((std::vector<int>{1, 0, 0}), queuedPerFace);
+        EXPECT_EQ(0u, intermediate.GetIntermediateRenderers(cameraID).GetCount());
+
+        if (ownManager)
+            DestroyIntermediateRendererManager();
+        Object::DestroyAndFree(cube);
+    }
+
     // The render manager keeps its stacks from frame to frame: a search into a vector that holds
     // the last frame's stacks gives what a search into an empty one gives, as the cameras change.
     TEST_F(CameraRenderTest, StacksFoundIntoAKeptVectorMatchAFreshSearch)
