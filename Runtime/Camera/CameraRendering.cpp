@@ -680,13 +680,17 @@ void Camera::LoadSinglePassEyeMatrices(GfxDevice& device) const
     for (int eye = 0; eye < 2; ++eye)
     {
         const Matrix4x4f& view = m_SinglePassEyes->view[eye];
+        const Matrix4x4f& projection = m_SinglePassEyes->projection[eye];
+        // The eyes' world-to-camera rows hold the view as it is: the stereo shaders turn its
+        // z toward the camera themselves.
         Matrix4x4f cameraToWorld;
         Matrix4x4f::InvertAffine(view, cameraToWorld);
-        device.SetStereoMatrix(eye, kShaderMatProj, m_SinglePassEyes->projection[eye]);
+        device.SetStereoMatrix(eye, kShaderMatProj, projection);
         device.SetStereoMatrix(eye, kShaderMatView, view);
+        device.SetStereoMatrix(eye, kShaderMatCameraProjection, projection);
+        device.SetStereoMatrix(eye, kShaderMatCameraInvProjection, InverseOfProjection(projection));
         device.SetStereoMatrix(eye, kShaderMatWorldToCamera, view);
         device.SetStereoMatrix(eye, kShaderMatCameraToWorld, cameraToWorld);
-        device.SetStereoMatrix(eye, kShaderMatCameraProjection, m_SinglePassEyes->projection[eye]);
     }
 }
 

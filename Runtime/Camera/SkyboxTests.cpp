@@ -293,6 +293,10 @@ namespace
                 {
                     GetStereoMatrix(eye, kShaderMatProj, draw.eyeProjection[eye]);
                     GetStereoMatrix(eye, kShaderMatView, draw.eyeView[eye]);
+                    GetStereoMatrix(eye, kShaderMatWorldToCamera, draw.eyeWorldToCamera[eye]);
+                    GetStereoMatrix(eye, kShaderMatCameraToWorld, draw.eyeCameraToWorld[eye]);
+                    GetStereoMatrix(eye, kShaderMatCameraProjection, draw.eyeCameraProjection[eye]);
+                    GetStereoMatrix(eye, kShaderMatCameraInvProjection, draw.eyeCameraInvProjection[eye]);
                 }
                 skyDraws.push_back(draw);
             }
@@ -302,6 +306,7 @@ namespace
         struct SkyDraw
         {
             Matrix4x4f world, projection, view, eyeProjection[2], eyeView[2];
+            Matrix4x4f eyeWorldToCamera[2], eyeCameraToWorld[2], eyeCameraProjection[2], eyeCameraInvProjection[2];
             int singlePass = 0;
         };
         std::vector<SkyDraw> skyDraws;
@@ -457,6 +462,41 @@ namespace
                     EXPECT_NEAR(expected.Get(2, 3), used.Get(2, 3), 1e-5f) << (mono ? "finite" : "infinite");
                 }
             }
+        }
+    }
+
+    // Both eyes in one pass give each eye's shaders its own camera: the eye's view as its
+    // world-to-camera (the stereo shaders turn its z themselves), the inverse of that (the
+    // eye's position), and the eye's projection with its inverse.
+    TEST_F(StereoSkyboxTest, BothEyesInOnePassGetTheirOwnShaderCameraMatrices)
+    {
+        m_VR.eyes[0] = NewEye(64);
+        m_VR.path = kStereoRenderingSinglePass;
+        Camera::RenderStereoEyes(m_Camera, m_VR);
+        ASSERT_EQ(1u, m_Matrices.skyDraws.size());
+        const SkyMatricesDevice::SkyDraw& draw = m_Matrices.skyDraws[0];
+        ASSERT_EQ(kStereoRenderingSinglePass, draw.singlePass);
+        for (int eye = 0; eye < 2; ++eye)
+        {
+            SCOPED_TRACE(eye);
+            const Matrix4x4f view = m_VR.GetEyeViewMatrix(m_Camera, eye);
+            const Matrix4x4f projection = m_VR.GetEyeProjectionMatrix(m_Camera, eye);
+            Matrix4x4f unit;
+            MultiplyMatrices4x4(draw.eyeWorldToCamera[eye], draw.eyeCameraToWorld[eye], unit);
+            Matrix4x4f projected;
+            MultiplyMatrices4x4(draw.eyeCameraInvProjection[eye], projection, projected);
+            for (int row = 0; row < 4; ++row)
+                for (int column = 0; column < 4; ++column)
+                {
+                    const float identity = row == column ? 1.0f : 0.0f;
+                    EXPECT_NEAR(view.Get(row, column), draw.eyeWorldToCamera[eye].Get(row, column), 1e-5f)
+                        << "world to camera " << row << "," << column;
+                    EXPECT_NEAR(identity, unit.Get(row, column), 1e-4f) << "camera to world " << row << "," << column;
+                    EXPECT_NEAR(projection.Get(row, column), draw.eyeCameraProjection[eye].Get(row, column), 1e-5f)
+                        << "projection " << row << "," << column;
+                    EXPECT_NEAR(identity, projected.Get(row, column), 1e-4f)
+                        << "inverse projection " << row << "," << column;
+                }
         }
     }
 
