@@ -1116,6 +1116,46 @@ namespace
         Object::DestroyAndFree(shader);
     }
 
+    // A clear is cut to the camera's rectangle, except with both eyes in one pass: the device
+    // clears both eyes at once, bounded by the viewport the eyes share, and one rectangle (or
+    // the left eye's scissor the mono draws take) would leave the second eye's half uncleared.
+    TEST_F(CameraRenderTest, AClearWithBothEyesInOnePassIsNotCutToOneRectangle)
+    {
+        struct Case
+        {
+            const char* name;
+            int singlePass;
+            bool scissoredClear;
+        } const cases[] = {
+            {"mono", kStereoRenderingMultiPass, true},
+            {"eyes side by side", kStereoRenderingSinglePass, false},
+            {"eyes in an array", kStereoRenderingInstancing, false},
+        };
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.name);
+            m_Recorder.SetSinglePassStereo(c.singlePass);
+            m_Recorder.ClearLog();
+            m_Camera->ClearTarget(2, ColorRGBAf(0, 0, 0, 1), false, false, Rectf(0, 0, 40, 30));
+            const std::vector<std::string> operations = m_Recorder.GetOperations();
+            bool scissored = false, cleared = false;
+            for (const std::string& line : operations)
+            {
+                if (line == "SetScissorRect(rect=(0,0,40,30))" || line.rfind("SetStereoConstants", 0) == 0)
+                    scissored = true;
+                if (line.rfind("Clear", 0) == 0)
+                {
+                    cleared = true;
+                    EXPECT_EQ(c.scissoredClear, scissored);
+                    break;
+                }
+            }
+            EXPECT_TRUE(cleared);
+            EXPECT_FALSE(m_Recorder.IsScissorEnabled()) << "the scissor is off after the clear";
+        }
+        m_Recorder.SetSinglePassStereo(kStereoRenderingMultiPass);
+    }
+
     // What a reader of the device finds when it runs: every built-in value, the world
     // matrix and the default pass context's keywords.
     struct ReaderView
