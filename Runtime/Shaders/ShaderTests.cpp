@@ -3,6 +3,7 @@
 #include "Runtime/GfxDevice/testing/GfxDeviceRecorder.h"
 #include "Runtime/GfxDevice/GpuProgram.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/Math/Matrix4x4.h"
 #include "Runtime/Core/Services/ScopedService.h"
 #include "Runtime/PluginInterface/ShaderCompilerExtPluginConfigure.h"
 #include "Runtime/Shaders/GpuPrograms/GpuProgramManager.h"
@@ -1022,7 +1023,9 @@ namespace
             ShaderPass* pass = new ShaderPass();
             pass->state.SetStageProgram(stage, program);
             program->Release();
-            device.SetViewMatrix(GfxTestTranslation(0, 0, -5));
+            Matrix4x4f view;
+            view.SetTranslate(Vector3f(0, 0, -5));
+            device.SetViewMatrix(view);
             Matrix4x4f projection;
             projection.SetPerspective(60.0f, 1.5f, 0.3f, 100.0f);
             device.SetProjectionMatrix(projection);
