@@ -236,7 +236,9 @@ void UVModule::ComputeSheetPositionsBySpeed(const ParticleSystemParticles& parti
 void UVModule::ComputeSheetPositionsByFrameRate(const ParticleSystemParticles& particles, size_t count, float* out,
                                                 int32_t meshCount) const
 {
-    const float rate = fps / float(tilesX * tilesY);
+    // The tile count in 64 bits: a stored 65536 x 65536 sheet would wrap a 32-bit product to
+    // 0 and every position would be a division by zero.
+    const float rate = fps / float(int64_t(tilesX) * int64_t(tilesY));
     for (size_t i = 0; i < count; ++i)
     {
         const float seconds = std::max(particles.agePercent[i] * 0.01f / particles.invStartLifetime[i], 0.0f);

@@ -113,6 +113,38 @@ namespace
         }
     }
 
+    // A sheet whose tile count passes 32 bits (tiles are stored without an upper bound)
+    // still advances by the frame rate over its whole tile count: no position is a division
+    // by a wrapped count of 0 or a negative one.
+    TEST(UVModuleTest, AFrameRateOverMoreTilesThan32BitsCountIsStillARate)
+    {
+        struct Case
+        {
+            int32_t tilesX, tilesY;
+        };
+        for (const Case& c : {Case{65536, 65536}, Case{65536, 32768}, Case{2, 2}})
+        {
+            SCOPED_TRACE(testing::Message() << c.tilesX << " x " << c.tilesY);
+            UVModule uv;
+            uv.enabled = true;
+            uv.timeMode = SheetTimeMode::FramesPerSecond;
+            uv.fps = 30.0f;
+            uv.tilesX = c.tilesX;
+            uv.tilesY = c.tilesY;
+            const ParticleSystemParticles particles = Particles({0, 10, 50});
+            std::vector<float> positions(3);
+            uv.ComputeSheetPositions(particles, positions.size(), positions.data(), 0);
+            const double tiles = double(c.tilesX) * double(c.tilesY);
+            for (size_t i = 0; i < positions.size(); ++i)
+            {
+                // Ages 0, 0.2 and 1 s at a 2 s life.
+                const double seconds = particles.agePercent[i] * 0.02;
+                const double expected = 30.0 / tiles * seconds;
+                EXPECT_NEAR(positions[i], expected - std::floor(expected), 1e-5) << i;
+            }
+        }
+    }
+
     TEST(UVModuleTest, RandomRowsStayInTheSheetAndKeepEachParticlesRow)
     {
         UVModule uv;
