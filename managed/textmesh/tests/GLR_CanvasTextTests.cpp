@@ -633,22 +633,30 @@ namespace textmesh_tests
             EXPECT_EQ(c.info->materialCount, 1);
         }
     }
-    // Laying out only fills the text info and leaves the drawn meshes; an upload of chosen
-    // channels hands just those from the buffers to the meshes.
+    // Laying out only fills the text info and leaves the drawn meshes, and tells no listener the
+    // text changed (an input field would place its caret by another string's layout); an upload
+    // of chosen channels hands just those from the buffers to the meshes.
     TEST_F(CanvasTextTest, LayingOutOnlyLeavesTheMeshesAndChannelsUploadAlone)
     {
         Ref<GLR_CanvasText> t = MakeDrawnText("abcd");
         Layout(t, "drawn");
         const int32_t drawn = t->get_mesh()->get_vertexCount();
         ASSERT_EQ(drawn, 16);
+        int32_t changes = 0;
+        Ref<GLR_TextChangedHandler> counter =
+            xk::MakeDelegate<GLR_TextChangedHandler>([&changes](Ref<GLR_Text>) { ++changes; });
+        GLR_EventHub::TextChanged.Add(counter);
         Ref<GLR_TextInfo> info;
         Run([&] { info = t->LayoutOnlyTextInfo(Str("xy")); });
         ASSERT_TRUE(info.raw());
         EXPECT_EQ(info->characterCount, 2);
         EXPECT_EQ(t->get_mesh()->get_vertexCount(), drawn);
         EXPECT_EQ(xk::test::Utf8(t->get_text().raw()), "abcd");
+        EXPECT_EQ(changes, 0);
 
         Layout(t, "drawn again");
+        EXPECT_EQ(changes, 1);
+        GLR_EventHub::TextChanged.Remove(counter);
         GLR_MeshInfo& buffers = (*t->get_textInfo()->meshInfo)[0];
         const Vector2 before = (*t->get_mesh()->get_uv2())[0];
         const Vector3 position = (*t->get_mesh()->get_vertices())[0];
