@@ -260,7 +260,8 @@ uint32_t SoundHandleAPI::GetLengthPCM() const
     if (!IsLoaded(instance))
         return 0;
     unsigned int length = 0;
-    if (AUDIO_CALL(instance->m_Sound->getLength(&length, ak::TimeUnit::PCM)) != ak::kOK)
+    if (::Audio::CheckCall(instance->m_Sound->getLength(&length, ak::TimeUnit::PCM), KOLVI_LOG_FILE, __LINE__,
+                           "instance->m_Sound->getLength(&length, FMOD_TIMEUNIT_PCM)") != ak::kOK)
         return 0;
     return length;
 }
@@ -272,7 +273,8 @@ float SoundHandleAPI::GetLengthMS() const
     if (!IsLoaded(instance))
         return 0.0f;
     unsigned int length = 0;
-    if (AUDIO_CALL(instance->m_Sound->getLength(&length, ak::TimeUnit::MS)) != ak::kOK)
+    if (::Audio::CheckCall(instance->m_Sound->getLength(&length, ak::TimeUnit::MS), KOLVI_LOG_FILE, __LINE__,
+                           "instance->m_Sound->getLength(&length, FMOD_TIMEUNIT_MS)") != ak::kOK)
         return 0.0f;
     return float(length);
 }
@@ -338,7 +340,9 @@ namespace
             return false;
         }
         int numChannels = 0, bitsPerSample = 0;
-        AUDIO_CALL(instance->m_Sound->getFormat(NULL, &access.format, &numChannels, &bitsPerSample));
+        ::Audio::CheckCall(instance->m_Sound->getFormat(NULL, &access.format, &numChannels, &bitsPerSample),
+                           KOLVI_LOG_FILE, __LINE__,
+                           "instance->m_Sound->getFormat(NULL, &format, &numChannels, &bitsPerSample)");
         if (!IsAcceptedFormat(access.format))
         {
             ErrorWithClip(instance, write ? "Cannot set data on compressed samples. Changing the load type to "
@@ -348,7 +352,8 @@ namespace
             return false;
         }
         unsigned int clipSampleCount = 0;
-        AUDIO_CALL(instance->m_Sound->getLength(&clipSampleCount, ak::TimeUnit::PCM));
+        ::Audio::CheckCall(instance->m_Sound->getLength(&clipSampleCount, ak::TimeUnit::PCM), KOLVI_LOG_FILE, __LINE__,
+                           "instance->m_Sound->getLength(&clipSampleCount, FMOD_TIMEUNIT_PCM)");
         if (clipSampleCount < frames)
         {
             char text[512];
@@ -361,6 +366,10 @@ namespace
             WarningWithClip(instance, text);
             frames = clipSampleCount;
         }
+        // Asked for its log line only: the byte range below is worked out from the frames.
+        unsigned int totalLengthBytes = 0;
+        ::Audio::CheckCall(instance->m_Sound->getLength(&totalLengthBytes, ak::TimeUnit::PCMBytes), KOLVI_LOG_FILE,
+                           __LINE__, "instance->m_Sound->getLength(&totalLengthBytes, FMOD_TIMEUNIT_PCMBYTES)");
         access.bytesPerSample = uint64_t(bitsPerSample / 8);
         access.lengthBytes = uint64_t(frames) * uint64_t(numChannels) * access.bytesPerSample;
         access.offsetBytes = uint64_t(offset) * uint64_t(numChannels) * access.bytesPerSample;
@@ -385,7 +394,9 @@ bool SoundHandleAPI::GetData(float* destination, uint32_t frames, uint32_t offse
     unsigned int len1 = 0, len2 = 0;
     ak::Result result =
         instance->m_Sound->lock(unsigned(access.offsetBytes), unsigned(access.lengthBytes), &ptr1, &ptr2, &len1, &len2);
-    if (AUDIO_CALL(result) != ak::kOK)
+    if (::Audio::CheckCall(result, KOLVI_LOG_FILE, __LINE__,
+                           "result = instance->m_Sound->lock(offsetBytes, lengthBytes, &ptr1, &ptr2, &len1, &len2)") !=
+        ak::kOK)
         return false;
     if (ptr2 != nullptr)
     {
@@ -426,7 +437,9 @@ bool SoundHandleAPI::SetData(const float* source, uint32_t frames, uint32_t offs
     unsigned int len1 = 0, len2 = 0;
     ak::Result result =
         instance->m_Sound->lock(unsigned(access.offsetBytes), unsigned(access.lengthBytes), &ptr1, &ptr2, &len1, &len2);
-    if (AUDIO_CALL(result) != ak::kOK)
+    if (::Audio::CheckCall(result, KOLVI_LOG_FILE, __LINE__,
+                           "result = instance->m_Sound->lock(offsetBytes, lengthBytes, &ptr1, &ptr2, &len1, &len2)") !=
+        ak::kOK)
         return false;
     if (ptr2 != nullptr)
     {

@@ -400,6 +400,37 @@ namespace sound_manager_tests
         }
     }
 
+    // A query the kit refuses is logged with its call as the sample access writes it, and
+    // answers 0 (a sound the kit does not know refuses every call).
+    TEST_F(SoundManagerTest, RefusedSampleQueriesAreLoggedWithTheirCalls)
+    {
+        SoundHandle handle = Handle(kSample);
+        ASSERT_TRUE(handle.IsValid());
+        ASSERT_EQ(handle->GetLoadState(), SoundHandleAPI::kLoadStateLoaded);
+        SoundHandle::Instance* instance = handle.GetInstance();
+        ak::Sound* live = instance->m_Sound;
+        alignas(16) unsigned char unknown[64] = {};
+        instance->m_Sound = reinterpret_cast<ak::Sound*>(unknown);
+        AudioTest::LogCapture log;
+        EXPECT_EQ(handle->GetLengthPCM(), 0u);
+        EXPECT_EQ(handle->GetLengthMS(), 0.0f);
+        EXPECT_EQ(handle->GetNumChannels(), 0);
+        EXPECT_EQ(handle->GetFrequency(), 0.0f);
+        float samples[2] = {};
+        EXPECT_FALSE(handle->GetData(samples, 1, 0));
+        instance->m_Sound = live;
+        const char* calls[] = {
+            "Error executing instance->m_Sound->getLength(&length, FMOD_TIMEUNIT_PCM)",
+            "Error executing instance->m_Sound->getLength(&length, FMOD_TIMEUNIT_MS)",
+            "Error executing instance->m_Sound->getFormat(NULL, NULL, &channels, NULL)",
+            "Error executing instance->m_Sound->getDefaults(&frequency, NULL, NULL, NULL)",
+            "Error executing instance->m_Sound->getFormat(NULL, &format, &numChannels, &bitsPerSample)",
+        };
+        for (const char* call : calls)
+            EXPECT_EQ(log.Count(call), 1) << call;
+        EXPECT_EQ(handle->GetLengthPCM(), 4800u);
+    }
+
     // A sound for exclusive playback asked to play again while it plays makes a second sound of
     // the same bytes, and the caller's handle names that one from then on.
     TEST_F(SoundManagerTest, AnExclusiveSoundPlayedAgainGetsASecondSound)
