@@ -192,7 +192,7 @@ class Texture : public NamedObject
     void SetUsageMode(int mode);
     int GetUsageMode() const { return m_UsageMode; }
     void SetStoredColorSpace(int colorSpace);
-    void SetStoredColorSpaceNoDirty(int colorSpace) { m_ColorSpace = colorSpace > 0 ? 1 : 0; }
+    void SetStoredColorSpaceNoDirty(int colorSpace) { m_ColorSpace = colorSpace; }
     int GetStoredColorSpace() const { return m_ColorSpace; }
     // The stored colour space when the project renders in linear space, else 0.
     int GetActiveTextureColorSpace() const;

@@ -521,6 +521,16 @@ TEST_F(TextureTest, SamplingSettersReapplyOnlyOnChange)
     texture->SetWrapMode(1);
     EXPECT_EQ(1, CountRecorded("SetTextureParams"));
     EXPECT_EQ(1, texture->GetSettings().m_WrapW);
+
+    // The stored colour space re-applies on a change; the initialising form stores the value
+    // it is given untouched and applies nothing.
+    device->ClearLog();
+    texture->SetStoredColorSpace(1);
+    EXPECT_EQ(1, CountRecorded("SetTextureParams"));
+    device->ClearLog();
+    texture->SetStoredColorSpaceNoDirty(2);
+    EXPECT_EQ(2, texture->GetStoredColorSpace());
+    EXPECT_EQ(0, CountRecorded("SetTextureParams"));
 }
 
 TEST_F(TextureTest, MasterTextureLimitSkipsTopMipsUnlessIgnored)
