@@ -158,6 +158,31 @@ namespace
         EXPECT_TRUE(Calls("UploadTexture2D").empty());
     }
 
+    // A texture destroyed while its read is still queued waits for the upload before its
+    // device textures and IDs go: the read's callback writes through the texture, and the
+    // device would otherwise take the upload into an ID it may have given out again.
+    TEST_F(AsyncTextureUploadTest, ATextureDestroyedWithItsUploadPendingWaitsForIt)
+    {
+        Texture2D* texture = NewTexture2D(16, 16, kTexFormatRGBA32, kTextureCreationNone);
+        texture->SetIsReadable(false);
+        StreamingInfo info;
+        info.path = WriteFile(16 * 16 * 4).c_str();
+        info.size = 16 * 16 * 4;
+        texture->SetStreamData(info);
+        texture->AwakeFromLoadThreaded();
+        ASSERT_TRUE(texture->IsAsyncUploadPending());
+        const AsyncUploadHandle handle = GetUploadHandle(*texture);
+        const std::atomic<uint32_t>* record = GetUploadVersionRecord(handle);
+        ASSERT_NE(record, nullptr);
+        device->ClearLog();
+        Forget(texture);
+        Object::DestroyAndFree(texture);
+        EXPECT_NE(handle.version, record->load()) << "the upload finished before the texture went";
+        const std::vector<std::string> uploads = Calls("UploadTexture2D");
+        ASSERT_EQ(uploads.size(), 1u);
+        EXPECT_NE(uploads[0].find("width=16, height=16"), std::string::npos) << uploads[0];
+    }
+
     // A volume loaded in the background with its pixels left in the resource file starts their
     // read on the loading thread; the main thread's awake then only waits for the upload.
     TEST_F(AsyncTextureUploadTest, AVolumeLoadedInTheBackgroundStartsItsReadThere)

@@ -879,6 +879,7 @@ namespace
     struct StoredRenderTexture
     {
         int version = 3;
+        int32_t depthFormat = 1;
         int32_t colorFormat = kFormatRGBA8_UNorm;
         bool sRGB = false;
         bool hasVolumeDepth = true;
@@ -889,6 +890,7 @@ namespace
             transfer.SetVersion(version);
             int32_t width = 64;
             transfer.Transfer(width, "m_Width");
+            transfer.Transfer(depthFormat, "m_DepthFormat");
             transfer.Transfer(colorFormat, "m_ColorFormat");
             transfer.Transfer(sRGB, "m_SRGB");
             transfer.Align();
@@ -1022,6 +1024,31 @@ namespace
             const RenderTextureDesc& read = ReadStored(stored);
             EXPECT_EQ(read.colorFormat, c.read) << c.what;
             EXPECT_EQ(read.HasFlag(kRTFlagSRGB), c.sRGB) << c.what << ": the flag keeps its stored value";
+        }
+    }
+
+    // Formats a damaged file names: the depth format is taken into its three values and an
+    // unknown colour format reads as none, so that creation never sees either.
+    TEST_F(RenderTextureStoredTest, OutOfRangeFormatsReadAsTheNearestDepthAndNoColour)
+    {
+        struct Case
+        {
+            int32_t depth, colour;
+            int32_t readDepth, readColour;
+        } const cases[] = {
+            {-3, kFormatRGBA8_UNorm, 0, kFormatRGBA8_UNorm},
+            {7, kFormatRGBA8_UNorm, 2, kFormatRGBA8_UNorm},
+            {1, 100000, 1, kFormatNone},
+            {2, -5, 2, kFormatNone},
+        };
+        for (const Case& c : cases)
+        {
+            StoredRenderTexture stored;
+            stored.depthFormat = c.depth;
+            stored.colorFormat = c.colour;
+            const RenderTextureDesc& read = ReadStored(stored);
+            EXPECT_EQ(read.depthFormat, c.readDepth) << c.depth;
+            EXPECT_EQ(read.colorFormat, c.readColour) << c.colour;
         }
     }
 

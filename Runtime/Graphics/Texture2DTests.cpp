@@ -533,6 +533,21 @@ TEST_F(TextureTest, SamplingSettersReapplyOnlyOnChange)
     EXPECT_EQ(0, CountRecorded("SetTextureParams"));
 }
 
+// A GL device without a maximum-level control is given the full chain's count, but only the
+// levels the data block holds are read: a texture made with 3 of 7 levels uploads 3.
+TEST_F(TextureTest, AGLDeviceWithoutAMaxLevelUploadsOnlyTheLevelsTheBlockHolds)
+{
+    device->SetRendererForTests(kGfxRendererOpenGLES3x);
+    GetGraphicsCaps().hasMipMaxLevel = false;
+    Texture2D* texture = NewTexture2D(64, 64, kTexFormatRGBA32, kTextureCreationMipChain, 3);
+    ASSERT_EQ(3, texture->GetMipmapCount());
+    device->ClearLog();
+    texture->Apply(false, false);
+    const std::vector<std::string> uploads = Recorded("UploadTexture2D");
+    ASSERT_EQ(1u, uploads.size());
+    EXPECT_NE(std::string::npos, uploads[0].find("mipCount=3")) << uploads[0];
+}
+
 TEST_F(TextureTest, MasterTextureLimitSkipsTopMipsUnlessIgnored)
 {
     Texture2D* texture = NewTexture2D(64, 64, kTexFormatRGBA32, kTextureCreationMipChain);
@@ -620,6 +635,14 @@ TEST_F(TextureTest, UploadPreparationSkipsMipsByTheDeviceRules)
     ASSERT_TRUE(Texture::PrepareTextureUploadData(in, out));
     EXPECT_EQ(8, out.width);
     EXPECT_EQ(1, out.skippedMips);
+    // The same skip over less data than the skipped 16x16 level holds: the neutral pixel, not
+    // a read past the caller's block.
+    in.dataSize = 100;
+    ASSERT_TRUE(Texture::PrepareTextureUploadData(in, out));
+    EXPECT_EQ(1, out.width);
+    EXPECT_EQ(4u, out.dataSize);
+    EXPECT_EQ(0, out.skippedMips);
+    in.dataSize = data.size();
 
     // Too large even at its last level: one neutral pixel.
     in.width = in.height = 4096;

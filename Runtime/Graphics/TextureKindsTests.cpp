@@ -102,6 +102,15 @@ namespace
         EXPECT_FALSE(volume->InitTexture(2049, 1, 1, kFormatR8_UNorm, 0, 1));
         EXPECT_EQ(1, log.Count("max allowed 2048"));
         EXPECT_FALSE(volume->InitTexture(4, 4, 4, kFormatRGBA_DXT1_UNorm, 0, 1));
+        // A negative side is refused quietly, before any size is worked out from it; a side
+        // of 0 holds nothing and its texel size is 1, not infinite.
+        log.Clear();
+        EXPECT_FALSE(volume->InitTexture(-4, 4, 4, kFormatR8_UNorm, 0, 1));
+        EXPECT_FALSE(volume->InitTexture(4, 4, -1, kFormatR8_UNorm, 1, 0));
+        EXPECT_TRUE(log.Messages().empty());
+        ASSERT_TRUE(volume->InitTexture(0, 4, 4, kFormatR8_UNorm, 0, 1));
+        EXPECT_EQ(1.0f, volume->GetTexelSize().x);
+        EXPECT_EQ(0.25f, volume->GetTexelSize().y);
         EXPECT_TRUE(volume->InitTexture(2, 2, 3, kFormatR8_UNorm, 1, 2));
         std::memset(volume->GetData(), 255, 4);
         std::memset(volume->GetData() + 4, 0, 4);

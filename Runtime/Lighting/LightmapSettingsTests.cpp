@@ -114,6 +114,16 @@ namespace
         EXPECT_EQ(Ranges(first.GetLightmapSceneRanges()), "{12,0,3}");
     }
 
+    // A scene may come without lightmap settings, and at shutdown the slot is already empty:
+    // an unload then changes nothing and logs nothing.
+    TEST_F(LightmapFixture, AnUnloadWithoutSettingsIsQuiet)
+    {
+        SetManagerInContext(kLightmapSettings, nullptr);
+        LightingTest::LogCapture log;
+        LightmapSettingsManager::OnSceneUnloaded(kFirstScene);
+        EXPECT_TRUE(log.Entries().empty());
+    }
+
     TEST_F(LightmapFixture, UnloadingTheLastAddedSceneMovesNoOtherRenderer)
     {
         LightmapSettings& first = MakeSettings(2);

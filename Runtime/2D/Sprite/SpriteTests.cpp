@@ -119,6 +119,23 @@ namespace
         EXPECT_EQ(padding.z, 0.0f);
     }
 
+    // Data read into a live sprite whose buffers were built marks them for rebuilding, whatever
+    // the read's flags: drawing would otherwise keep the old geometry's UVs and buffers.
+    TEST_F(SpriteTest, AReadIntoALiveSpriteRebuildsItsRenderData)
+    {
+        Texture2D* texture = NewTexture2D(64, 64, kTexFormatRGBA32);
+        Sprite* source = NewSprite(16, 16, Vector2f(0.5f, 0.5f));
+        std::vector<uint8_t> bytes;
+        WriteObjectToVector(*source, bytes);
+        Sprite* live = Sprite::CreateSprite(texture, Rectf(0, 0, 64, 64), Vector2f(0.5f, 0.5f), 100.0f, 0,
+                                            kSpriteMeshFullRect, Vector4f(0, 0, 0, 0), false);
+        m_Sprites.push_back(live);
+        ASSERT_TRUE(live->PrepareRenderData(true));
+        ASSERT_TRUE(live->IsRenderDataClean());
+        ReadObjectFromVector(*live, bytes);
+        EXPECT_FALSE(live->IsRenderDataClean());
+    }
+
     // Every rectangle of the stored form is a version-2 "Rectf", the sprite's own and its
     // render data's, as every other stored rectangle; the vectors keep their plain types.
     TEST_F(SpriteTest, TheStoredRectanglesDeclareVersionTwo)

@@ -5,6 +5,7 @@
 
 #include "Runtime/GfxDevice/GfxDrawBuffersBatch.h"
 #include "Runtime/Allocator/MemoryManager.h"
+#include "Runtime/GfxDevice/opengles/BuffersGLES.h"
 #include "Runtime/GfxDevice/opengles/DataBuffersGLES.h"
 #include "Runtime/GfxDevice/opengles/VertexDeclarationGLES.h"
 #include "Runtime/GfxDevice/opengles/GpuProgramParamsGLES.h"
@@ -152,6 +153,27 @@ namespace
     TEST_F(GfxDeviceGLESTest, InitMakesTheContextManager)
     {
         EXPECT_NE(m_Device->FindContextManager(), nullptr);
+    }
+
+    // A buffer written once by the CPU (mode 0: every frame's temporary geometry) opens its
+    // write as the other CPU-written modes do, and the bytes written are the buffer's.
+    TEST_F(GfxDeviceGLESTest, ABufferWrittenOnceOpensAWriteAndKeepsItsBytes)
+    {
+        GfxBuffer* buffer = MakeBuffer(kGfxBufferTargetVertex, nullptr, 64, 16, kGfxBufferModeImmutable);
+        ASSERT_NE(nullptr, buffer);
+        uint8_t* out = static_cast<uint8_t*>(m_Device->BeginBufferWrite(buffer, 0, 64));
+        ASSERT_NE(nullptr, out);
+        for (int i = 0; i < 64; ++i)
+            out[i] = uint8_t(i * 3);
+        m_Device->EndBufferWrite(buffer, 64);
+        DataBufferGLES* data = static_cast<BufferGLES*>(buffer)->GetDataBuffer();
+        ASSERT_NE(nullptr, data);
+        const uint8_t* back = static_cast<const uint8_t*>(data->Map(0, 64, GL_MAP_READ_BIT));
+        ASSERT_NE(nullptr, back);
+        EXPECT_EQ(0, back[0]);
+        EXPECT_EQ(63 * 3 % 256, back[63]);
+        data->Unmap();
+        EXPECT_EQ(GLenum(GL_NO_ERROR), glGetError());
     }
 
     // Outside the device fixture: a device's destruction takes the process's buffer pool and
