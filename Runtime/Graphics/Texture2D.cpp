@@ -699,7 +699,6 @@ void Texture2D::AwakeFromLoad(AwakeFromLoadMode mode)
     Super::AwakeFromLoad(mode);
     if ((mode & kDontUploadTextureOnAwake) != 0)
         return;
-    TextureStreamingService::Get().AddTexture(*this);
     if (!CompleteStreamedUpload() && m_SharedData != nullptr)
         UploadTexture(false);
 }
@@ -763,6 +762,9 @@ bool Texture2D::FillAsyncUploadCommand(AsyncTextureUploadRequest& command, int m
 
 bool Texture2D::CompleteStreamedUpload()
 {
+    // Streamed or not, every texture with a format is counted by texture streaming.
+    if (m_TextureFormat != -1)
+        TextureStreamingService::Get().AddTexture(*this);
     if (m_StreamData.path.empty())
         return false;
     if (m_UsageMode != kTexUsageAlwaysPadded && (m_Width != m_GLWidth || m_Height != m_GLHeight))

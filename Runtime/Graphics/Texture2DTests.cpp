@@ -6,6 +6,8 @@
 #include "Runtime/Graphics/TextureTestFixture.h"
 #include "Runtime/Math/Color.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
+#include "Runtime/Core/Services/GraphicsServices.h"
+#include "Runtime/Core/Services/ScopedService.h"
 #include "Runtime/Misc/PlayerSettings.h"
 #include "Runtime/File/AsyncReadManager.h"
 #include "Runtime/Persistence/PathNamePersistentManager.h"
@@ -546,6 +548,35 @@ TEST_F(TextureTest, AGLDeviceWithoutAMaxLevelUploadsOnlyTheLevelsTheBlockHolds)
     const std::vector<std::string> uploads = Recorded("UploadTexture2D");
     ASSERT_EQ(1u, uploads.size());
     EXPECT_NE(std::string::npos, uploads[0].find("mipCount=3")) << uploads[0];
+}
+
+namespace
+{
+    class CountingStreaming : public NullTextureStreamingService
+    {
+      public:
+        void AddTexture(Texture2D&) override { ++added; }
+        int added = 0;
+    };
+} // namespace
+
+// Awaking a texture completes its streamed upload, and that step registers every texture
+// with a format with texture streaming; one without a format, or awoken without its upload,
+// is not registered.
+TEST_F(TextureTest, AnAwokenTextureJoinsTextureStreamingWhenItHasAFormat)
+{
+    CountingStreaming streaming;
+    ScopedService<TextureStreamingService> installed(&streaming);
+    Texture2D* formatless = NewTexture2D();
+    Texture2D* unuploaded = NewTexture2D(4, 4, kTexFormatRGBA32);
+    Texture2D* plain = NewTexture2D(4, 4, kTexFormatRGBA32);
+    const int made = streaming.added; // creation registers on its own
+    formatless->AwakeFromLoad(kDefaultAwakeFromLoad);
+    EXPECT_EQ(made, streaming.added) << "no format";
+    unuploaded->AwakeFromLoad(kDontUploadTextureOnAwake);
+    EXPECT_EQ(made, streaming.added) << "no upload asked for";
+    plain->AwakeFromLoad(kDefaultAwakeFromLoad);
+    EXPECT_EQ(made + 1, streaming.added);
 }
 
 TEST_F(TextureTest, MasterTextureLimitSkipsTopMipsUnlessIgnored)
