@@ -2277,6 +2277,56 @@ namespace
         caps.instancingBatchLimit = realLimit;
     }
 
+    // Programs that declare their per-draw block larger than the batch's blocks get that whole
+    // window bound at each block, and the buffer is long enough for the last block's window:
+    // binding only the block's own bytes would leave the program reading past its range.
+    TEST_F(GLESDrawTest, ABatchBindsTheDeclaredWindowInsideItsBuffer)
+    {
+        const GpuProgramParamRecord* record = nullptr;
+        GlslGpuProgramGLES* program = MakeProgram(kPerDrawProgramES3, &record);
+        ASSERT_TRUE(program->IsSupported());
+        TestProperties properties;
+        UseProgram(program, record, properties);
+        const float colors[2][4] = {{1, 0, 0, 1}, {0, 1, 0, 1}};
+        GfxBatchItem* items = NewBatchItems(2);
+        items[0].flags = kBatchItemNextProgramSet;
+        DrawBuffersRange ranges[2];
+        for (int i = 0; i < 2; ++i)
+        {
+            items[i].rangeCount = 1;
+            ranges[i].indexCount = 3;
+            ranges[i].vertexCount = 4;
+        }
+        GfxBatchProgramSet set;
+        set.vertexDeclaration = m_Scene.layout;
+        set.indexBuffer = m_Scene.quadIndices;
+        set.streamCount = 1;
+        set.vertexBuffers[0] = m_Scene.vertices;
+        GfxDrawBuffersBatch batch;
+        batch.itemCount = 2;
+        batch.items = items;
+        batch.ranges = ranges;
+        batch.programSets = &set;
+        batch.constants = reinterpret_cast<const uint8_t*>(colors);
+        batch.constantSize = 16;
+        batch.windowSize = 48;
+        batch.constantsBinding = MakeBatchBinding(true, 0, false, 0);
+        m_Device->DrawBuffersBatch(batch);
+
+        GLint64 start = -1, size = -1;
+        glGetInteger64i_v(GL_UNIFORM_BUFFER_START, 0, &start);
+        glGetInteger64i_v(GL_UNIFORM_BUFFER_SIZE, 0, &size);
+        GLint name = 0;
+        glGetIntegeri_v(GL_UNIFORM_BUFFER_BINDING, 0, &name);
+        EXPECT_EQ(48, size) << "the declared window, not the block's 16 bytes";
+        EXPECT_GT(start, 0) << "the second block";
+        glBindBuffer(GL_UNIFORM_BUFFER, GLuint(name));
+        GLint64 length = 0;
+        glGetBufferParameteri64v(GL_UNIFORM_BUFFER, GL_BUFFER_SIZE, &length);
+        EXPECT_GE(length, start + size) << "the last window lies inside the buffer";
+        EXPECT_EQ(GLenum(GL_NO_ERROR), glGetError());
+    }
+
     // A batch with nothing the device can draw still frees its items and gives back its
     // instance references.
     TEST_F(GLESDrawTest, ABatchWithoutAProgramSetDrawsNothingAndLeaksNothing)
