@@ -2197,6 +2197,20 @@ namespace
         }
     }
 
+    // The render thread takes its waits for commands out of the real device's frame time,
+    // and never below zero: a frame the real device timed short stays at 0.
+    TEST_F(GfxThreadedClientTest, TheRenderThreadsFrameTimeNeverGoesBelowZero)
+    {
+        GfxDeviceClient& client = StartThreaded();
+        client.BeginFrameStats();
+        client.FlushRendering();
+        // The real device's frame started in the future: its own elapsed time is negative.
+        m_Real->GetFrameStats().frameStartTime += 10.0;
+        client.EndFrameStats();
+        client.FlushRendering();
+        EXPECT_EQ(m_Real->GetFrameStats().accumulatedFrameTime, 0.0f);
+    }
+
     // A wait on no job writes nothing; a wait on a job travels and leaves the caller's fence
     // at no job. A staged write that wrote no bytes sends nothing (its staging is still freed:
     // the sanitizer build sees a leak otherwise).
@@ -3138,6 +3152,31 @@ namespace
     }
 
     // A list without patches is called with its command and pointer alone, and still plays.
+    // A recording begun while one is open is refused with its error; the open one goes on
+    // and ends as a list of its own calls (a second recording would have taken over the
+    // recording context under the first).
+    TEST_F(GfxThreadedClientTest, ASecondRecordingIsRefusedAndTheOpenOneGoesOn)
+    {
+        GfxDeviceClient& client = StartThreaded();
+        ASSERT_TRUE(client.BeginRecording());
+        client.SetWireframe(true);
+        log.Clear();
+        EXPECT_FALSE(client.BeginRecording());
+        EXPECT_EQ(log.Count("BeginRecording: a display list is being recorded already"), 1);
+        EXPECT_TRUE(client.IsRecording());
+        client.SetWireframe(false);
+        GfxDisplayList* list = nullptr;
+        ASSERT_TRUE(client.EndRecording(&list, nullptr));
+        EXPECT_FALSE(client.IsRecording());
+        list->Call(nullptr);
+        const std::vector<std::string> played = Replayed();
+        EXPECT_EQ(std::count_if(played.begin(), played.end(),
+                                [](const std::string& line) { return line.rfind("SetWireframe(", 0) == 0; }),
+                  4)
+            << "both calls at the end of the recording, both again when the list is called";
+        list->Release();
+    }
+
     TEST_F(GfxThreadedClientTest, CallingAListWithoutPatchesWritesOnlyTheCommandAndTheList)
     {
         GfxDeviceClient& client = StartThreaded();
