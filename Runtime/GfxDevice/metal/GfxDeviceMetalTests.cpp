@@ -1530,6 +1530,23 @@ namespace
         delete fromBlob;
     }
 
+    // An entry name that runs to the blob's end without its terminator is read as no name,
+    // not past the blob: the program is made, unsupported, and says which entry it missed.
+    TEST_F(GfxDeviceMetalTest, AnEntryNameWithoutItsEndInsideTheBlobIsNoName)
+    {
+        const std::string source = kProgramSource;
+        std::vector<uint8_t> blob(36, 0);
+        // The name starts where the source does, and the source has no zero byte.
+        const uint32_t header[4] = {0xF00DCAFEu, 36, 2, 36};
+        std::memcpy(blob.data(), header, sizeof(header));
+        blob.insert(blob.end(), source.begin(), source.end());
+        GpuProgram* program = CreateGpuProgramMetal(1, blob.data(), blob.size());
+        ASSERT_NE(program, nullptr);
+        EXPECT_TRUE(program->m_Unsupported);
+        EXPECT_EQ(log.CountPrints("Metal: Failed to get shader entry point ''"), 1);
+        delete program;
+    }
+
     // A program blob: the header words, then the entry name and the source where the words say.
     std::vector<uint8_t> MakeProgramBlob(const std::vector<uint32_t>& words, uint32_t nameOffset, const char* name,
                                          uint32_t sourceOffset, const std::string& source)
