@@ -72,3 +72,16 @@ TEST(BuiltinParamNameRegistry, NamesBackAndEveryBaseNameRoundTrips)
         EXPECT_EQ(index, i);
     }
 }
+
+// A lookup while the registry is gone (before start-up's Create, after shutdown's Destroy)
+// makes the registry first instead of reading through none.
+TEST(BuiltinParamNameRegistry, ALookupWithoutTheRegistryMakesItFirst)
+{
+    BuiltinParamNameRegistry::Destroy();
+    int index = -1;
+    EXPECT_TRUE(BuiltinParamNameRegistry::FindVector("kolvi_LightColor3", index));
+    EXPECT_EQ(index, 3);
+    BuiltinParamNameRegistry::Destroy();
+    EXPECT_STREQ(BuiltinParamNameRegistry::GetVectorName(3), "kolvi_LightColor3");
+    BuiltinParamNameRegistry::Create(); // as start-up left it: a second Create keeps the one made
+}

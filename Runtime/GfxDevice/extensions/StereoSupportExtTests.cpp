@@ -2,6 +2,7 @@
 #include "Runtime/GfxDevice/extensions/StereoSupportExt.h"
 #include "Runtime/Logging/LogAssert.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -160,6 +161,27 @@ namespace
         impl.draws.clear();
         stereo().Draw(StereoDrawArgs());
         EXPECT_EQ(impl.draws, (std::vector<int>{1}));
+    }
+
+    // A draw for one eye brings back both eyes' projection and view-projection rows, not
+    // only the drawn eye's: the other eye's rows BeforeDrawCall zeroed would stay zero for
+    // the next draw of both eyes.
+    TEST_F(StereoTest, AOneEyeStereoDrawBringsBackBothEyesRows)
+    {
+        device->SetSinglePassStereo(2);
+        device->SetStereoActiveEye(1);
+        stereo().BeforeDrawCall();
+        impl.matrices.clear();
+        stereo().BeforeStereoDraw();
+        std::vector<uint32_t> offsets;
+        for (const RecordingStereoImpl::MatrixUpload& upload : impl.matrices)
+            if (upload.block == 1)
+                offsets.push_back(upload.offset);
+        std::sort(offsets.begin(), offsets.end());
+        const std::vector<uint32_t> expected = {0u, 64u, StereoSupportExt::kRowViewProjection,
+                                                StereoSupportExt::kRowViewProjection + 64};
+        EXPECT_EQ(offsets, expected);
+        device->SetSinglePassStereo(0);
     }
 
     TEST_F(StereoTest, SwitchingTheModeMarksTheBuiltinValuesChanged)

@@ -9,7 +9,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstring>
+#include <limits>
 #include <vector>
 
 namespace
@@ -132,6 +134,9 @@ namespace
         const Case cases[] = {
             {"int truncates", kShaderParamInt, 2.7f, 2},
             {"negative int truncates", kShaderParamInt, -2.7f, uint32_t(-2)},
+            {"int saturates above its range", kShaderParamInt, 3e9f, uint32_t(INT32_MAX)},
+            {"int saturates below its range", kShaderParamInt, -3e9f, uint32_t(INT32_MIN)},
+            {"NaN int is 0", kShaderParamInt, std::numeric_limits<float>::quiet_NaN(), 0},
             {"half overflows to infinity", kShaderParamHalf, 65520.0f, 0x7C00},
             {"largest half", kShaderParamHalf, 65519.0f, 0x7BFF},
             {"one", kShaderParamHalf, 1.0f, 0x3C00},
