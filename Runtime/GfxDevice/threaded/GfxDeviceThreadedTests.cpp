@@ -2083,6 +2083,47 @@ namespace
         EXPECT_EQ(releases, 2);
     }
 
+    // A range update whose block is shorter than its headers say is refused with its error
+    // and the device is not called, rather than read past the block.
+    TEST_F(GfxThreadedClientTest, ARangeBlockShorterThanItsRangesIsRefused)
+    {
+        GfxDeviceClient& client = StartThreaded();
+        GfxBuffer* buffer = reinterpret_cast<GfxBuffer*>(uintptr_t(0x1000));
+        struct Case
+        {
+            const char* name;
+            std::vector<uint32_t> block; // the headers (offset, size) and the bytes after them
+            const char* error;
+        } cases[] = {
+            {"headers cut", {0, 4}, "UpdateBufferRanges: the ranges' block is shorter than its range count"},
+            {"bytes cut",
+             {0, 4, 8, 64, 0xAAAAAAAAu},
+             "UpdateBufferRanges: the ranges' block is shorter than its ranges"},
+        };
+        for (const Case& c : cases)
+        {
+            log.Clear();
+            ThreadedStreamBuffer recorded(kMemTempAlloc, ThreadedStreamBuffer::kModeGrowable, 0);
+            recorded.WriteValueType<uint32_t>(kGfxCmd_UpdateBufferRanges);
+            gfxstream::WriteValue(recorded, buffer);
+            recorded.WriteValueType<uint32_t>(0);   // first
+            recorded.WriteValueType<uint32_t>(100); // end
+            recorded.WriteValueType<uint32_t>(2);   // two ranges
+            gfxstream::WriteBlock(recorded, c.block.data(), c.block.size() * 4);
+            recorded.WriteValueType<uint32_t>(kGfxCmd_EndRecording);
+            recorded.WriteSubmitData();
+            GfxDeviceWorker player(nullptr);
+            GfxDeviceRecorder device;
+            player.SetRealDevice(&device);
+            recorded.ResetReadPosition();
+            const size_t written = recorded.GetWritePosition();
+            player.PlayRecorded(recorded.GetReadDataPointer(0), written);
+            EXPECT_EQ(log.Count(c.error), 1) << c.name;
+            EXPECT_TRUE(device.GetOperations().empty()) << c.name;
+        }
+        (void)client;
+    }
+
     // ---------------------------------------------------------------------------------------
     // Faults.
 
