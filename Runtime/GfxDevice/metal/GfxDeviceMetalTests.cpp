@@ -2629,6 +2629,19 @@ namespace
         GetGraphicsCapsMetal().memorylessRenderTargets = memoryless;
     }
 
+    // A pass with only a depth target takes the depth's sample count, so its pipelines are
+    // made for the samples the pass really has.
+    TEST_F(GfxDeviceMetalTest, ADepthOnlyPassTakesItsDepthsSampleCount)
+    {
+        RenderTargetSetup setup;
+        setup.colorCount = 0;
+        setup.depth = DepthTarget(8, 8, 4);
+        ASSERT_EQ(setup.depth.object->samples, 4);
+        const MetalRenderPassFormatKey* key = device->GetRenderPassFormat(device->UpdateRenderPassFormatId(setup));
+        ASSERT_NE(key, nullptr);
+        EXPECT_EQ(key->sampleCount, 4);
+    }
+
     // A bound surface keeps its sampling mode: rendering single-sampled into the resolve
     // texture is refused for the current depth target unless targets can be memoryless.
     TEST_F(GfxDeviceMetalTest, ABoundSurfaceKeepsItsSamplingMode)
