@@ -298,7 +298,7 @@ namespace
     ShaderProgram* BuildStageProgram(const SerializedProgram& serialized, int stage, int gpuProgramID,
                                      std::vector<int32_t>& usedProperties, Shader* owner)
     {
-        ShaderProgram* program = new ShaderProgram(int(serialized.subPrograms.size()), stage);
+        ShaderProgram* program = new ShaderProgram(kMemShader, int(serialized.subPrograms.size()), stage);
         program->SetGpuProgramID(gpuProgramID);
         for (const SerializedSubProgram& sub : serialized.subPrograms)
             if (ShaderSubProgram* built = BuildSubProgram(sub, usedProperties, owner))

@@ -1,3 +1,4 @@
+#include "Runtime/Allocator/MemoryManager.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/Core/Services/ShaderServices.h"
 #include "Runtime/GfxDevice/testing/GfxDeviceRecorder.h"
@@ -771,7 +772,7 @@ namespace
         };
         for (const Case& c : cases)
         {
-            ShaderProgram program(int(c.variants.size()), 1);
+            ShaderProgram program(kMemShader, int(c.variants.size()), 1);
             std::vector<ShaderSubProgram*> subs;
             for (const ShaderKeywordSet& k : c.variants)
             {
@@ -780,10 +781,36 @@ namespace
             }
             EXPECT_EQ(subs[c.expected], program.FindBestSubProgram(c.request));
         }
-        ShaderProgram empty(0, 1);
+        ShaderProgram empty(kMemShader, 0, 1);
         int status = -1;
         EXPECT_EQ(nullptr, empty.FindSubProgram(set({}), nullptr, status));
         EXPECT_EQ(0, status);
+    }
+
+    // A program lives under the shader label on a cache line of its own, its variant lists
+    // under the label it was made with; all of it goes back when the last pass lets it go.
+    // Its missing keyword sets are read under the read lock, each set once.
+    TEST_F(ShaderBuildTest, AProgramLivesUnderTheShaderLabelAndListsEachMissingSetOnce)
+    {
+        ShaderLocalKeywordMap keywords;
+        ShaderKeywordSet a, b;
+        EnableKeyword(keywords, a, "_MISSING_A");
+        EnableKeyword(keywords, b, "_MISSING_B");
+        const int64_t before = MemoryManager::GetAllocatedBytes(kMemShader);
+        ShaderProgram* program = new ShaderProgram(kMemShader, 4, 2);
+        EXPECT_EQ(0u, reinterpret_cast<uintptr_t>(program) % 64);
+        EXPECT_GE(MemoryManager::GetAllocatedBytes(kMemShader) - before,
+                  int64_t(sizeof(ShaderProgram) + 4 * (sizeof(ShaderSubProgram*) + sizeof(ShaderKeywordSet))));
+        for (const ShaderKeywordSet& set : {a, b, a})
+            program->AddMissingKeywordSet(set);
+        const dynamic_array<ShaderKeywordSet>& missing = program->LockMissingKeywordSets();
+        ASSERT_EQ(2u, missing.size());
+        EXPECT_EQ(a, missing[0]);
+        EXPECT_EQ(b, missing[1]);
+        program->UnlockMissingKeywordSets();
+        program->AddMissingKeywordSet(b); // the write lock is free again
+        program->Release();
+        EXPECT_EQ(before, MemoryManager::GetAllocatedBytes(kMemShader));
     }
 
     TEST_F(ShaderBuildTest, APluginKeywordBypassesACachedChoiceWithoutOne)
@@ -813,7 +840,7 @@ namespace
             }
             // {} fits the request {_PLUGGED} better than {_PLUGGED, _OTHER}; once {} is missing
             // only a lookup that does not trust the cache finds the other one.
-            ShaderProgram program(2, 1);
+            ShaderProgram program(kMemShader, 2, 1);
             ShaderSubProgram* plain = new ShaderSubProgram("t", 4, {}, &used, none);
             ShaderSubProgram* plugged = new ShaderSubProgram("t", 4, {}, &used, both);
             program.AddSubProgram(plain);
@@ -838,7 +865,7 @@ namespace
         EnableKeyword(keywords, b, "_VB");
         std::vector<int32_t> used;
         {
-            ShaderProgram program(2, 1);
+            ShaderProgram program(kMemShader, 2, 1);
             program.AddSubProgram(new ShaderSubProgram("t", 4, {}, &used, a));
             program.AddSubProgram(new ShaderSubProgram("t", 4, {}, &used, b));
             recorder->ClearLog();
@@ -913,7 +940,7 @@ namespace
         for (const Case& c : cases)
         {
             SCOPED_TRACE(c.bestFitLinks);
-            ShaderProgram* fragment = new ShaderProgram(2, 2);
+            ShaderProgram* fragment = new ShaderProgram(kMemShader, 2, 2);
             fragment->AddSubProgram(new ShaderSubProgram("t", 4, c.bestFitLinks ? links : fails, &used, none));
             fragment->AddSubProgram(new ShaderSubProgram("t", 4, links, &used, other));
             {
@@ -976,7 +1003,7 @@ namespace
         for (bool passBuildsItsState : {true, false})
         {
             SCOPED_TRACE(passBuildsItsState);
-            ShaderProgram* fragment = new ShaderProgram(2, 2);
+            ShaderProgram* fragment = new ShaderProgram(kMemShader, 2, 2);
             fragment->AddSubProgram(new ShaderSubProgram("t", 4, code, &used, none));
             ShaderPass* pass = new ShaderPass();
             EXPECT_EQ(64u, alignof(ShaderPass));
@@ -1018,7 +1045,7 @@ namespace
         for (int stage : {1, 2})
         {
             SCOPED_TRACE(stage);
-            ShaderProgram* program = new ShaderProgram(1, stage);
+            ShaderProgram* program = new ShaderProgram(kMemShader, 1, stage);
             program->AddSubProgram(new ShaderSubProgram("t", 4, code, &used, none));
             ShaderPass* pass = new ShaderPass();
             pass->state.SetStageProgram(stage, program);

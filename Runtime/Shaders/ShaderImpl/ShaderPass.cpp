@@ -196,8 +196,9 @@ void ShaderState::SetStageProgram(int stage, ShaderProgram* program)
         unsupported = true;
         return;
     }
-    for (const ShaderKeywordSet& set : program->GetMissingKeywordSets())
+    for (const ShaderKeywordSet& set : program->LockMissingKeywordSets())
         missingVariants.push_back(set);
+    program->UnlockMissingKeywordSets();
     program->AddRef();
     if (programs[stage] != nullptr)
         programs[stage]->Release();
@@ -290,9 +291,12 @@ int ShaderState::SelectSubPrograms(Shader* shader, ShaderSubProgram* out[6], con
         {
             for (ShaderProgram* program : programs)
                 if (program != nullptr)
-                    for (const ShaderKeywordSet& set : program->GetMissingKeywordSets())
+                {
+                    for (const ShaderKeywordSet& set : program->LockMissingKeywordSets())
                         if (std::find(missingVariants.begin(), missingVariants.end(), set) == missingVariants.end())
                             missingVariants.push_back(set);
+                    program->UnlockMissingKeywordSets();
+                }
             bool anyHeld = false;
             for (ShaderProgram* program : programs)
                 if (program != nullptr && program->HasAnyKeywordSet(missingVariants))

@@ -1,5 +1,6 @@
 #include "Runtime/Shaders/ShaderImpl/ShaderProgram.h"
 
+#include "Runtime/Allocator/MemoryMacros.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GpuProgram.h"
 #include "Runtime/GfxDevice/GpuProgramParamRecord.h"
@@ -149,7 +150,18 @@ void DeleteShaderSubProgram(ShaderSubProgram* sub)
 
 // ---------------------------------------------------------------------------------------
 
-ShaderProgram::ShaderProgram(int reserveCount, int stage) : m_Stage(stage)
+void* ShaderProgram::operator new(size_t size)
+{
+    return KOLVI_MALLOC_ALIGNED(kMemShader, size, alignof(ShaderProgram));
+}
+
+void ShaderProgram::operator delete(void* pointer) noexcept
+{
+    MemFreeNoThrow(pointer, kMemShader);
+}
+
+ShaderProgram::ShaderProgram(MemLabelId label, int reserveCount, int stage)
+    : m_Label(label), m_SubPrograms(label), m_KeywordSets(label), m_MissingKeywordSets(label), m_Stage(stage)
 {
     m_SubPrograms.reserve(size_t(std::max(reserveCount, 0)));
     m_KeywordSets.reserve(size_t(std::max(reserveCount, 0)));
@@ -292,8 +304,13 @@ void ShaderProgram::RemoveSubPrograms(const std::vector<ShaderKeywordSet>& list)
     }
 }
 
-std::vector<ShaderKeywordSet> ShaderProgram::GetMissingKeywordSets() const
+const dynamic_array<ShaderKeywordSet>& ShaderProgram::LockMissingKeywordSets() const
 {
-    ReadWriteSpinLock::AutoReadLock lock(m_VariantLock);
+    m_VariantLock.ReadLock();
     return m_MissingKeywordSets;
+}
+
+void ShaderProgram::UnlockMissingKeywordSets() const
+{
+    m_VariantLock.ReadUnlock();
 }

@@ -106,13 +106,18 @@ struct ShaderKeywordSetHash
     size_t operator()(const ShaderKeywordSet& set) const;
 };
 
-class ShaderProgram
+class alignas(64) ShaderProgram
 {
   public:
-    ShaderProgram(int reserveCount, int stage);
+    // `label`: the label of the variant lists' storage.
+    ShaderProgram(MemLabelId label, int reserveCount, int stage);
     ~ShaderProgram();
     ShaderProgram(const ShaderProgram&) = delete;
     ShaderProgram& operator=(const ShaderProgram&) = delete;
+    // Counted under the shader label and started on a cache line of its own, as every draw
+    // reads the program's variant lists.
+    static void* operator new(size_t size);
+    static void operator delete(void* pointer) noexcept;
 
     void AddRef() { m_RefCount.fetch_add(1, std::memory_order_relaxed); }
     void Release();
@@ -126,7 +131,10 @@ class ShaderProgram
     void AddMissingKeywordSet(const ShaderKeywordSet& keywords);
     bool HasAnyKeywordSet(const std::vector<ShaderKeywordSet>& list) const;
     void RemoveSubPrograms(const std::vector<ShaderKeywordSet>& list);
-    std::vector<ShaderKeywordSet> GetMissingKeywordSets() const;
+    // The keyword sets no variant may be used for, read under the read lock: the list is
+    // valid until UnlockMissingKeywordSets.
+    const dynamic_array<ShaderKeywordSet>& LockMissingKeywordSets() const;
+    void UnlockMissingKeywordSets() const;
 
     int GetStage() const { return m_Stage; }
     int GetGpuProgramID() const { return m_GpuProgramID; }
@@ -136,14 +144,15 @@ class ShaderProgram
     ShaderSubProgram* GetSubProgram(size_t i) const { return m_SubPrograms[i]; }
 
   private:
+    MemLabelId m_Label;
     std::atomic<int> m_RefCount{1};
-    std::vector<ShaderSubProgram*> m_SubPrograms;
-    std::vector<ShaderKeywordSet> m_KeywordSets;
+    dynamic_array<ShaderSubProgram*> m_SubPrograms;
+    dynamic_array<ShaderKeywordSet> m_KeywordSets;
     std::unordered_map<ShaderKeywordSet, ShaderSubProgram*, ShaderKeywordSetHash> m_Cache;
     // The last answer of the cache and its keywords.
     ShaderKeywordSet m_LastKeywords;
     ShaderSubProgram* m_LastChosen = nullptr;
-    std::vector<ShaderKeywordSet> m_MissingKeywordSets;
+    dynamic_array<ShaderKeywordSet> m_MissingKeywordSets;
     mutable ReadWriteSpinLock m_VariantLock;
     int m_GpuProgramID = -1;
     int m_Stage;

@@ -41,8 +41,8 @@ namespace
                 pass->tags[shadertag::kLightMode] = GetShaderTagID(lightMode);
             if (support == kRuns)
             {
-                pass->state.programs[kVertexStage] = new ShaderProgram(0, kVertexStage);
-                pass->state.programs[kFragmentStage] = new ShaderProgram(0, kFragmentStage);
+                pass->state.programs[kVertexStage] = new ShaderProgram(kMemShader, 0, kVertexStage);
+                pass->state.programs[kFragmentStage] = new ShaderProgram(kMemShader, 0, kFragmentStage);
             }
             pass->ComputeLightModeAndFlags();
             return pass;
