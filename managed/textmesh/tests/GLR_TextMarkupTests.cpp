@@ -590,8 +590,11 @@ namespace textmesh_tests
     TEST_F(TextMeshTest, StyleSheetLookupsFollowTheirRebuilds)
     {
         Ref<GLR_Style> abc = MakeStyle("abc", "<b>", "</b>");
-        StyleSheetScope styles({abc});
+        Ref<GLR_Style> xyz = MakeStyle("xyz", "<i>", "</i>");
+        // A stored sheet's empty entry names no style and stops no other.
+        StyleSheetScope styles({nullptr, abc, xyz});
         EXPECT_EQ(GLR_StyleSheet::GetStyle(108832).raw(), abc.raw());
+        EXPECT_EQ(GLR_StyleSheet::GetStyle(xyz->m_HashCode).raw(), xyz.raw());
         EXPECT_EQ(abc->m_HashCode, 108832);
         ASSERT_EQ(abc->m_OpeningTagArray->get_Length(), 3);
         EXPECT_EQ((*abc->m_OpeningTagArray)[1], int32_t(u'b'));
@@ -609,6 +612,12 @@ namespace textmesh_tests
         styles.sheet->UpdateStyleDictionaryKey(abd, 5);
         EXPECT_EQ(GLR_StyleSheet::GetStyle(5).raw(), abc.raw());
         EXPECT_EQ(GLR_StyleSheet::GetStyle(abd).raw(), nullptr);
+        // A key another style holds is not taken from it, and a key moved onto itself stays.
+        styles.sheet->UpdateStyleDictionaryKey(xyz->m_HashCode, 5);
+        EXPECT_EQ(GLR_StyleSheet::GetStyle(5).raw(), abc.raw());
+        EXPECT_EQ(GLR_StyleSheet::GetStyle(xyz->m_HashCode).raw(), xyz.raw());
+        styles.sheet->UpdateStyleDictionaryKey(5, 5);
+        EXPECT_EQ(GLR_StyleSheet::GetStyle(5).raw(), abc.raw());
     }
 
     // A canvas label that wakes loads the shared sheet from the settings: the sheet is there
