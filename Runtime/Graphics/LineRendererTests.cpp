@@ -566,6 +566,19 @@ namespace
         ASSERT_EQ(Recorded("DrawGeometryJobBuffers").size(), 1u);
         ASSERT_EQ(Recorded("DrawBuffers").size(), 1u);
         EXPECT_NE(Recorded("DrawBuffers")[0].find("vertices=4 "), std::string::npos) << Recorded("DrawBuffers")[0];
+
+        // The strip's own channels make the declaration whatever the pass asks: a geometry-job
+        // draw binds only the strip's buffer, so a channel the strip lacks (normals here) has
+        // no stream to come from and is left out rather than declared.
+        const uint32_t own =
+            (1u << kShaderChannelVertex) | (1u << kShaderChannelColor) | (1u << kShaderChannelTexCoord0);
+        const uint32_t lit = own | (1u << kShaderChannelNormal) | (1u << kShaderChannelTangent);
+        device->ClearLog();
+        node.drawCallback(node, 0, own);
+        node.drawCallback(node, 0, lit);
+        const std::vector<std::string> declarations = Recorded("GetVertexDeclaration");
+        ASSERT_EQ(declarations.size(), 2u);
+        EXPECT_EQ(declarations[0], declarations[1]);
         EXPECT_EQ(empty->AddAsRenderNode(queue, RenderNodePrepareRequest()), -1);
         queue.Clear(false);
     }

@@ -2,6 +2,7 @@
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Graphics/SharedTextureData.h"
 #include "Runtime/Graphics/Texture.h"
+#include "Runtime/Graphics/Texture3D.h"
 #include "Runtime/Graphics/TextureDecodeValues.h"
 #include "Runtime/Graphics/TextureTestFixture.h"
 #include "Runtime/Math/Color.h"
@@ -809,6 +810,44 @@ TEST_F(TextureTest, AnUnreadableTextureIsReadAgainFromItsFileWithTheSettingsSetS
     EXPECT_EQ(CountRecorded("UploadTexture2D"), 1) << "the pixels were read again and uploaded";
     EXPECT_EQ(loaded->GetFilterMode(), kTexFilterNearest);
     EXPECT_EQ(loaded->GetSharedTextureData(), nullptr);
+
+    Object::DestroyAndFree(loaded);
+    DestroyPersistentManager();
+    SetPersistentManager(previous);
+}
+
+// A volume loaded from its file that still holds pixels when the device needs it again
+// uploads those pixels, edits included, even when it is no longer readable: reading the file
+// again would throw the edits away.
+TEST_F(TextureTest, AVolumeHoldingItsPixelsUploadsThemInsteadOfReadingItsFileAgain)
+{
+    CreateFileSystem();
+    AsyncReadManagerThreaded::Create();
+    GetGraphicsCaps().supports3DTextures = true;
+    testsupport::TemporaryFolder folder{"volume-reload"};
+    const std::string path = folder.PathOf("volumes.assets");
+    Texture3D* source = Object::Produce<Texture3D>();
+    ASSERT_TRUE(source->InitTexture(2, 2, 2, kFormatR8_UNorm, 0, 1));
+    SerializedFileWriter writer;
+    writer.WriteObject(*source, 1);
+    ASSERT_TRUE(writer.WriteToFile(path.c_str()));
+    Object::DestroyAndFree(source);
+    PersistentManager* previous = GetPersistentManagerPtr();
+    PathNamePersistentManager::Create();
+    const int32_t id = GetPersistentManager().PathAndLocalIDToInstanceID(path.c_str(), 1);
+    Texture3D* loaded = dynamic_kolvi_object_cast<Texture3D>(ReadObjectFromPersistentManager(id));
+    ASSERT_NE(loaded, nullptr);
+    ASSERT_NE(loaded->GetData(), nullptr);
+    std::memset(loaded->GetData(), 0x11, 8);
+    loaded->SetIsReadable(false);
+
+    // Uploaded and let go as an unreadable volume does; the file (a readable volume of the
+    // first pixels) was not read again.
+    device->ClearLog();
+    loaded->UploadToGfxDevice();
+    EXPECT_EQ(CountRecorded("UploadTexture3D"), 1);
+    EXPECT_EQ(loaded->GetData(), nullptr);
+    EXPECT_FALSE(loaded->IsReadable());
 
     Object::DestroyAndFree(loaded);
     DestroyPersistentManager();
