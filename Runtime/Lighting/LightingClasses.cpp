@@ -81,8 +81,5 @@ void RegisterLightingClasses()
     {
         s_CallsAdded = true;
         AddInternalCallRegistrar(&RegisterLightingInternalCalls);
-        // This build has no reflection-probe manager to start the reflection system with:
-        // its engine callbacks live as long as the lighting classes.
-        RegisterReflectionSystemCallbacks();
     }
 }

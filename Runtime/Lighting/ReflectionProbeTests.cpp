@@ -13,6 +13,8 @@
 #include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Lighting/LightingTestFixture.h"
 #include "Runtime/Lighting/ReflectionProbes.h"
+#include "Runtime/Lighting/ScriptableRuntimeReflectionSystem.h"
+#include "Runtime/Core/Callbacks/GlobalCallbacks.h"
 #include "Runtime/Misc/PlayerSettings.h"
 #include "Runtime/Graphics/QualitySettings.h"
 #include "Runtime/Persistence/TransferUtility.h"
@@ -26,6 +28,33 @@
 
 namespace
 {
+    // The reflection system that ticks realtime probes is installed at the first scene load and
+    // again after a domain reload for as long as the probes' manager lives, and no longer.
+    TEST(ReflectionProbeManagerLifetime, TheReflectionSystemsEngineCallbacksLiveWithTheManager)
+    {
+        GlobalCallbacks& callbacks = GlobalCallbacks::Get();
+        const auto registered = [&callbacks]
+        {
+            return callbacks.beforeFirstSceneLoad.IsRegistered(&InstallBuiltinReflectionSystem) &&
+                   callbacks.domainReloaded.IsRegistered(&InstallBuiltinReflectionSystem);
+        };
+        const auto unregistered = [&callbacks]
+        {
+            return !callbacks.beforeFirstSceneLoad.IsRegistered(&InstallBuiltinReflectionSystem) &&
+                   !callbacks.domainReloaded.IsRegistered(&InstallBuiltinReflectionSystem);
+        };
+        const bool hadManager = GetReflectionProbes() != nullptr;
+        if (hadManager)
+            DestroyReflectionProbes();
+        EXPECT_TRUE(unregistered()) << "no manager, no reflection system";
+        CreateReflectionProbes();
+        EXPECT_TRUE(registered());
+        DestroyReflectionProbes();
+        EXPECT_TRUE(unregistered());
+        if (hadManager)
+            CreateReflectionProbes();
+    }
+
     class ReflectionProbeTest : public LightingTest::Fixture
     {
       protected:

@@ -2,6 +2,7 @@
 
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/Lighting/ReflectionProbe.h"
+#include "Runtime/Lighting/ScriptableRuntimeReflectionSystem.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Graphics/QualitySettings.h"
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
@@ -642,12 +643,17 @@ void CreateReflectionProbes()
         return;
     s_ReflectionProbes = KOLVI_NEW(ReflectionProbes, kMemRenderer)();
     GlobalCallbacks::Get().activeSceneChanged.Register(&ReleaseUnusedOnSceneChange);
+    // The reflection system that ticks realtime probes lives as long as their manager.
+    RegisterReflectionSystemCallbacks();
 }
 
 void DestroyReflectionProbes()
 {
     if (s_ReflectionProbes != nullptr)
+    {
         GlobalCallbacks::Get().activeSceneChanged.Unregister(&ReleaseUnusedOnSceneChange);
+        UnregisterReflectionSystemCallbacks();
+    }
     KOLVI_DELETE(s_ReflectionProbes, kMemRenderer);
     s_ReflectionProbes = nullptr;
 }
