@@ -901,6 +901,23 @@ namespace
         }
     }
 
+    // A texture's mip chain is capped by its largest side, the depth counting only for a
+    // volume: an array's slice count is no side (a 4 x 4 array of 16 slices has 3 levels).
+    TEST_F(GfxDeviceMetalTest, OnlyAVolumesDepthCapsItsMipChain)
+    {
+        const std::vector<uint8_t> pixels(4 * 4 * 4 * 16 * 2, 0x5A);
+        const TextureID array = device->CreateTextureID();
+        device->UploadTexture2DArray(array, pixels.data(), pixels.size() / 16, 4, 4, 16, kFormatRGBA8_UNorm, 9, 0);
+        ASSERT_NE(TexturesMetal::GetRecord(array), nullptr);
+        EXPECT_EQ(TexturesMetal::GetRecord(array)->texture->mipmapLevelCount(), 3u);
+        const TextureID volume = device->CreateTextureID();
+        device->UploadTexture3D(volume, pixels.data(), pixels.size(), 4, 4, 16, kFormatRGBA8_UNorm, 9, 0);
+        ASSERT_NE(TexturesMetal::GetRecord(volume), nullptr);
+        EXPECT_EQ(TexturesMetal::GetRecord(volume)->texture->mipmapLevelCount(), 5u);
+        device->DeleteTexture(array);
+        device->DeleteTexture(volume);
+    }
+
     // A rectangle in a three-channel format reaches its four-channel texture converted, on
     // shared and on private storage alike, and nothing outside the rectangle changes.
     TEST_F(GfxDeviceMetalTest, SubDataInAThreeChannelFormatIsConvertedIntoTheStoredLayout)
@@ -2077,6 +2094,23 @@ namespace
             EXPECT_EQ(program, nullptr) << c.name;
         }
         EXPECT_EQ(device->GetComputePipelineCount(), 0u) << "destroyed programs leave no pipeline behind";
+    }
+
+    // Destroying the current compute program leaves no program current (the context kept
+    // the freed program, and the next resource update read it); another program stays.
+    TEST_F(GfxDeviceMetalTest, ADestroyedComputeProgramIsNoLongerCurrent)
+    {
+        const std::vector<uint8_t> blob = ComputeBlob("kernel void computeMain() {}\n", 8, 4, 1);
+        GfxComputeProgram* current = device->CreateComputeProgram(blob.data(), blob.size(), nullptr);
+        GfxComputeProgram* other = device->CreateComputeProgram(blob.data(), blob.size(), nullptr);
+        ASSERT_NE(current, nullptr);
+        ASSERT_NE(other, nullptr);
+        device->SetComputeProgram(current);
+        ASSERT_NE(device->GetContext().computeProgram, nullptr);
+        device->DestroyComputeProgram(other);
+        EXPECT_NE(device->GetContext().computeProgram, nullptr) << "destroying another program";
+        device->DestroyComputeProgram(current);
+        EXPECT_EQ(device->GetContext().computeProgram, nullptr);
     }
 
     TEST_F(GfxDeviceMetalTest, DispatchesAreRecordedDirectlyAndFromArgumentBuffers)
