@@ -2663,6 +2663,18 @@ namespace
         GetGraphicsCapsMetal().memorylessRenderTargets = memoryless;
     }
 
+    // A depth-only set-up (a shadow map) takes its viewport and scissor from the depth
+    // surface; colour 0's, which it has none of, would give 0 x 0.
+    TEST_F(GfxDeviceMetalTest, ADepthOnlySetupTakesItsViewportFromTheDepthSurface)
+    {
+        RenderTargetSetup setup;
+        setup.colorCount = 0;
+        setup.depth = DepthTarget(64, 32);
+        device->ApplyRenderTargetSetup(setup, nullptr, nullptr);
+        EXPECT_EQ(device->GetContext().viewport, RectInt(0, 0, 64, 32));
+        EXPECT_EQ(device->GetContext().scissorRect, RectInt(0, 0, 64, 32));
+    }
+
     // A pass with only a depth target takes the depth's sample count, so its pipelines are
     // made for the samples the pass really has.
     TEST_F(GfxDeviceMetalTest, ADepthOnlyPassTakesItsDepthsSampleCount)
