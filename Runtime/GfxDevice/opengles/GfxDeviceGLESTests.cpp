@@ -2327,6 +2327,37 @@ namespace
         EXPECT_EQ(GLenum(GL_NO_ERROR), glGetError());
     }
 
+    // A program whose source sizes its instancing arrays at run time keeps its uniform index
+    // table even when the factory did not ask for one: each further size is a program of its
+    // own, and it finds its uniforms' locations through that table.
+    TEST_F(GLESDrawTest, AnotherInstancingSizeFindsItsUniformsThroughTheIndexTable)
+    {
+        const char* const source = "#ifdef VERTEX\n#version 300 es\n"
+                                   "#ifndef KOLVI_RUNTIME_INSTANCING_ARRAY_SIZE\n"
+                                   "#define KOLVI_RUNTIME_INSTANCING_ARRAY_SIZE 2\n"
+                                   "#endif\n"
+                                   "uniform highp vec4 _Offset;\n"
+                                   "layout(std140) uniform KolviInstancing { highp vec4 _Shift"
+                                   "[KOLVI_RUNTIME_INSTANCING_ARRAY_SIZE]; };\n"
+                                   "in highp vec4 in_POSITION0;\n"
+                                   "void main() { gl_Position = in_POSITION0 + _Offset + _Shift[gl_InstanceID]; }\n"
+                                   "#endif\n#ifdef FRAGMENT\n#version 300 es\nprecision mediump float;\n"
+                                   "layout(location = 0) out vec4 c;\nvoid main() { c = vec4(1.0); }\n#endif\n";
+        const GpuProgramParamRecord* record = nullptr;
+        GlslGpuProgramGLES* program = MakeProgram(source, &record);
+        ASSERT_TRUE(program->IsSupported());
+        ASSERT_NE(nullptr, record);
+        ASSERT_NE(nullptr, FindValueGLES(record->GetValueParams(), "_Offset"));
+        ASSERT_TRUE(program->SelectVariant(4));
+        EXPECT_EQ(2u, program->VariantCount());
+        const ProgramVariantGLES& variant = program->CurrentVariant();
+        EXPECT_EQ(4u, variant.key);
+        ASSERT_FALSE(variant.locations.empty()) << "the size-4 program found no uniforms";
+        EXPECT_NE(variant.locations.end(), std::find_if(variant.locations.begin(), variant.locations.end(),
+                                                        [](int32_t location) { return location >= 0; }));
+        EXPECT_EQ(GLenum(GL_NO_ERROR), glGetError());
+    }
+
     // A batch with nothing the device can draw still frees its items and gives back its
     // instance references.
     TEST_F(GLESDrawTest, ABatchWithoutAProgramSetDrawsNothingAndLeaksNothing)
