@@ -6,6 +6,7 @@
 #include "Runtime/Allocator/MemoryMacros.h"
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/Culling/CullingKernels.h"
+#include "Runtime/Camera/ScopedMonoStereoRendering.h"
 #include "Runtime/Camera/CullResults.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Graphics/GraphicsHelper.h"
@@ -1350,61 +1351,6 @@ namespace
         ProfilerMarkerScope m_Sample;
     };
 
-    // A map is drawn from the light alone: a camera drawing both eyes in one pass would
-    // otherwise send each caster to both eyes' places in the map. The device's single-pass
-    // mode is switched off, and its keyword cleared, until the scope ends.
-    class ScopedMonoShadowRendering
-    {
-      public:
-        ScopedMonoShadowRendering(GfxDevice& device, ShaderPassContext& passContext)
-            : m_Device(device), m_PassContext(passContext), m_Mode(device.GetSinglePassStereo())
-        {
-            m_Keyword = KeywordOfMode(m_Mode);
-            if (m_Keyword >= 0 && !m_PassContext.keywords.IsEnabled(m_Keyword))
-                m_Keyword = -1;
-            if (m_Mode != kStereoRenderingMultiPass)
-                m_Device.SetSinglePassStereo(kStereoRenderingMultiPass);
-            if (m_Keyword >= 0)
-                m_PassContext.keywords.Disable(m_Keyword);
-        }
-        // Put back before the map's closing command buffers run.
-        void Restore()
-        {
-            if (m_Restored)
-                return;
-            m_Restored = true;
-            if (m_Keyword >= 0)
-                m_PassContext.keywords.Enable(m_Keyword);
-            if (m_Mode != kStereoRenderingMultiPass)
-                m_Device.SetSinglePassStereo(m_Mode);
-        }
-        ~ScopedMonoShadowRendering() { Restore(); }
-        ScopedMonoShadowRendering(const ScopedMonoShadowRendering&) = delete;
-        ScopedMonoShadowRendering& operator=(const ScopedMonoShadowRendering&) = delete;
-
-      private:
-        // Modes 1 double-wide, 2 instancing, 3 multiview.
-        static int KeywordOfMode(int mode)
-        {
-            switch (mode)
-            {
-            case 1:
-                return kKeywordSinglePassStereo;
-            case 2:
-                return kKeywordStereoInstancingOn;
-            case 3:
-                return kKeywordStereoMultiviewOn;
-            default:
-                return -1;
-            }
-        }
-        GfxDevice& m_Device;
-        ShaderPassContext& m_PassContext;
-        int m_Mode;
-        int m_Keyword = -1;
-        bool m_Restored = false;
-    };
-
     // A stereo device whose rendering mode is 1 asks for the least depth precision.
     int ShadowMapDepthPrecision(const ShadowMapJobHeader& h)
     {
@@ -1622,7 +1568,9 @@ RenderTexture* RenderShadowMap(ShadowMapJobHeader& h, ShaderPassContext& passCon
     const RectInt savedScissor = device.GetScissorRect();
     SetShadowMapLightConstants(h, device.GetBuiltinParamValues());
 
-    ScopedMonoShadowRendering mono(device, passContext);
+    // A map is drawn from the light alone: a camera drawing both eyes in one pass would otherwise
+    // send each caster to both eyes' places in the map.
+    ScopedMonoStereoRendering mono(device, passContext);
     BillboardCameraParamsScope billboards(passContext.keywords, device.GetBuiltinParamValues());
     // Every face and tile is cleared before it is drawn: what the target held is not needed.
     const ShadowMapDraw draw{

@@ -1338,6 +1338,41 @@ namespace
         m_Device.SetSinglePassStereo(kStereoRenderingMultiPass);
     }
 
+    // The screen-space mask is collected mono: a single-pass stereo mode is off, and its
+    // keyword cleared, from the light's first mask buffers through its last, and both are back
+    // once the mask is made.
+    TEST_F(ForwardShadowTest, TheMaskIsCollectedWithSinglePassStereoOff)
+    {
+        GraphicsSettings* settings = UseCascadedGraphicsSettings(true);
+        std::vector<ShadowMapEventSeen> seen;
+        RenderingEvents& table = m_Lights[0]->GetRenderEvents();
+        for (int event : {kLightEventBeforeScreenspaceMask, kLightEventAfterScreenspaceMask})
+        {
+            ShadowMapEventProbe* probe = KOLVI_NEW(ShadowMapEventProbe, kMemRenderer)(event, m_Device, seen);
+            table.AddCommandBuffer(event, probe, ~0u);
+            probe->Release();
+        }
+        ForwardShaderRenderLoop loop(*m_Context, m_Context->opaque, m_Settings);
+        ShaderPassContext passContext;
+        passContext.keywords.Enable(kKeywordStereoInstancingOn);
+        m_Device.SetSinglePassStereo(kStereoRenderingInstancing);
+        ForwardShadowRecord& record = CollectMainShadows(loop, passContext);
+        EXPECT_NE(0, record.collectedTexture) << "the mask was collected";
+        ASSERT_EQ(2u, seen.size());
+        for (const ShadowMapEventSeen& s : seen)
+        {
+            EXPECT_EQ(kStereoRenderingMultiPass, s.singlePassMode) << s.event;
+            EXPECT_FALSE(s.instancingKeyword) << s.event;
+        }
+        EXPECT_EQ(kStereoRenderingInstancing, m_Device.GetSinglePassStereo());
+        EXPECT_TRUE(passContext.keywords.IsEnabled(kKeywordStereoInstancingOn));
+        m_Device.SetSinglePassStereo(kStereoRenderingMultiPass);
+        loop.ReleaseShadowTextures();
+        table.RemoveCommandBuffers(kLightEventBeforeScreenspaceMask);
+        table.RemoveCommandBuffers(kLightEventAfterScreenspaceMask);
+        RestoreGraphicsSettings(settings);
+    }
+
     // The map is one "Shadows.RenderShadowMap" sample; each face's render job one
     // "Shadows.RenderJob" sample holding one of its light's kind.
     TEST_F(ShadowMapRenderTest, TheMapAndItsRenderJobsAreProfilerSamples)

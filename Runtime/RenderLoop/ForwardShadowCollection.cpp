@@ -13,6 +13,7 @@
 #include "Runtime/Camera/CameraObjectLookup.h"
 #include "Runtime/Camera/CullResults.h"
 #include "Runtime/Camera/PersistentShadowMaps.h"
+#include "Runtime/Camera/ScopedMonoStereoRendering.h"
 #include "Runtime/Camera/ShadowMapJob.h"
 #include "Runtime/Core/Services/XRService.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
@@ -323,6 +324,10 @@ RenderTexture* BuildScreenSpaceShadowTexture(Camera* camera, RenderTexture* shad
         return nullptr;
     }
     RenderLoopProfileScope profile(g_ScreenSpaceMaskMarker);
+    // The mask is collected mono (each eye's half by itself, below) from here to the last of the
+    // light's mask buffers, with single-pass stereo and its keyword off.
+    GfxDevice& device = GetGfxDevice();
+    ScopedMonoStereoRendering mono(device, passContext);
     const SharedLightData& data = *light.light;
     const int projection = GetShadowProjectionSetting();
     const bool splitSpheres = projection == kShadowProjectionStableFit && data.m_Shadows.m_Type != kShadowNone;
@@ -349,7 +354,6 @@ RenderTexture* BuildScreenSpaceShadowTexture(Camera* camera, RenderTexture* shad
         return nullptr;
     }
     mask->SetName("Screenspace ShadowMap");
-    GfxDevice& device = GetGfxDevice();
     RenderTexture::SetActive(mask);
     GraphicsHelper::Clear(1, ColorRGBAf(1, 0, 1, 0), 1.0f, 0);
     const Matrix4x4f savedView = device.GetViewMatrix();
@@ -383,10 +387,7 @@ RenderTexture* BuildScreenSpaceShadowTexture(Camera* camera, RenderTexture* shad
     // view's rays over the whole mask would put the right eye's shadow where the left sees
     // it). The collection draws mono, one half at a time.
     const CameraStereoEyes* eyes =
-        device.GetSinglePassStereo() == kStereoRenderingSinglePass && stereo ? camera->GetSinglePassEyes() : nullptr;
-    const int singlePass = device.GetSinglePassStereo();
-    if (eyes != nullptr)
-        device.SetSinglePassStereo(kStereoRenderingMultiPass);
+        mono.GetSavedMode() == kStereoRenderingSinglePass && stereo ? camera->GetSinglePassEyes() : nullptr;
     const float farPlane = camera->GetProjectionFar();
     Matrix4x4f flipZ;
     flipZ.SetScale(Vector3f(1, 1, -1));
@@ -450,12 +451,11 @@ RenderTexture* BuildScreenSpaceShadowTexture(Camera* camera, RenderTexture* shad
         }
     }
     if (eyes != nullptr)
-    {
         builtins.SetMatrixParam(kShaderMatCameraToWorld, savedCameraToWorld);
-        device.SetSinglePassStereo(singlePass);
-        camera->LoadSinglePassEyeMatrices(device);
-    }
     ExecuteLightEvent(*light.light, kLightEventAfterScreenspaceMask, 0xFFFFFFFFu, passContext);
+    mono.Restore();
+    if (eyes != nullptr)
+        camera->LoadSinglePassEyeMatrices(device);
     device.SetViewMatrix(savedView);
     device.SetProjectionMatrix(savedProjection);
     if (!stereo)
