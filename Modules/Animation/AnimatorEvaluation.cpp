@@ -131,9 +131,9 @@ namespace AnimatorEvaluation
             bool transformsChanged = false;
             bool writeOnMainThread = false;
             // Pose pass of a culled animator (culling mode 1): only its root's own curves (when
-            // root motion does not own the root) and the curves that drive controller parameters
-            // are evaluated, and only the root's are written: the object still goes where its
-            // clips put it and the state machines still read their curve-driven parameters.
+            // root motion does not own the root) are evaluated and written: the object still
+            // goes where its clips put it. The curves that drive controller parameters are taken
+            // in the state pass, which a culled animator still runs.
             bool rootOnly = false;
             bool writeRoot = false;
             // A script of the object takes the root's move (OnAnimatorMove).
@@ -258,7 +258,7 @@ namespace AnimatorEvaluation
                                         animator->GetCullingMode() == Animator::kCullPoseWhenInvisible;
                 const bool writeRoot = culledPose && animator->GetEvaluationContext().m_HasRootTransform &&
                                        !animator->GetApplyRootMotion();
-                const bool rootOnly = culledPose && (writeRoot || HasCurveDrivenParameters(*animator));
+                const bool rootOnly = culledPose && writeRoot;
                 const bool take = statePass ? animator->IsWaitingForFirstEvaluation() || animator->IsVisible() ||
                                                   animator->GetCullingMode() != Animator::kCullAllWhenInvisible
                                             : animator->IsVisible() || rootOnly;
@@ -518,12 +518,13 @@ namespace AnimatorEvaluation
         // this frame gets the same pose, and the same kept outputs for a later capture, without
         // the walk: the state pass then touches none of its playables' memory. A walk whose pose
         // never came (the animator was culled) left its requests in the clips: the next state
-        // pass walks to replace them.
+        // pass walks to replace them. Curves that drive controller parameters are taken in the
+        // walk, so their animator walks.
         bool StatePassSkipsWalk(const Animator& animator, const AnimationEvaluationRecord& evaluation)
         {
             const AnimationEvaluationContext& context = animator.GetEvaluationContext();
             return !evaluation.m_ApplyRootMotion && !context.m_HasRootTransform && !context.m_Human &&
-                   animator.IsVisible() && !animator.IsStateWalkAwaitingPose();
+                   animator.IsVisible() && !animator.IsStateWalkAwaitingPose() && !HasCurveDrivenParameters(animator);
         }
 
         void EvaluateSourceEntries(AnimatorJobRecord& record, Animator& animator, AnimationEvaluationRecord& evaluation,

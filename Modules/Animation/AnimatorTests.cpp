@@ -6,6 +6,10 @@
 
 #include "Modules/Animation/AnimatorBindings.h"
 #include "Modules/Animation/AnimatorTestFixture.h"
+#include "Runtime/BaseClasses/MessageHandler.h"
+#include "Runtime/BaseClasses/MessageIdentifier.h"
+#include "Runtime/BaseClasses/ObjectDefines.h"
+#include "Runtime/GameCode/GameObjectUtility.h"
 #include "Runtime/Shaders/ShaderPropertySheet.h"
 #include "Runtime/Transform/TransformChangeDispatch.h"
 
@@ -544,6 +548,58 @@ namespace animator_tests
         Animator* plain = AddAnimator(*panel, controller);
         EXPECT_EQ(plain->SetFloat(Hash("Speed"), 5.0f), kParameterOK);
         Object::DestroyAndFree(plain);
+        Object::DestroyAndFree(animator);
+    }
+
+    // Takes its animator's root move (OnAnimatorMove, between the state-machine and pose
+    // passes) and reads the "Speed" parameter there.
+    class SpeedReader : public Kolvi::Component
+    {
+        DECLARE_OBJECT_CLASS(SpeedReader, Kolvi::Component)
+      public:
+        SpeedReader(MemLabelId label, ObjectCreationMode mode) : Component(label, mode) {}
+        std::vector<float> speeds;
+    };
+    IMPLEMENT_REGISTER_CLASS(SpeedReader, "AnimationTestSpeedReader", 92303)
+
+    // A script that runs between the passes (here the root-move callback) reads the value the
+    // parameter's curve has in this frame, not the last frame's.
+    TEST_F(AnimatorFixture, AScriptBetweenThePassesReadsThisFramesCurveDrivenParameter)
+    {
+        RegisterClass_SpeedReader();
+        const MessageIdentifier* move = MessageIdentifier::FindMessageByName("OnAnimatorMove");
+        ASSERT_NE(move, nullptr);
+        static bool s_Registered = false;
+        if (!s_Registered)
+        {
+            s_Registered = true;
+            GetMessageHandler().RegisterMessageCallback(
+                TypeOf<SpeedReader>(), *move,
+                [](void* receiver, int32_t, MessageData&)
+                {
+                    auto* reader = static_cast<SpeedReader*>(static_cast<Object*>(receiver));
+                    float speed = -1.0f;
+                    if (Animator* animator = reader->GetGameObject().QueryComponent<Animator>())
+                        animator->GetFloat(Hash("Speed"), speed);
+                    reader->speeds.push_back(speed);
+                });
+        }
+        AnimationClip* dial = Produce<AnimationClip>("Dial");
+        dial->AppendFloatCurve(MakeLinearCurve({{0, 0}, {1, 2}}), "", TypeOf<Animator>(), "Speed", nullptr);
+        dial->AppendPositionCurve(slide->GetPositionCurves()[0].curve, "Panel");
+        dial->GetSettings().m_LoopTime = true;
+        dial->BuildMuscleClip();
+        Animator* animator = AddAnimator(*root, MakeController(dial, up));
+        ASSERT_NE(animator, nullptr);
+        auto* reader = static_cast<SpeedReader*>(
+            GameObjectUtility::AddComponent(*root->GetGameObjectPtr(), TypeOf<SpeedReader>()));
+        ASSERT_NE(reader, nullptr);
+        for (int k = 1; k <= 4; ++k)
+            Frame(0.1f);
+        ASSERT_EQ(reader->speeds.size(), 4u);
+        for (size_t k = 0; k < reader->speeds.size(); ++k)
+            EXPECT_NEAR(reader->speeds[k], 0.2f * float(k + 1), 1e-4f) << "frame " << k + 1;
+        Object::DestroyAndFree(reader);
         Object::DestroyAndFree(animator);
     }
 

@@ -375,7 +375,8 @@ void AnimationClipPlayable::SampleForValues(const AnimationEvaluationContext& co
 {
     if (!m_Evaluated)
         EvaluateMotion(context, record, output);
-    m_Evaluated = false;
+    if (!record.m_WithinMotionPass)
+        m_Evaluated = false;
     if (m_SamplePending)
     {
         m_SamplePending = false;

@@ -81,6 +81,9 @@ struct AnimationEvaluationRecord
     bool m_BodyMaskFlag = false;
     const ravelon::ValueArray* m_DefaultsOverride = nullptr;
     const ravelon::ValueArray* m_UnderlyingValues = nullptr;
+    // A value pass run inside the state-machine pass (for the curves that drive controller
+    // parameters): the clips keep what that pass sampled for the pose pass to come.
+    bool m_WithinMotionPass = false;
 };
 
 // Where a pass writes: an evaluation output and the two IK flags the playables OR into.

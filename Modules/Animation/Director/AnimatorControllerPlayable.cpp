@@ -101,6 +101,7 @@ AnimatorControllerPlayable::~AnimatorControllerPlayable()
 {
     ReleaseControllerData();
     DestroyValueArrayMask(m_ParameterPassMask, m_EvaluationAllocator);
+    animation::DestroyEvaluationOutput(m_ParameterOutput, m_EvaluationAllocator);
 }
 
 Object* AnimatorControllerPlayable::GetAnimationClip() const
@@ -823,8 +824,18 @@ void AnimatorControllerPlayable::AllocateEvaluationMemory(const AnimationEvaluat
             m_ParameterCurveMap.clear();
     }
     DestroyValueArrayMask(m_ParameterPassMask, m_EvaluationAllocator);
-    m_ParameterPassMask =
-        !m_ParameterCurveMap.empty() ? CreateValueArrayMask(context.m_Values, m_EvaluationAllocator) : nullptr;
+    animation::DestroyEvaluationOutput(m_ParameterOutput, m_EvaluationAllocator);
+    m_ParameterPassMask = nullptr;
+    m_ParameterOutput = nullptr;
+    if (!m_ParameterCurveMap.empty())
+    {
+        m_ParameterPassMask = CreateValueArrayMask(context.m_Values, m_EvaluationAllocator);
+        m_ParameterOutput = animation::CreateEvaluationOutput(context.m_Values, false, 1, m_EvaluationAllocator);
+        if (m_ParameterPassMask != nullptr)
+            for (const int32_t f : m_ParameterCurveMap)
+                if (f >= 0 && uint32_t(f) < m_ParameterPassMask->m_FloatCount)
+                    m_ParameterPassMask->m_FloatValues[f] = true;
+    }
     NoteGraphChange();
     if (m_LayerMixer != nullptr)
     {
@@ -842,34 +853,45 @@ void AnimatorControllerPlayable::AllocateEvaluationMemory(const AnimationEvaluat
 void AnimatorControllerPlayable::EvaluateMotion(const AnimationEvaluationContext& context,
                                                 const AnimationEvaluationRecord& record, AnimationPassOutput& output)
 {
-    if (m_LayerMixer != nullptr && IsValid())
-        m_LayerMixer->EvaluateMotion(context, record, output);
+    if (m_LayerMixer == nullptr || !IsValid())
+        return;
+    m_LayerMixer->EvaluateMotion(context, record, output);
+    TakeParameterCurves(context, record);
 }
 
 void AnimatorControllerPlayable::EvaluateValues(const AnimationEvaluationContext& context,
                                                 const AnimationEvaluationRecord& record, AnimationPassOutput& output)
 {
-    if (m_LayerMixer == nullptr || !IsValid())
-        return;
-    // The curves of curve-driven parameters are evaluated whatever else the pass asks for (a
-    // culled animator's pass asks for its root alone): the state machines go on reading them.
-    AnimationEvaluationRecord own = record;
-    if (m_ParameterPassMask != nullptr && record.m_ValueMask != nullptr)
-    {
-        ValueArrayMaskCopy(*record.m_ValueMask, *m_ParameterPassMask);
-        for (const int32_t f : m_ParameterCurveMap)
-            if (f >= 0 && uint32_t(f) < m_ParameterPassMask->m_FloatCount)
-                m_ParameterPassMask->m_FloatValues[f] = true;
-        own.m_ValueMask = m_ParameterPassMask;
-        own.m_ValuesFlag = true;
-    }
-    m_LayerMixer->EvaluateValues(context, own, output);
-    // The curves' values become the parameters the next state-machine update reads.
-    const animation::EvaluationOutput* out = output.m_Output;
+    if (m_LayerMixer != nullptr && IsValid())
+        m_LayerMixer->EvaluateValues(context, record, output);
+}
+
+void AnimatorControllerPlayable::TakeParameterCurves(const AnimationEvaluationContext& context,
+                                                     const AnimationEvaluationRecord& record)
+{
+    // The curves' values become the parameters at the state-machine pass, whatever that pass
+    // asks for otherwise (a culled animator's pose pass asks for its root alone): a script run
+    // between the passes reads this frame's values, and the next update's state machines read
+    // them too.
     const ValueArrayConstant* parameters = m_Constant->m_Values.Get();
-    if (m_ParameterCurveMap.empty() || out == nullptr || out->m_Values == nullptr || out->m_ValueMask == nullptr ||
-        parameters == nullptr)
+    animation::EvaluationOutput* out = m_ParameterOutput;
+    if (m_ParameterCurveMap.empty() || m_ParameterPassMask == nullptr || out == nullptr || out->m_Values == nullptr ||
+        out->m_ValueMask == nullptr || parameters == nullptr)
         return;
+    // A parameter no clip covers in full takes the rest of its value from its default.
+    for (size_t i = 0; i < m_ParameterCurveMap.size() && i < parameters->m_Count; ++i)
+    {
+        const int32_t f = m_ParameterCurveMap[i];
+        if (f >= 0 && uint32_t(f) < out->m_Values->m_FloatCount)
+            out->m_Values->m_FloatValues[f] = GetParameterDefaultFloat(int32_t(i));
+    }
+    AnimationEvaluationRecord own = record;
+    own.m_ValueMask = m_ParameterPassMask;
+    own.m_ValuesFlag = true;
+    own.m_WithinMotionPass = true;
+    AnimationPassOutput pass;
+    pass.m_Output = out;
+    m_LayerMixer->EvaluateValues(context, own, pass);
     ValueArray& values = *m_Memory->m_Values.Get();
     for (size_t i = 0; i < m_ParameterCurveMap.size() && i < parameters->m_Count; ++i)
     {

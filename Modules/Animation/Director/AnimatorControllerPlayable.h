@@ -235,6 +235,9 @@ class AnimatorControllerPlayable final : public AnimationPlayable,
     };
     void TakeSteadyStateRecord(uint32_t stateIndex);
     void ApplyLayerWeights();
+    // The state-machine pass's part for the curve-driven parameters: their curves evaluated
+    // through the layers and taken as the parameters' values.
+    void TakeParameterCurves(const AnimationEvaluationContext& context, const AnimationEvaluationRecord& record);
     const ravelon::ValueConstant* FindParameter(uint32_t id, int32_t& result) const;
     // Reads or writes the parameter as `kind` (bool covers triggers); the parameter codes.
     int32_t AccessParameter(uint32_t id, uint32_t kind, void* value, bool write) const;
@@ -248,9 +251,10 @@ class AnimatorControllerPlayable final : public AnimationPlayable,
     mutable uint64_t m_SoleLeafSearches = 0;
     RuntimeAnimatorController* m_Controller = nullptr;
     std::vector<int32_t> m_ParameterCurveMap;
-    // The pose pass's request plus the floats of the curve-driven parameters (bound with the
-    // map; null without curve-driven parameters).
+    // The floats of the curve-driven parameters and the output the state-machine pass
+    // evaluates them into (bound with the map; null without curve-driven parameters).
     ravelon::ValueArrayMask* m_ParameterPassMask = nullptr;
+    ravelon::animation::EvaluationOutput* m_ParameterOutput = nullptr;
     const ravelon::ControllerConstant* m_Constant = nullptr;
     ravelon::ControllerInput* m_Input = nullptr;
     ravelon::ControllerMemory* m_Memory = nullptr;
