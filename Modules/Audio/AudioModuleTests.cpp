@@ -1051,6 +1051,19 @@ namespace audio_module_tests
         }
     }
 
+    // A source paused before its delayed start was taken up plays again with the delay of the
+    // new Play, not the first one's.
+    TEST_F(AudioModuleTest, PlayingAPausedSourceStillWaitingToStartTakesTheNewDelay)
+    {
+        AudioSource* source = AddSource("source", MakeConstantClip(2 * kRate));
+        source->Play(-1.0);
+        source->Pause();
+        source->Play(-0.25);
+        Advance(0.5);
+        EXPECT_TRUE(source->IsPlaying());
+        EXPECT_NEAR(source->GetTime(), 0.25f, 1e-6f);
+    }
+
     // A handler of the configuration change that reloads audio each time is called twice,
     // nested, and the third change is refused with the recursion error.
     TEST_F(AudioModuleTest, ConfigurationChangesNestAtMostTwice)
