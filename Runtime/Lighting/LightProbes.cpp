@@ -80,7 +80,9 @@ namespace
         if (d > 0.0)
         {
             const double w = SignedCubeRoot(std::sqrt(d) - v);
-            return w != 0.0 ? float(w - o - q / w) : float(-o);
+            // With q = 0 the first term can be 0: the root is then the other term alone
+            // (q / w would be 0 / 0).
+            return w != 0.0 ? float(w - o - q / w) : float(SignedCubeRoot(-std::sqrt(d) - v) - o);
         }
         const double m = std::sqrt(-u);
         // A triple root: the cubic is (t + o)^3.

@@ -317,8 +317,9 @@ namespace
     }
 
     // Outside the hull the face's corners move out along their hull rays by the outer cell's
-    // root t; every polynomial here has t = 1 as its root to take: the position's weights are
-    // those in the moved face, not in the hull face itself (which would give probe 0 -0.125).
+    // root t; every polynomial here has t = 1 as its root to take, the cubic's degenerate forms
+    // (a triple root, a zero first term) included: the position's weights are those in the
+    // moved face, not in the hull face itself (which would give probe 0 -0.125).
     TEST_F(LightProbesTest, OuterCellsMoveTheFaceAlongTheHullRaysByTheirRoot)
     {
         struct Case
@@ -329,6 +330,8 @@ namespace
         } const cases[] = {
             {"cubic with three roots: the smallest non-negative", -1, Vector3f(-6, 11, -6)},
             {"cubic with one real root", -1, Vector3f(0, 0, -1)},
+            {"cubic with a triple root", -1, Vector3f(-3, 3, -1)},
+            {"cubic whose first cube-root term is zero", -1, Vector3f(-6, 12, -7)},
             {"quadratic", -2, Vector3f(1, 1, -2)},
             {"quadratic without its square term", -2, Vector3f(0, 2, -2)},
         };
