@@ -227,6 +227,22 @@ namespace
         EXPECT_EQ(lit, material->GetSharedMaterialData()->shader);
     }
 
+    // A shader made on the main thread draws as the error shader until it is built, the
+    // error shader's shadow caster included; one made on a loading thread takes its caster at
+    // its awake, and has none before.
+    TEST_F(MaterialTest, AShaderMadeOnTheMainThreadCastsShadowsAsTheErrorShaderUntilBuilt)
+    {
+        Shader* error = LoadContentShader("LitDiffuse");
+        Shader::SetDefault(error);
+        ASSERT_NE(nullptr, error->GetFirstShadowCasterPass());
+        Shader* made = Own(Object::Produce<Shader>());
+        EXPECT_FALSE(made->IsSupported());
+        EXPECT_EQ(error->GetFirstShadowCasterPass(), made->GetFirstShadowCasterPass());
+        Shader* loading = Own(
+            static_cast<Shader*>(Object::Produce(TypeOf<Shader>(), 0, kMemBaseObject, kCreateObjectFromNonMainThread)));
+        EXPECT_EQ(nullptr, loading->GetFirstShadowCasterPass());
+    }
+
     TEST_F(MaterialTest, ArraysGoToTheSheetAndClearingTheBuiltSheetBuildsAgain)
     {
         LoadErrorShader();

@@ -65,6 +65,10 @@ Shader::Shader(MemLabelId label, ObjectCreationMode mode)
         s_ShaderSystemInitialized = true;
         SetGlobalMaximumShaderLOD(INT_MAX);
     }
+    // Made on the main thread, the shader draws as the error shader until it is built, its
+    // shadow caster included; a loading thread's shader takes its own at its awake.
+    if (mode != kCreateObjectFromNonMainThread)
+        PostBuild();
 }
 
 Shader::~Shader()
