@@ -552,6 +552,21 @@ namespace
             EXPECT_EQ(log.Entries()[0].file, "Runtime/Camera/SkyboxProcessor");
         }
         EXPECT_EQ(GetRenderBufferManager()->GetTextures().GetTakenCount(), 0) << "the target went back";
+        // The target has the buffer manager's depth setting 1: a request for just that takes it
+        // again from the pool.
+        RenderTextureDesc same;
+        same.width = same.height = 2;
+        same.depthFormat = kDepthFormatMin16bits_NoStencil;
+        same.mipCount = 1;
+        same.flags = 0;
+        same.colorFormat = GetGraphicsCaps().IsFormatSupported(kFormatRGBA16_SFloat, kUsageRender)
+                               ? kFormatRGBA16_SFloat
+                               : kFormatRGBA8_UNorm;
+        const int free = GetRenderBufferManager()->GetTextures().GetFreeCount();
+        ASSERT_EQ(free, 1);
+        RenderTexture* again = GetRenderBufferManager()->GetTextures().GetTempBuffer(same);
+        EXPECT_EQ(GetRenderBufferManager()->GetTextures().GetFreeCount(), 0) << "the sky's own target";
+        GetRenderBufferManager()->GetTextures().ReleaseTempBuffer(again);
         transform->RebuildTransformHierarchy();
         RenderBufferManager::Cleanup();
         RenderTextureMap::Cleanup();

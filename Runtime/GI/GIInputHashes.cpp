@@ -244,7 +244,8 @@ namespace
         RenderTextureDesc desc;
         desc.width = size;
         desc.height = size;
-        desc.depthFormat = kDepthFormatMin24bits_Stencil;
+        // The buffer manager's depth setting 1: the sky needs depth, not stencil.
+        desc.depthFormat = kDepthFormatMin16bits_NoStencil;
         desc.mipCount = 1;
         desc.flags = 0;
         // A half-float target keeps a sky brighter than 1 for GI; 8 bits where none renders.
