@@ -793,6 +793,10 @@ namespace Zavazozizu
         for (int32_t i = 0; i < n; ++i)
         {
             Ref<Material> m = (*materials)[i];
+            // An entry without a main texture is passed over; a missing one is the caller's
+            // error, as reading its texture would be.
+            if (!m)
+                xk::ThrowNullReference();
             const int32_t texture = TextureID(m);
             if (i == 0)
             {

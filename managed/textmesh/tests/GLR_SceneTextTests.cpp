@@ -497,6 +497,12 @@ namespace textmesh_tests
                 Ref<xk::Array<Ref<Material>>> instances = t->get_materials();
                 ASSERT_EQ(instances->get_Length(), 1);
                 EXPECT_TRUE(xk::ReferenceEquals((*instances)[0], instance));
+                // Assigned shared materials: a missing entry is a null reference, as reading
+                // its texture is; the material in use stays.
+                Ref<Material> before = t->m_sharedMaterial;
+                Ref<xk::Array<Ref<Material>>> missing = xk::Array<Ref<Material>>::New(1);
+                EXPECT_THROW(t->set_sharedMaterials(missing), xk::Thrown<System::NullReferenceException>);
+                EXPECT_TRUE(xk::ReferenceEquals(t->m_sharedMaterial, before));
             });
     }
 
