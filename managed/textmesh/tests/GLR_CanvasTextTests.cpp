@@ -522,6 +522,9 @@ namespace textmesh_tests
         Ref<GLR_CanvasText> t = MakeTextWithSubMesh("a", "b", "c");
         Ref<GLR_CanvasSubMesh> sub = (*t->m_subTextObjects)[1];
         ASSERT_TRUE(sub);
+        // The owner answers presses for its text: a sub-mesh a canvas change registers as a
+        // graphic must not catch what the owner lets through.
+        EXPECT_FALSE(sub->get_raycastTarget());
         auto count = [](Ref<Material> m)
         {
             int64_t key = 0;
