@@ -1,6 +1,8 @@
+#include "KolviEngine/Networking/DownloadHandler.h"
 #include "KolviEngine/Networking/KolviWebRequest.h"
 #include "KolviEngine/Networking/WebRequestUtils.h"
 
+#include "xk/icall.h"
 #include "xk/reflection.h"
 #include "xk/test/collect.h"
 
@@ -156,4 +158,45 @@ TEST(KolviWebRequestMembers, TheHandlerOwnershipFlagsAreReachedByTheirNames)
                 .raw())
             << name;
     }
+}
+
+namespace
+{
+    const char* g_ContentType = "";
+    Ref<System::String> FakeGetContentType(Ref<KolviEngine::Networking::DownloadHandler>)
+    {
+        return xk::NewStringUtf8(g_ContentType);
+    }
+} // namespace
+
+// The character set is read up to its ';' before quotes and spaces are trimmed, so a quoted
+// name followed by more parameters is still the set it names.
+TEST(DownloadHandlerText, TheCharsetIsTheContentTypesNameUpToItsSemicolon)
+{
+    xk::test::EnsureRuntime();
+    static const bool s_Registered = (xk::AddInternalCall("KolviEngine.Networking.DownloadHandler::GetContentType",
+                                                          (const void*)&FakeGetContentType),
+                                      true);
+    (void)s_Registered;
+    using KolviEngine::Networking::DownloadHandler;
+    using Encoding = DownloadHandler::TextEncoding;
+    const struct
+    {
+        const char* contentType;
+        Encoding encoding;
+    } cases[] = {
+        {"", Encoding::Utf8},
+        {"text/plain", Encoding::Utf8},
+        {"text/plain; charset=ISO-8859-1", Encoding::Latin1},
+        {"text/plain; charset=\"iso-8859-1\"; format=flowed", Encoding::Latin1},
+        {"text/plain; charset = 'latin1' ;format=fixed", Encoding::Latin1},
+        {"text/plain; charset=\"utf-8\"; format=flowed", Encoding::Utf8},
+    };
+    Ref<DownloadHandler> handler = xk::New<DownloadHandler>();
+    for (const auto& c : cases)
+    {
+        g_ContentType = c.contentType;
+        EXPECT_EQ(handler->ChooseTextEncoding(), c.encoding) << c.contentType;
+    }
+    g_ContentType = "";
 }
