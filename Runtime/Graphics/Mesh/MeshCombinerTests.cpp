@@ -251,12 +251,20 @@ namespace
         target->SetName("Target");
         CombineInstance badSubMesh = Instance(good);
         badSubMesh.subMeshIndex = 3;
+        // Extra streams with fewer vertices than their mesh would be read past their end.
+        Mesh* shortStreams = NewMesh();
+        const Vector3f three[3] = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}};
+        shortStreams->SetVertices(three, 3);
+        CombineInstance badStreams = Instance(good);
+        badStreams.additionalVertexStreams = shortStreams;
         s_Messages.clear();
-        CombineMeshes({Instance(nullptr), badSubMesh, Instance(locked), Instance(good)}, *target, true, true);
-        ASSERT_EQ(s_Messages.size(), 3u);
+        CombineMeshes({Instance(nullptr), badSubMesh, Instance(locked), badStreams, Instance(good)}, *target, true,
+                      true);
+        ASSERT_EQ(s_Messages.size(), 4u);
         EXPECT_EQ(s_Messages[0], "Combine mesh instance 0 is null.");
         EXPECT_EQ(s_Messages[1], "Submesh index 3 is invalid for mesh Good.");
         EXPECT_EQ(s_Messages[2], "Cannot combine mesh that does not allow access: Locked");
+        EXPECT_EQ(s_Messages[3], "Cannot combine mesh: Good");
         EXPECT_EQ(target->GetVertexCount(), 4u);
 
         // The target among the inputs, or a locked target: nothing changes.
