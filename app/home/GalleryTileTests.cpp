@@ -319,6 +319,23 @@ namespace gallery_tile_tests
             });
     }
 
+    // A second tap on "new project" while the first one's scene is on its way opens nothing more:
+    // the studio would load twice, the second load over the first.
+    TEST_F(GalleryTileTest, ANewProjectOpensOnceHoweverOftenItIsTapped)
+    {
+        Run(
+            [&]
+            {
+                Ref<KolviEngine::GameObject> homeObject = MakePlain("Home");
+                homeObject->SetActive(false);
+                Ref<studio::HomeScreen> home = AddStudioScript<studio::HomeScreen>(homeObject, "HomeScreen");
+                ASSERT_TRUE(home);
+                home->StartNewProject(nullptr);
+                home->StartNewProject(nullptr);
+                EXPECT_EQ(LogsContaining("[Home] new project").size(), 1u);
+            });
+    }
+
     TEST_F(GalleryTileTest, ARefreshOfAProjectGoneMeanwhileTakesTheTileAway)
     {
         Run(
