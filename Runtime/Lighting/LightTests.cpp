@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -114,6 +115,27 @@ namespace
         light->SetSpotAngle(90.0f);
         EXPECT_NEAR(light->GetLightData().m_CotanHalfSpotAngle, 1.0f, 1e-6f);
         EXPECT_EQ(light->GetLightData().m_ShaderRecord.spotAngle, 90.0f);
+    }
+
+    // A stored value no light can use takes its reset value before the block's own clamps,
+    // which would pass a not-a-number on into every pixel the light reaches.
+    TEST_F(LightTest, NonFiniteStoredValuesTakeTheirResetValues)
+    {
+        Light* light = MakeLight("Lamp", kLightSpot);
+        SharedLightData& stored = *light->GetSharedLightData();
+        const float nan = std::numeric_limits<float>::quiet_NaN();
+        stored.m_Range = nan;
+        stored.m_Intensity = std::numeric_limits<float>::infinity();
+        stored.m_SpotAngle = nan;
+        stored.m_Color = ColorRGBAf(nan, 0.5f, 0.5f, 1);
+        LightingTest::LogCapture log;
+        light->CheckConsistency();
+        const SharedLightData& data = light->GetLightData();
+        EXPECT_EQ(10.0f, data.m_Range);
+        EXPECT_EQ(1.0f, data.m_Intensity);
+        EXPECT_EQ(30.0f, data.m_SpotAngle);
+        EXPECT_EQ(ColorRGBAf(1, 0.5f, 0.5f, 1), data.m_Color) << "only the channel no light can use";
+        EXPECT_TRUE(std::isfinite(data.m_FinalColor.r));
     }
 
     TEST_F(LightTest, StreamRoundTripKeepsEveryStoredField)
