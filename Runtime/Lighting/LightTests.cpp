@@ -1,5 +1,6 @@
 #include "Runtime/Lighting/LightingTestFixture.h"
 #include "Modules/Animation/Bindings/LightAnimationBinding.h"
+#include "Modules/Animation/Public/GenericPropertyBinding.h"
 #include "Runtime/Core/Services/CameraServices.h"
 #include "Runtime/Core/Services/ScopedService.h"
 #include "Runtime/Misc/PlayerSettings.h"
@@ -425,6 +426,22 @@ namespace
 
     // Clips animate a light's fields by their stored names; every write goes through the light's
     // own setter, so its rules (no negative intensity or range, derived values) hold for curves.
+    // A property table takes no more entries than it holds: one more is refused and the table
+    // keeps what it had, instead of writing past its slots.
+    TEST_F(LightTest, AFullPropertyTableRefusesOneMore)
+    {
+        GenericPropertyBindingT<2> table(TypeOf<Light>());
+        const GenericPropertyBindingT<2>::Getter get = [](Object&) { return 1.0f; };
+        const GenericPropertyBindingT<2>::Setter set = [](Object&, float) {};
+        EXPECT_TRUE(table.Register("first", get, set));
+        EXPECT_TRUE(table.Register("second", get, set));
+        EXPECT_FALSE(table.Register("third", get, set));
+        EXPECT_EQ(2u, table.GetCount());
+        GenericBinding binding;
+        EXPECT_TRUE(table.GenerateBinding(core::string("second"), false, binding));
+        EXPECT_FALSE(table.GenerateBinding(core::string("third"), false, binding));
+    }
+
     TEST_F(LightTest, AnimatedPropertiesGoThroughTheLightsSetters)
     {
         Light* light = MakeLight("Lamp", kLightSpot);
