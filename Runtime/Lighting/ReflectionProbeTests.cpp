@@ -396,6 +396,28 @@ namespace
         }
     }
 
+    // A disabled probe's request is refused with a warning and leaves nothing pending, so the
+    // request made once it is enabled again is queued instead of being taken for that one.
+    TEST_F(ReflectionProbeTest, ADisabledProbesRequestLeavesTheNextOneToBeQueued)
+    {
+        EnableRealtimeProbes();
+        ReflectionProbes& manager = *GetReflectionProbes();
+        ReflectionProbe* probe = MakeProbe("Off", kReflectionProbeRealtime, kReflectionProbeRefreshViaScripting);
+        probe->SetEnabled(false);
+        {
+            LightingTest::LogCapture log;
+            probe->RequestRefresh(0, 0, false);
+            EXPECT_EQ(1u, log.Count("Attempting to update a disabled Reflection Probe. Action will be ignored."));
+        }
+        EXPECT_FALSE(probe->refreshPending);
+        EXPECT_TRUE(manager.GetQueuedOperations().empty());
+        probe->SetEnabled(true);
+        probe->RequestRefresh(0, 0, false);
+        EXPECT_TRUE(probe->refreshPending);
+        EXPECT_EQ((std::vector<QueuedOperation>{{0, 63}, {1, 63}, {2, 63}}), Queue(manager.GetQueuedOperations()));
+        probe->SetEnabled(false);
+    }
+
     // A realtime GI runtime whose outputs are ready when the test says so.
     class ReadyWhenToldGI : public NullEnlighten
     {
@@ -526,6 +548,15 @@ namespace
         // Free records go when unused records are released; records in use stay.
         manager.ReleaseUnusedRenderData(true);
         EXPECT_EQ(before + 2, manager.GetRenderDataCount());
+
+        // A new request forgets the render in flight: its record goes back to the pool instead
+        // of being lost from it for good.
+        ReflectionProbeRenderData* forgotten = manager.AcquireRenderData(*b);
+        b->inFlight = forgotten;
+        b->RequestRefresh(0, 0, true);
+        EXPECT_EQ(nullptr, b->inFlight);
+        EXPECT_TRUE(forgotten->available);
+        b->SetEnabled(false);
     }
 
     // A card probe is captured once, orthographically, into its flat capture: from its near plane
