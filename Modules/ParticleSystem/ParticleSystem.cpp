@@ -280,7 +280,7 @@ void ParticleSystemUpdateData::Reset()
     fixedUnscaledDeltaTime = 0.02f;
     maximumParticleTimestep = 0.03f;
     worldPlaying = false;
-    subEmitters.clear();
+    subEmitters.clear_dealloc();
     std::fill(std::begin(subEmitterCounts), std::end(subEmitterCounts), 0);
     std::fill(std::begin(subEmitterStart), std::end(subEmitterStart), 0);
     collisionPlanes.clear();
@@ -312,8 +312,10 @@ void ParticleSystem::RecycleUpdateData(ParticleSystemUpdateData* data)
 {
     if (data == nullptr)
         return;
-    // The forces' references go now, as with a record that is deleted.
+    // The forces' references go now, as with a record that is deleted, and so does the
+    // sub-emitter table (temporary job memory outlives no update).
     data->externalForces.ReleaseJobRecordArray();
+    data->subEmitters.clear_dealloc();
     delete m_SpareUpdateData.exchange(data, std::memory_order_acq_rel);
 }
 

@@ -366,7 +366,9 @@ struct ParticleSystemUpdateData
     // Whether the world played when the record was made; a sub-emission's catch-up reads it.
     bool worldPlaying = false;
     // The usable sub-emitters, grouped by type: those of type t start at subEmitterStart[t].
-    std::vector<SubEmitterRecord> subEmitters;
+    // The table is the update's own, from the temporary job memory: every update gathers it
+    // anew and the record gives it back when it is reset or recycled.
+    dynamic_array<SubEmitterRecord> subEmitters{kMemTempJobAlloc};
     int32_t subEmitterCounts[int(SubEmitterType::Count)] = {};
     int32_t subEmitterStart[int(SubEmitterType::Count)] = {};
     // The collision planes in simulation space, collected on the main thread.

@@ -408,7 +408,7 @@ struct ParticleSystemPipeline
     // from is left unmarked, so a cycle keeps a root.
     static void FlagSubEmitters(ParticleSystem& system, Flaggers& flaggers)
     {
-        std::vector<SubEmitterRecord> records;
+        dynamic_array<SubEmitterRecord> records{kMemTempAlloc};
         int32_t counts[int(SubEmitterType::Count)];
         system.m_Modules->sub.CollectSubEmitters(records, counts);
         for (const SubEmitterRecord& record : records)

@@ -4,7 +4,10 @@
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/Serialize/TransferFunctions/SerializeTransfer.h"
 
+#include "Runtime/Allocator/ScopedTempAllocation.h"
+
 #include <algorithm>
+#include <span>
 
 template <class TransferFunction> void SubEmitterData::Transfer(TransferFunction& transfer)
 {
@@ -60,27 +63,32 @@ int SubModule::GetSubEmitterCount() const
     return int(subEmitters.size());
 }
 
-void SubModule::CollectSubEmitters(std::vector<SubEmitterRecord>& out, int32_t counts[int(SubEmitterType::Count)]) const
+void SubModule::CollectSubEmitters(dynamic_array<SubEmitterRecord>& out,
+                                   int32_t counts[int(SubEmitterType::Count)]) const
 {
     std::fill(counts, counts + int(SubEmitterType::Count), 0);
     out.clear();
     if (!enabled)
         return;
-    std::vector<const SubEmitterData*> kept;
+    // The scratch list is the update's own: on the stack for a few sub-emitters, else the
+    // thread's temporary memory, gone with the call.
+    ALLOC_TEMP(kept, const SubEmitterData*, subEmitters.size());
+    size_t keptCount = 0;
     for (const SubEmitterData& entry : subEmitters)
     {
         ParticleSystem* system = entry.emitter;
         GameObject* go = system != nullptr ? system->GetGameObjectPtr() : nullptr;
         if (go != nullptr && go->IsActive())
-            kept.push_back(&entry);
+            kept[keptCount++] = &entry;
     }
     // Each type keeps its entries in the list's order: the first two birth entries are the
     // ones whose fractions each particle carries.
-    std::stable_sort(kept.begin(), kept.end(),
+    std::stable_sort(kept, kept + keptCount,
                      [](const SubEmitterData* a, const SubEmitterData* b) { return a->type < b->type; });
+    out.reserve(keptCount);
     size_t typeStart = 0;
     int type = -1;
-    for (const SubEmitterData* entry : kept)
+    for (const SubEmitterData* entry : std::span<const SubEmitterData* const>(kept, keptCount))
     {
         if (entry->type != type)
         {

@@ -14,6 +14,7 @@
 
 #include "Modules/ParticleSystem/ParticleSystemModule.h"
 #include "Runtime/BaseClasses/PPtr.h"
+#include "Runtime/Utilities/dynamic_array.h"
 
 #include <cstdint>
 #include <vector>
@@ -80,9 +81,9 @@ class SubModule : public ParticleSystemModule
     template <class TransferFunction> void Transfer(TransferFunction& transfer);
 
     // The entries whose emitter resolves to a system on a game object whose own active flag
-    // is set, grouped by type (then by emitter instance ID), each (emitter, type) pair once;
+    // is set, grouped by type (each type in the list's order), each (emitter, type) pair once;
     // counts[t] receives the number of type t. Nothing while disabled.
-    void CollectSubEmitters(std::vector<SubEmitterRecord>& out, int32_t counts[int(SubEmitterType::Count)]) const;
+    void CollectSubEmitters(dynamic_array<SubEmitterRecord>& out, int32_t counts[int(SubEmitterType::Count)]) const;
 
     // The entries, whatever "enabled" says; a lone entry counts only when its emitter
     // resolves (a new module has one empty entry).

@@ -5,6 +5,7 @@
 #include "Modules/ParticleSystem/ParticleSystemTestFixture.h"
 #include "Modules/ParticleSystem/ParticleTrailGeometry.h"
 #include "Modules/Physics/BoxCollider.h"
+#include "Runtime/Allocator/MemoryManager.h"
 #include "Modules/Physics/PhysicsManager.h"
 #include "Modules/Physics/PhysicsModule.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
@@ -684,7 +685,7 @@ namespace particle_system_tests
                        });
         AddSubEmitter(*parent, *manual, SubEmitterType::Manual);
         AddSubEmitter(*parent, *death, SubEmitterType::Death);
-        std::vector<SubEmitterRecord> records;
+        dynamic_array<SubEmitterRecord> records{kMemDynamicArray};
         int32_t counts[int(SubEmitterType::Count)];
         parent->GetModules().sub.CollectSubEmitters(records, counts);
         ASSERT_EQ(2u, records.size());
@@ -758,6 +759,35 @@ namespace particle_system_tests
             EXPECT_EQ(0, data.subEmitterCounts[t]) << t;
             EXPECT_EQ(0, data.subEmitterStart[t]) << t;
         }
+    }
+
+    // An update's sub-emitter table lives in the temporary job memory for that update only:
+    // gathering it takes the memory, resetting the record gives it back, and a system whose
+    // updates are done holds none of it (an update record kept for the next update would
+    // otherwise hold it for as long as the system stays).
+    TEST_F(ParticleSystemFixture, TheUpdateTableIsTemporaryJobMemoryForItsUpdateOnly)
+    {
+        ParticleSystem* parent = MakeSystem("Parent", [](ParticleSystem& s) { Rate(s, 100); });
+        std::vector<ParticleSystem*> subs;
+        for (int k = 0; k < 8; ++k)
+        {
+            subs.push_back(MakeSystem(("Sub" + std::to_string(k)).c_str()));
+            AddSubEmitter(*parent, *subs.back(), k % 2 == 0 ? SubEmitterType::Birth : SubEmitterType::Death);
+        }
+        const int64_t before = MemoryManager::GetAllocatedBytes(kMemTempJobAlloc);
+        {
+            ParticleSystemUpdateData data;
+            data.GatherSubEmitters(parent->GetModules().sub);
+            ASSERT_EQ(8u, data.subEmitters.size());
+            EXPECT_GE(MemoryManager::GetAllocatedBytes(kMemTempJobAlloc) - before,
+                      int64_t(8 * sizeof(SubEmitterRecord)));
+            data.Reset();
+            EXPECT_EQ(MemoryManager::GetAllocatedBytes(kMemTempJobAlloc), before);
+        }
+        for (int frame = 0; frame < 3; ++frame)
+            Frame();
+        ASSERT_GT(parent->GetParticleCount(), 0u);
+        EXPECT_EQ(MemoryManager::GetAllocatedBytes(kMemTempJobAlloc), before);
     }
 
     // Birth sub-emitters emit from every live parent particle at their own rate, from where
