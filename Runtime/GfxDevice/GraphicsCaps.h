@@ -87,6 +87,10 @@ struct GraphicsCaps
     bool hasMSAA = false;
     bool hasMultisampledRenderToTexture = false;
     bool hasMultisampledTextureArrays = false;
+    // The device resolves multisampled 2D surfaces (and 2D arrays) itself, so a render
+    // texture needs no resolved surface of its own. No back end here does.
+    bool hasMultisampleAutoResolve = false;
+    bool hasMultisampleAutoResolveArray = false;
     bool hasOVRMultiviewMultisample = false;
     bool supportsSeparateRenderTargetBlend = false;
     bool supportsBlendMinMax = false;

@@ -458,7 +458,9 @@ bool RenderTexture::CreateWithSurfaces(RenderSurfaceHandle colorIn, RenderSurfac
     const bool multisampled = samples > 1;
     if (multisampled)
         mips = false;
-    const bool autoResolve = multisampled && m_Desc.HasFlag(kRTFlagBindMS);
+    const bool deviceResolves =
+        dim == kTexDim2DArray ? caps.hasMultisampleAutoResolveArray : caps.hasMultisampleAutoResolve;
+    const bool autoResolve = multisampled && (m_Desc.HasFlag(kRTFlagBindMS) || deviceResolves);
 
     TextureID colorID, resolvedID, depthID;
     m_DepthHasTextureID = false;

@@ -827,6 +827,42 @@ namespace
         EXPECT_EQ(1, none->GetColorSurface().object->samples);
     }
 
+    // A multisampled texture gets a resolved surface that carries its own texture ID, unless
+    // the device resolves such surfaces itself: then the multisampled colour surface is the
+    // texture. The 2D-array flag does not speak for 2D textures.
+    TEST_F(RenderTextureTest, ADeviceThatResolvesByItselfGetsNoResolvedSurface)
+    {
+        GraphicsCaps& caps = GetGraphicsCaps();
+        caps.hasMSAA = true;
+        const uint32_t fourSamples = 1u << GetSampleCountUsage(GetSampleCountIndex(4)).usage;
+        caps.formatUsage[kFormatRGBA8_UNorm] |= fourSamples;
+        caps.formatUsage[kFormatRGBA8_SRGB] |= fourSamples;
+        struct Case
+        {
+            const char* what;
+            bool resolves2D, resolvesArrays, resolvedSurface;
+        } const cases[] = {
+            {"a device that resolves nothing", false, false, true},
+            {"a device that resolves only arrays", false, true, true},
+            {"a device that resolves 2D surfaces", true, false, false},
+        };
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.what);
+            caps.hasMultisampleAutoResolve = c.resolves2D;
+            caps.hasMultisampleAutoResolveArray = c.resolvesArrays;
+            RenderTexture* texture = NewRenderTexture(16, 16);
+            texture->SetDepthFormat(kDepthFormatNone);
+            texture->SetAntiAliasing(4);
+            ASSERT_TRUE(texture->Create());
+            ASSERT_EQ(4, texture->GetColorSurface().object->samples);
+            EXPECT_EQ(c.resolvedSurface, texture->GetResolvedSurface().IsValid());
+            const RenderSurfaceHandle own =
+                c.resolvedSurface ? texture->GetResolvedSurface() : texture->GetColorSurface();
+            EXPECT_EQ(texture->GetTextureID().m_ID, own.object->textureID.m_ID);
+        }
+    }
+
     TEST_F(RenderTextureTest, NativePointerNamesTheDepthWhenTheDepthIsSampleable)
     {
         const auto askedFor = [&](RenderTexture* texture)
