@@ -377,6 +377,23 @@ namespace
         EXPECT_EQ(36000u, indices);
     }
 
+    // A pass ends before its vertices pass what 16-bit indices can reach: four meshes of
+    // 20000 vertices take two passes, and every vertex is drawn once.
+    TEST_F(DynamicBatchTest, APassEndsBeforeItsVerticesPassSixteenBits)
+    {
+        const SharedMeshData* mesh = Mesh(20000, 3);
+        std::vector<DynamicBatchItem> items(4, Item(*mesh, 0));
+        const int passes = DrawDynamicBatch(device, items.data(), items.size(), kPrimitiveTriangles, 12, nullptr);
+        EXPECT_EQ(2, passes);
+        size_t vertices = 0;
+        for (const GeometryDevice::Draw& d : device.draws)
+        {
+            EXPECT_LE(d.positions.size() / 3, 65535u);
+            vertices += d.positions.size() / 3;
+        }
+        EXPECT_EQ(80000u, vertices);
+    }
+
     TEST_F(DynamicBatchTest, StripsStitchIntoOneStripPerPass)
     {
         const SharedMeshData* strip = Mesh(5, 5, kIndexFormatUInt16, 0, kPrimitiveTriangleStrip);
