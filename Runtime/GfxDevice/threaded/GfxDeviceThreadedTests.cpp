@@ -3284,7 +3284,14 @@ namespace
                                                       uploadFlags);
             faces.assign(pixels, pixels + elementSize * size_t(count) * 6);
         }
-        std::vector<uint8_t> slices, faces;
+        void UploadTexture2D(TextureID texture, TextureDimension dim, const uint8_t* pixels, size_t size, int width,
+                             int height, GraphicsFormat format, int mipCount, uint32_t uploadFlags) override
+        {
+            GfxDeviceRecorder::UploadTexture2D(texture, dim, pixels, size, width, height, format, mipCount,
+                                               uploadFlags);
+            plain.assign(pixels, pixels + size);
+        }
+        std::vector<uint8_t> slices, faces, plain;
     };
 
     // An array upload carries every slice (slice size x slice count) and a cube array every
@@ -3306,6 +3313,26 @@ namespace
         EXPECT_TRUE(real->slices == sent) << "the slices as they were when the call was made";
         ASSERT_EQ(3072u, real->faces.size());
         EXPECT_TRUE(std::equal(real->faces.begin(), real->faces.end(), sent.begin()));
+    }
+
+    // An upload whose flags say the caller keeps its pixels (bit 0, every texture's default)
+    // still travels as a copy: a texture that is not readable frees its pixels as soon as the
+    // call returns, so a pointer would be read after it was freed.
+    TEST_F(GfxThreadedClientTest, AnUploadTheCallerKeepsStillTravelsAsACopy)
+    {
+        ArrayPixelsRecorder* real = KOLVI_NEW(ArrayPixelsRecorder, kMemGfxDevice)();
+        GfxDeviceClient& client = StartClient(kGfxThreadingModeThreadedClient, real);
+        std::vector<uint8_t> pixels(16 * 16 * 4);
+        for (size_t i = 0; i < pixels.size(); ++i)
+            pixels[i] = uint8_t(i * 5 + 3);
+        const std::vector<uint8_t> sent = pixels;
+        client.UploadTexture2D(TextureID(912), kTexDim2D, pixels.data(), pixels.size(), 16, 16, GraphicsFormat(8), 1,
+                               1);
+        std::fill(pixels.begin(), pixels.end(), 0);
+        pixels.clear();
+        pixels.shrink_to_fit();
+        Replayed();
+        EXPECT_TRUE(real->plain == sent) << "the pixels as they were when the call was made";
     }
 
     // A compute program's name reaches the render thread as given (none stays none), a
