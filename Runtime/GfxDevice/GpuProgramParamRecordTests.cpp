@@ -5,6 +5,8 @@
 #include <cstring>
 #include <map>
 #include <optional>
+#include <string>
+#include <vector>
 
 namespace
 {
@@ -256,6 +258,31 @@ namespace
         EXPECT_EQ(U32At(stream, 20), 1u);
         EXPECT_EQ(U32At(stream, 24), 0u);
         EXPECT_EQ(U32At(stream, 28), 555u);
+    }
+
+    // At most 64 bound constant buffers go to the list (it is a fixed list of 64); a 65th
+    // bound in the sheet is prepared as an unbound buffer.
+    TEST_F(ParamRecordTest, AtMostSixtyFourBoundConstantBuffersGoToTheList)
+    {
+        GpuProgramParamRecord record;
+        TestSheet sheet;
+        const int kBuffers = 65;
+        std::vector<std::string> names;
+        for (int i = 0; i < kBuffers; ++i)
+            names.push_back("Bound" + std::to_string(i));
+        for (int i = 0; i < kBuffers; ++i)
+        {
+            record.AddConstantBuffer(names[i].c_str(), 16, i);
+            sheet.constantBuffers[ResolveShaderPropertyName(names[i].c_str())] = 1000 + i;
+        }
+        record.Finalize();
+        record.PrepareValues(*device, sheet.AsSheet(), nullptr, stream);
+        // own terminator, a terminator per buffer, textures 0, buffers -1, samplers 0, list
+        const size_t list = 4 + 4 * kBuffers + 12;
+        ASSERT_GE(stream.size(), list + 4);
+        EXPECT_EQ(U32At(stream, list), 64u);
+        EXPECT_EQ(U32At(stream, list + 4), 0u) << "the first entry is buffer 0";
+        EXPECT_EQ(U32At(stream, list + 8), 1000u);
     }
 
     TEST_F(ParamRecordTest, SingleSheetTexturesMustMatchTheirDimension)
