@@ -432,6 +432,17 @@ namespace
                 }
             }
 
+        // A rectangle larger than what fits from the destination is cut to it: nothing is
+        // written past the image's rows (the bytes after them keep their fill).
+        std::vector<uint8_t> backing(2 * 8 + 64, 0x5A);
+        ImageReference tiny(2, 2, 8, kTexFormatRGBA32, backing.data());
+        ASSERT_TRUE(device->ReadbackImage(tiny, 0, 0, 4, 3, 1, 1));
+        for (size_t i = 0; i < backing.size(); ++i)
+        {
+            const bool readPixel = i >= 12 && i < 16; // (1, 1) takes the target's (0, 0)
+            ASSERT_EQ(backing[i], readPixel ? capture[i - 12] : uint8_t(0x5A)) << i;
+        }
+
         // Past the target: refused with the error; a destination outside the image: refused.
         Image small(2, 2, kTexFormatRGBA32);
         EXPECT_FALSE(device->ReadbackImage(small, 3, 0, 2, 2, 0, 0));
