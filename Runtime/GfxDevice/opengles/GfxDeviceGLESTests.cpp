@@ -185,6 +185,21 @@ namespace
         EXPECT_EQ(unset.FindContextManager(), nullptr);
     }
 
+    // The texture-ID map outlives devices, but the records a device's textures made name that
+    // device's GL objects: its destruction frees them, so a later device never finds a dead
+    // context's names under a reused ID.
+    TEST(GfxDeviceGLESConstruction, DestructionFreesTheTextureRecordsOfItsTextures)
+    {
+        const uint32_t id = 4321;
+        TextureGLES* record = TextureIdMapGLES::GetOrCreate(id);
+        ASSERT_NE(nullptr, record);
+        record->name = 77;
+        {
+            GfxDeviceGLES gone;
+        }
+        EXPECT_EQ(nullptr, TextureIdMapGLES::Query(id));
+    }
+
     // A forced cull mode re-applies the record last set with that mode; -1 gives back the record's
     // own, also under a global depth bias (which is added once, not again on each re-apply).
     TEST_F(GfxDeviceGLESTest, AForcedCullModeComesOffAgainAndTheDepthBiasIsAddedOnce)
