@@ -413,6 +413,33 @@ namespace
         EXPECT_EQ(scene.GetNodeCount(), 0u);
     }
 
+    // A node whose removal is queued may name a renderer already destroyed (its owner only
+    // forgot the handle): neither culling nor the end of a frame notifies it any more.
+    TEST_F(RendererSceneTest, ANodeWhoseRemovalIsQueuedGetsNoMoreNotices)
+    {
+        RendererScene& scene = GetRendererScene();
+        TestRenderer* seen = MakeRenderer("seen");
+        TestRenderer* unseen = MakeRenderer("unseen");
+        scene.NotifyInvisible();
+        CullVisible({seen});
+        ASSERT_EQ(seen->becameVisible, 1);
+        const SceneHandle seenHandle = seen->GetSceneHandle();
+        const SceneHandle unseenHandle = unseen->GetSceneHandle();
+        scene.SetPreventAddRemoveRenderer(true);
+        scene.RemoveRenderer(seenHandle);
+        scene.RemoveRenderer(unseenHandle);
+        CullVisible({unseen});
+        scene.NotifyInvisible();
+        scene.NotifyInvisible();
+        EXPECT_EQ(unseen->becameVisible, 0);
+        EXPECT_EQ(seen->becameInvisible, 0);
+        seen->SetSceneHandleInternal(kInvalidSceneHandle);
+        unseen->SetSceneHandleInternal(kInvalidSceneHandle);
+        scene.SetPreventAddRemoveRenderer(false);
+        scene.ApplyPendingAddRemoveNodes();
+        EXPECT_EQ(scene.GetNodeCount(), 0u);
+    }
+
     TEST_F(RendererSceneTest, TwoRenderersOnOneObjectShareTheHierarchyInterest)
     {
         TestRenderer* first = MakeRenderer("a");
