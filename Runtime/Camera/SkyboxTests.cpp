@@ -303,6 +303,13 @@ namespace
             SkyboxDrawDevice::DrawBuffers(indexBuffer, indexStride, vertexBuffers, vertexStrides, streamCount, ranges,
                                           rangeCount, vertexDecl);
         }
+        void SetStereoViewport(int eye, const RectInt& rect) override
+        {
+            if (eye == 0 || eye == 1)
+                eyeViewports[eye] = rect;
+            SkyboxDrawDevice::SetStereoViewport(eye, rect);
+        }
+        RectInt eyeViewports[2];
         struct SkyDraw
         {
             Matrix4x4f world, projection, view, eyeProjection[2], eyeView[2];
@@ -467,12 +474,16 @@ namespace
 
     // Both eyes in one pass give each eye's shaders its own camera: the eye's view as its
     // world-to-camera (the stereo shaders turn its z themselves), the inverse of that (the
-    // eye's position), and the eye's projection with its inverse.
+    // eye's position), and the eye's projection with its inverse; each eye draws in its half.
     TEST_F(StereoSkyboxTest, BothEyesInOnePassGetTheirOwnShaderCameraMatrices)
     {
         m_VR.eyes[0] = NewEye(64);
         m_VR.path = kStereoRenderingSinglePass;
         Camera::RenderStereoEyes(m_Camera, m_VR);
+        // A device that names no eye rectangles gets the halves of the double-wide texture:
+        // the viewport the target holds would draw both eyes over the whole of it.
+        EXPECT_EQ(RectInt(0, 0, 32, 32), m_Matrices.eyeViewports[0]);
+        EXPECT_EQ(RectInt(32, 0, 32, 32), m_Matrices.eyeViewports[1]);
         ASSERT_EQ(1u, m_Matrices.skyDraws.size());
         const SkyMatricesDevice::SkyDraw& draw = m_Matrices.skyDraws[0];
         ASSERT_EQ(kStereoRenderingSinglePass, draw.singlePass);
