@@ -493,6 +493,33 @@ TEST_F(MeshTest, AnUnreadableMeshKeepsItsVerticesOnlyWhenSkinned)
     EXPECT_NE(skinned->GetVertexData().GetDataPtr(), nullptr);
 }
 
+// A skinned mesh whose vertices come in another layout (a stored file may keep every channel
+// in one stream) is laid out into the skinning streams at its upload, its values kept.
+TEST_F(MeshTest, AnUploadLaysASkinnedMeshOutInTheSkinningStreams)
+{
+    Mesh* mesh = NewQuad();
+    BoneWeights4 weights[4] = {};
+    for (int v = 0; v < 4; ++v)
+        weights[v].weight[0] = 1.0f, weights[v].boneIndex[0] = v;
+    ASSERT_TRUE(mesh->SetBoneWeights(weights, 4));
+    VertexData& vertices = mesh->GetWritableSharedData().vertexData;
+    ChannelStreamOrder oneStream{};
+    for (int c = 0; c < kShaderChannelCount; ++c)
+        oneStream.entries[c] = uint8_t(c);
+    vertices.Resize(4, 0, 0, oneStream, vertices.GetChannelFormats());
+    ASSERT_EQ(vertices.GetChannel(kShaderChannelBlendWeights).stream, 0);
+
+    mesh->UploadMeshData(false);
+    const VertexData& laid = mesh->GetVertexData();
+    EXPECT_EQ(laid.GetChannel(kShaderChannelVertex).stream, 0);
+    EXPECT_EQ(laid.GetChannel(kShaderChannelBlendWeights).stream, 1);
+    EXPECT_EQ(laid.GetChannel(kShaderChannelBlendIndices).stream, 1);
+    EXPECT_EQ(mesh->GetMaxBoneIndex(), 3);
+    Vector3f positions[4];
+    mesh->GetVertices(positions);
+    EXPECT_EQ(positions[2], Vector3f(1, 1, 0));
+}
+
 // Drawing with an additional-streams mesh lists both meshes' vertex buffers, the mesh's own first.
 TEST_F(MeshTest, AnAdditionalMeshAppendsItsVertexStreams)
 {

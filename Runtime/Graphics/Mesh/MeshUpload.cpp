@@ -93,6 +93,25 @@ namespace
                 Triangulate<uint16_t>(data.indexBuffer.data(), s, out, s);
         }
     }
+    // Whether the channels already sit where a layout in `order` puts them (each stream's
+    // channels packed in the order's sequence).
+    bool IsLaidOutIn(const VertexData& vertices, const ChannelStreamOrder& order)
+    {
+        uint32_t running[kMaxVertexStreams] = {};
+        const uint32_t mask = vertices.GetChannelMask();
+        for (int k = 0; k < kShaderChannelCount; ++k)
+        {
+            const int c = order.entries[k] & 15;
+            const int s = (order.entries[k] >> 4) & (kMaxVertexStreams - 1);
+            if (c >= kShaderChannelCount || !((mask >> c) & 1))
+                continue;
+            const ChannelInfo& channel = vertices.GetChannel(c);
+            if (channel.stream != s || channel.offset != running[s])
+                return false;
+            running[s] += GetChannelSize(channel);
+        }
+        return true;
+    }
 } // namespace
 
 void Mesh::CreateMesh()
@@ -202,12 +221,14 @@ void Mesh::UploadMeshData(bool markNoLongerReadable)
     VertexChannelFormats formats;
     uint32_t changed = 0;
     AdaptChannelFormatsToDevice(GetGraphicsCaps(), m_SharedData->vertexData, formats, changed);
-    if (changed != 0)
+    // Changed channels are converted, and a skinned mesh stored in another layout is laid out
+    // into the skinning streams.
+    const ChannelStreamOrder order = GetChannelStreamOrder(m_SharedData->vertexData.GetChannelMask());
+    if (changed != 0 || !IsLaidOutIn(m_SharedData->vertexData, order))
     {
         MakeSharedDataUnique();
         VertexData& vertices = m_SharedData->vertexData;
-        vertices.Resize(vertices.GetVertexCount(), changed, 0, GetChannelStreamOrder(vertices.GetChannelMask()),
-                        formats);
+        vertices.Resize(vertices.GetVertexCount(), changed, 0, order, formats);
     }
     if (m_DirtyFlags & (kVertexDataDirty | kIndexDataDirty))
         CreateMesh();
