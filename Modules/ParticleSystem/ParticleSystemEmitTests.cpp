@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include <functional>
 #include <set>
 #include <string>
@@ -654,6 +656,35 @@ namespace particle_system_tests
         system->Emit(3);
         EXPECT_EQ(8u, system->GetParticleCount());
         EXPECT_GE(system->GetActiveIndex(), 0);
+    }
+
+    // A system at simulation speed 0 still takes what a script emits, where the shape puts it:
+    // placing a particle back along the emitter's path divides the span by the speed, and a
+    // span of 0 at speed 0 would put every particle at a position that is not a number.
+    TEST_F(ParticleSystemFixture, AScriptsEmissionAtSpeedZeroPlacesItsParticles)
+    {
+        ParticleSystem* system = MakeSystem("Frozen",
+                                            [](ParticleSystem& s)
+                                            {
+                                                NoBursts(s);
+                                                Rate(s, 0);
+                                                s.GetReadOnlyState().simulationSpeed = 0.0f;
+                                                s.GetReadOnlyState().moveWithTransform =
+                                                    int32_t(ParticleSystemSimulationSpace::World);
+                                            });
+        system->GetGameObject().GetComponent<Transform>().SetPosition(Vector3f(2, 0, 0));
+        Frame();
+        system->GetState().emitterVelocity = Vector3f(0, 3, 0);
+        system->Emit(4);
+        const ParticleSystemParticles& p = system->GetParticles();
+        ASSERT_EQ(4u, p.array_size());
+        for (size_t i = 0; i < p.array_size(); ++i)
+        {
+            ASSERT_TRUE(std::isfinite(p.positionX[i]) && std::isfinite(p.positionY[i]) && std::isfinite(p.positionZ[i]))
+                << i;
+            EXPECT_LT(Magnitude(Vector3f(p.positionX[i], p.positionY[i], p.positionZ[i]) - Vector3f(2, 0, 0)), 1.5f)
+                << i;
+        }
     }
 
     // Script emission readies a system that does not pass the playing test (stopped, paused
