@@ -107,6 +107,12 @@ namespace Zavazozizu
         float tagMarginLeft = 0;
         float tagMarginRight = 0;
         float tagWidth = -1;
+        // A <rotate> or <scale> tag: the affine part of its transform (x' = m00 x + m01 y,
+        // y' = m10 x + m11 y), applied to each glyph's corners about the glyph's centre, and
+        // the horizontal scale its advance takes.
+        bool markupTransformActive = false;
+        float markupTransform[4] = {1, 0, 0, 1};
+        float markupScaleX = 1;
         bool noBreakActive = false;
         bool markupParsingSuspended = false;
         Ref<GLR_FontAsset> elementFontAsset;

@@ -541,6 +541,8 @@ namespace Zavazozizu
         std::optional<bool> ApplySizeAndSpacingTag(GLR_LayoutState& state, MarkupTag& tag);
         std::optional<bool> ApplyLineLayoutTag(GLR_LayoutState& state, MarkupTag& tag);
         std::optional<bool> ApplyColorAndAssetTag(GLR_LayoutState& state, MarkupTag& tag);
+        // <rotate=degrees>, <scale=x> and their closing tags: the markup transform.
+        std::optional<bool> ApplyTransformTag(GLR_LayoutState& state, MarkupTag& tag);
         void LogTableTag(MarkupTag& tag);
         // <sprite ...>: the sheet, the sprite and its colour into `state` (elementKind 1).
         bool ParseSpriteTag(GLR_LayoutState& state, const char16_t* tag, int32_t tagLength);

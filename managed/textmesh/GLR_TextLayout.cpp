@@ -21,6 +21,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <cstdio>
 #include <limits>
 #include <vector>
@@ -98,6 +99,11 @@ namespace Zavazozizu
             float left = 0, right = 0, top = 0, bottom = 0; // quad, relative to the line's baseline
             float penOrigin = 0;                            // where the pen put the glyph
             float skewTop = 0, skewBottom = 0;
+            // The markup transform over the glyph's corners (identity unless `transformed`),
+            // and the horizontal scale of its advance.
+            bool transformed = false;
+            float transform[4] = {1, 0, 0, 1};
+            float transformScaleX = 1;
             float ascender = 0, descender = 0;
             float origin = 0, advance = 0;
             // The character spacing its advance took (a kerning pair may take it back), and
@@ -291,6 +297,17 @@ namespace Zavazozizu
             ci.topLeft = Vector3(p.left + p.skewTop + dx, p.top + y, 0);
             ci.topRight = Vector3(p.right + p.skewTop + dx, p.top + y, 0);
             ci.bottomRight = Vector3(p.right + p.skewBottom + dx, p.bottom + y, 0);
+            if (p.transformed)
+            {
+                // Rotated or scaled markup turns the corners about the glyph's centre.
+                const Vector3 centre = (ci.topRight + ci.bottomLeft) * 0.5f;
+                for (Vector3* c : {&ci.bottomLeft, &ci.topLeft, &ci.topRight, &ci.bottomRight})
+                {
+                    const float x = c->x - centre.x, yy = c->y - centre.y;
+                    *c = Vector3(centre.x + p.transform[0] * x + p.transform[1] * yy,
+                                 centre.y + p.transform[2] * x + p.transform[3] * yy, c->z);
+                }
+            }
             ci.origin = p.origin + dx;
             ci.xAdvance = p.advance + dx;
             ci.ascender = p.ascender + y;
@@ -433,8 +450,9 @@ namespace Zavazozizu
             else
             {
                 const float boldExtra = syntheticBold ? advance * from->boldSpacing * 0.01f : 0.0f;
-                st.penX += (1 - charWidthAdjustment) * (st.tagCharacterSpacing + kernAdvance + advance + boldExtra +
-                                                        spacing + elementScale * from->normalSpacingOffset);
+                st.penX += (1 - charWidthAdjustment) *
+                           (st.tagCharacterSpacing + kernAdvance + (advance + boldExtra) * element.transformScaleX +
+                            spacing + elementScale * from->normalSpacingOffset);
                 if (element.whiteSpace)
                     st.penX += elementScale * text.m_wordSpacing;
             }
@@ -1258,6 +1276,10 @@ namespace Zavazozizu
             p.scale = e;
             p.pointSize = st.elementFontSize;
             p.style = st.activeStyle;
+            p.transformed = st.markupTransformActive;
+            p.transformScaleX = st.markupTransformActive ? st.markupScaleX : 1.0f;
+            if (p.transformed)
+                std::copy(std::begin(st.markupTransform), std::end(st.markupTransform), p.transform);
             ColorGlyph(*this, b.gradient, st, p);
             // Kerning with the character before, of the same font (a hidden character takes none).
             float kernPlacement = 0, kernRaise = 0, kernAdvance = 0;

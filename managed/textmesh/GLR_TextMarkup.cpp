@@ -11,7 +11,9 @@
 #include "xk/format.h"
 #include "TextMeshUtilities.h"
 
+#include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <optional>
 
 namespace Zavazozizu
@@ -659,6 +661,31 @@ namespace Zavazozizu
     }
 
     // Margins, width, alignment, pages and no-break runs.
+    std::optional<bool> GLR_Text::ApplyTransformTag(GLR_LayoutState& s, MarkupTag& m)
+    {
+        const int32_t hash = m.hash;
+        const bool rotate = Is(hash, "rotate", "ROTATE");
+        if (rotate || Is(hash, "scale", "SCALE"))
+        {
+            const float v = m.Number(m.attrs[0]);
+            if (v == kNoValue)
+                return false;
+            const float radians = v * 3.14159265358979f / 180.0f;
+            const float transform[4] = {rotate ? std::cos(radians) : v, rotate ? -std::sin(radians) : 0.0f,
+                                        rotate ? std::sin(radians) : 0.0f, rotate ? std::cos(radians) : 1.0f};
+            std::copy(std::begin(transform), std::end(transform), s.markupTransform);
+            s.markupScaleX = rotate ? 1.0f : v;
+            s.markupTransformActive = true;
+            return true;
+        }
+        if (Is(hash, "/rotate", "/ROTATE") || Is(hash, "/scale", "/SCALE"))
+        {
+            s.markupTransformActive = false;
+            return true;
+        }
+        return std::nullopt;
+    }
+
     std::optional<bool> GLR_Text::ApplyLineLayoutTag(GLR_LayoutState& s, MarkupTag& m)
     {
         GLR_TagAttribute* attrs = m.attrs;
@@ -1052,9 +1079,11 @@ namespace Zavazozizu
             LogTableTag(m);
             return true;
         }
-        // Tags whose effect this layout does not draw (tables, transforms) are accepted
-        // without effect rather than shown as text.
-        for (const char* name : {"/table", "/td", "th", "/th", "tr", "/tr", "rotate", "/rotate", "scale", "/scale"})
+        if (const std::optional<bool> applied = ApplyTransformTag(s, m))
+            return *applied;
+        // Tags whose effect this layout does not draw (tables) are accepted without effect
+        // rather than shown as text.
+        for (const char* name : {"/table", "/td", "th", "/th", "tr", "/tr"})
         {
             char upper[16] = {};
             for (int k = 0; name[k] && k < 15; ++k)

@@ -7,7 +7,8 @@
 # rectangle (its lines logged), one auto-sizes between 10 and 40 points, one drives a
 # content size fitter (its content printed from a number), one shows rich colour (one run
 # of it through a named style of the bundle's style sheet), one two highlights of two colours,
-# one centres a line with leading spaces on its geometry, one strikes through two sizes and one a 60-point
+# one centres a line with leading spaces on its geometry, one strikes through two sizes, one turns an I a
+# quarter round by markup, and one a 60-point
 # bold glyph, one draws with a
 # second font, a material and a gradient its markup names, one overlaps two inline sprites in
 # reversed quad order, one centres a line of monospace cells above a line with a left margin; later the probe
@@ -223,6 +224,18 @@ if run labels 0 --bundle "$APP" --home "$WORK/home" --screen 400x300@1 --script 
         fail "no red strikethrough across the struck label (rows '$a_row' and '$c_row')"
     else
         [ "$c_row" -lt "$a_row" ] || fail "the strikethrough runs at row $c_row through the c and $a_row through the a"
+    fi
+    # A quarter-turned I lies across its centre: lit to its left and right, dark above and
+    # below, where an upright I would be the other way round.
+    read -r tx ty <<<"$(probe_at Turned 0)"
+    if [ -z "$ty" ]; then
+        fail "no glyph centre of the turned label"
+    else
+        pixel "$WORK/labels.png" "$tx" "$ty" "255 255 255"
+        pixel "$WORK/labels.png" "$((tx - 6))" "$ty" "255 255 255"
+        pixel "$WORK/labels.png" "$((tx + 6))" "$ty" "255 255 255"
+        pixel "$WORK/labels.png" "$tx" "$((ty - 6))" "0 0 0"
+        pixel "$WORK/labels.png" "$tx" "$((ty + 6))" "0 0 0"
     fi
     # Markup-chosen assets, found by resource path: a second font drawn through a sub-mesh of
     # its own, a material whose face colour is red, a gradient preset that tints blue.

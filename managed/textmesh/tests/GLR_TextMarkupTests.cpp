@@ -805,6 +805,57 @@ namespace textmesh_tests
         }
     }
 
+    // <rotate> turns each glyph's corners about the glyph's centre and leaves the pen as it
+    // was; <scale> widens them about the centre and its advance with them; the closing tags
+    // end both.
+    TEST_F(TextMeshTest, RotateAndScaleMarkupTransformTheGlyphsCorners)
+    {
+        struct Corners
+        {
+            Vector3 bottomLeft, topLeft, topRight, bottomRight;
+            float origin;
+        };
+        Ref<GLR_CanvasText> t = MakeText("", 400);
+        auto laidOut = [&](const char* text, int32_t character)
+        {
+            t->set_text(Str(text));
+            Layout(t, text);
+            const GLR_CharacterInfo& ci = (*t->get_textInfo()->characterInfo)[character];
+            return Corners{ci.bottomLeft, ci.topLeft, ci.topRight, ci.bottomRight, ci.origin};
+        };
+        const Corners a = laidOut("ab", 0), b = laidOut("ab", 1);
+        const Vector3 centre = (a.topRight + a.bottomLeft) * 0.5f;
+        // A quarter turn: (x, y) about the centre goes to (-y, x).
+        const auto turned = [&](Vector3 c)
+        { return Vector3(centre.x - (c.y - centre.y), centre.y + (c.x - centre.x), 0); };
+        const Corners ra = laidOut("<rotate=90>a</rotate>b", 0), rb = laidOut("<rotate=90>a</rotate>b", 1);
+        const std::pair<Vector3, Vector3> rotated[] = {{ra.bottomLeft, turned(a.bottomLeft)},
+                                                       {ra.topLeft, turned(a.topLeft)},
+                                                       {ra.topRight, turned(a.topRight)},
+                                                       {ra.bottomRight, turned(a.bottomRight)}};
+        for (const auto& [got, expected] : rotated)
+        {
+            EXPECT_NEAR(got.x, expected.x, 1e-3f);
+            EXPECT_NEAR(got.y, expected.y, 1e-3f);
+        }
+        EXPECT_FLOAT_EQ(rb.origin, b.origin) << "a turned glyph advances as it would";
+        EXPECT_FLOAT_EQ(rb.topRight.x - rb.bottomLeft.x, b.topRight.x - b.bottomLeft.x) << "the closing tag ends it";
+
+        const Corners sa = laidOut("<scale=2>a</scale>b", 0), sb = laidOut("<scale=2>a</scale>b", 1);
+        EXPECT_NEAR(sa.topRight.x - sa.topLeft.x, 2 * (a.topRight.x - a.topLeft.x), 1e-3f);
+        EXPECT_NEAR((sa.topRight.x + sa.bottomLeft.x) / 2, centre.x, 1e-3f);
+        EXPECT_FLOAT_EQ(sa.topLeft.y, a.topLeft.y);
+        const float wider = sb.origin - b.origin;
+        EXPECT_GT(wider, 0);
+        // The advance grows with the scale: three times as wide moves the next glyph twice as far.
+        const Corners tb = laidOut("<scale=3>a</scale>b", 1);
+        EXPECT_NEAR(tb.origin - b.origin, 2 * wider, 1e-3f);
+        // Without a number the tag is text.
+        t->set_text(Str("<rotate>a"));
+        Layout(t, "no angle");
+        EXPECT_EQ(t->get_textInfo()->characterCount, 9);
+    }
+
     TEST_F(TextMeshTest, LinkTagsRecordTheirIdentifierAndText)
     {
         Ref<GLR_CanvasText> t = MakeText("go <link=\"home\">to the start</link> or <link=next>on</link>", 400);
