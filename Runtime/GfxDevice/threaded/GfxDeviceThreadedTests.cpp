@@ -3315,6 +3315,44 @@ namespace
         EXPECT_TRUE(std::equal(real->faces.begin(), real->faces.end(), sent.begin()));
     }
 
+    // A whole-buffer update travels as a copy of the buffer's bytes whatever its flags, so the
+    // caller may free or reuse its data as soon as the call returns.
+    class BufferBytesRecorder : public GfxDeviceRecorder
+    {
+      public:
+        BufferBytesRecorder() : GfxDeviceRecorder(kMemGfxDevice) {}
+        void UpdateBuffer(GfxBuffer* buffer, const void* data, uint32_t flags) override
+        {
+            GfxDeviceRecorder::UpdateBuffer(buffer, data, flags);
+            const uint8_t* bytes = static_cast<const uint8_t*>(data);
+            received.assign(bytes, bytes + buffer->GetBufferSize());
+        }
+        std::vector<uint8_t> received;
+    };
+
+    TEST_F(GfxThreadedClientTest, ABufferUpdateTravelsAsACopy)
+    {
+        BufferBytesRecorder* real = KOLVI_NEW(BufferBytesRecorder, kMemGfxDevice)();
+        GfxDeviceClient& client = StartClient(kGfxThreadingModeThreadedClient, real);
+        GfxBufferDesc desc;
+        desc.size = 64;
+        desc.target = kGfxBufferTargetVertex;
+        GfxBuffer* buffer = client.CreateBuffer(desc);
+        std::vector<uint8_t> data(64);
+        for (size_t i = 0; i < data.size(); ++i)
+            data[i] = uint8_t(i * 3 + 1);
+        const std::vector<uint8_t> sent = data;
+        for (uint32_t flags : {0u, 1u})
+        {
+            client.UpdateBuffer(buffer, data.data(), flags);
+            std::fill(data.begin(), data.end(), 0);
+            Replayed();
+            EXPECT_TRUE(real->received == sent) << flags;
+            data = sent;
+        }
+        client.DeleteBuffer(buffer);
+    }
+
     // An upload whose flags say the caller keeps its pixels (bit 0, every texture's default)
     // still travels as a copy: a texture that is not readable frees its pixels as soon as the
     // call returns, so a pointer would be read after it was freed.
