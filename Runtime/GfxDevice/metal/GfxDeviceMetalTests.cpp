@@ -2074,6 +2074,23 @@ namespace
         return buffer;
     }
 
+    // Handing out a buffer's native Metal buffer takes no reference: a retained and
+    // autoreleased one would pile up on the main thread, whose pool drains only when the
+    // thread ends.
+    TEST_F(GfxDeviceMetalTest, HandingOutANativeBufferTakesNoReference)
+    {
+        const uint32_t words[4] = {1, 2, 3, 4};
+        GfxBuffer* buffer = ComputeBuffer(*device, 72, words, sizeof(words));
+        const mtl::Buffer* native = static_cast<const mtl::Buffer*>(device->GetNativeBufferPointer(buffer));
+        ASSERT_NE(native, nullptr);
+        const int references = native->retainCount();
+        for (int i = 0; i < 3; ++i)
+            EXPECT_EQ(device->GetNativeBufferPointer(buffer), native);
+        EXPECT_EQ(native->retainCount(), references);
+        EXPECT_EQ(device->GetNativeBufferPointer(nullptr), nullptr);
+        device->DeleteBuffer(buffer);
+    }
+
     TEST_F(GfxDeviceMetalTest, ComputeProgramsAreMadeFromBlobsAndRefusedAsTheyShouldBe)
     {
         struct Case
