@@ -2547,6 +2547,37 @@ namespace
         }
     }
 
+    // A chunk taken while the client serializes is released and drawn through the stream even
+    // when the main thread takes the device between taking and drawing it: its bytes are in
+    // the client's scratch, which the real buffer never saw.
+    TEST_F(GfxThreadedClientTest, AChunkFollowsThePathItWasTakenOn)
+    {
+        const ScopedGfxDeviceServices savedServices;
+        InstallDynamicVBOService();
+        GfxDeviceClient& client = StartThreaded();
+        DynamicVBO* vbo = client.GetDynamicVBO();
+        void* vertices = nullptr;
+        void* indices = nullptr;
+        ASSERT_TRUE(vbo->GetChunkIndex16(12, 8, 12, kPrimitiveTriangles, &vertices, &indices));
+        std::memset(vertices, 1, 8 * 12);
+        std::memset(indices, 0, 12 * 2);
+        client.AcquireThreadOwnership();
+        ASSERT_FALSE(client.IsSerializing());
+        vbo->ReleaseChunk(8, 12);
+        vbo->DrawChunk(nullptr);
+        client.ReleaseThreadOwnership();
+        std::vector<std::string> writes;
+        int draws = 0;
+        for (const std::string& line : Replayed())
+        {
+            if (line.rfind("EndBufferWrite(", 0) == 0)
+                writes.push_back(line.substr(line.find("bytesWritten=")));
+            draws += line.rfind("DrawBuffers(", 0) == 0 ? 1 : 0;
+        }
+        EXPECT_EQ(writes, (std::vector<std::string>{"bytesWritten=96)", "bytesWritten=24)"}));
+        EXPECT_EQ(draws, 1);
+    }
+
     // The chunks the threaded buffer refuses or drops send nothing and leave the stream in
     // step; a direct client's chunks go to the real buffer unchanged.
     TEST_F(GfxThreadedClientTest, DynamicChunksThatAreEmptyOrRefusedSendNothingAndADirectClientGoesStraightThrough)
