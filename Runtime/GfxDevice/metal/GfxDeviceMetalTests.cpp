@@ -730,6 +730,33 @@ namespace
     // An empty 2D upload leaves the ID's texture alone; registering over a record drops its
     // resolved texture; a resolved texture needs a record; a swap replaces only the texture
     // the record holds.
+    // A writable texture bound at a mip level is bound as a view of that level over all its
+    // slices: a cube array's view takes every face of every cube (one slice would be no cube
+    // array at all).
+    TEST_F(GfxDeviceMetalTest, AWritableCubeArrayViewTakesEveryFace)
+    {
+        mtl::Ref<mtl::TextureDescriptor> d = mtl::Make<mtl::TextureDescriptor>();
+        d->textureType = mtl::TextureTypeCubeArray;
+        d->width = d->height = 4;
+        d->mipmapLevelCount = 2;
+        d->arrayLength = 2;
+        d->usage = mtl::TextureUsageShaderRead | mtl::TextureUsageShaderWrite;
+        mtl::Ref<mtl::Texture> cubes = TestMetalDevice()->newTextureWithDescriptor(*d);
+        ASSERT_TRUE(cubes);
+        const TextureID id = device->CreateTextureID();
+        TexturesMetal& textures = device->GetTextures();
+        textures.RegisterNativeTexture(id, cubes.get(), 0);
+        textures.SetTexture(kMetalStageCompute, 0, -1, 1, id);
+        const mtl::Texture* bound = textures.GetBoundTexture(kMetalStageCompute, 0);
+        ASSERT_NE(bound, nullptr);
+        EXPECT_NE(bound, cubes.get()) << "a view, not the texture";
+        EXPECT_EQ(bound->textureType(), mtl::TextureTypeCubeArray);
+        EXPECT_EQ(bound->sliceCount(), 12u);
+        EXPECT_EQ(bound->mipmapLevelCount(), 1u);
+        textures.ResetBindings(0, 2);
+        device->DeleteTexture(id);
+    }
+
     TEST_F(GfxDeviceMetalTest, TextureRecordsKeepOnlyTheTexturesTheirIdStandsFor)
     {
         const TextureID id = device->CreateTextureID();
