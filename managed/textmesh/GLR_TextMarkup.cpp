@@ -667,8 +667,9 @@ namespace Zavazozizu
         const bool rotate = Is(hash, "rotate", "ROTATE");
         if (rotate || Is(hash, "scale", "SCALE"))
         {
+            // A number too long for a float names no angle or scale: the tag stays text.
             const float v = m.Number(m.attrs[0]);
-            if (v == kNoValue)
+            if (v == kNoValue || !std::isfinite(v))
                 return false;
             const float radians = v * 3.14159265358979f / 180.0f;
             const float transform[4] = {rotate ? std::cos(radians) : v, rotate ? -std::sin(radians) : 0.0f,

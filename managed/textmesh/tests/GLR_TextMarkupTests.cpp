@@ -850,10 +850,14 @@ namespace textmesh_tests
         // The advance grows with the scale: three times as wide moves the next glyph twice as far.
         const Corners tb = laidOut("<scale=3>a</scale>b", 1);
         EXPECT_NEAR(tb.origin - b.origin, 2 * wider, 1e-3f);
-        // Without a number the tag is text.
+        // Without a number, or with one no float holds, the tag is text.
         t->set_text(Str("<rotate>a"));
         Layout(t, "no angle");
         EXPECT_EQ(t->get_textInfo()->characterCount, 9);
+        const std::string huge = "<scale=" + std::string(60, '9') + ">a";
+        t->set_text(Str(huge.c_str()));
+        Layout(t, "huge scale");
+        EXPECT_EQ(t->get_textInfo()->characterCount, int32_t(huge.size()));
     }
 
     TEST_F(TextMeshTest, LinkTagsRecordTheirIdentifierAndText)
