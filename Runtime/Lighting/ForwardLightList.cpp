@@ -203,14 +203,12 @@ namespace
         FadeClassBoundaries(list, count, boundaryPixel, active, renderer, settings.flags, choice);
     }
 
-    // The shader's SH vectors: none for vertex-lit passes, the instance's for mode 5.
+    // The shader's SH vectors: the instance's for mode 5, else the accumulated SH (for a
+    // vertex-lit pass no lights and no ambient, only the probe's of modes 2-4).
     void WriteSHConstants(ForwardLightList& out, const ForwardLightChoice& choice, const ForwardRendererData& renderer,
-                          const ForwardLightSettings& settings, bool vertexLit, uint32_t mode)
+                          const ForwardLightSettings& settings, uint32_t mode)
     {
-        if (vertexLit)
-            for (Vector4f& v : out.shConstants)
-                v = Vector4f(0.0f, 0.0f, 0.0f, 0.0f);
-        else if (mode == 5)
+        if (mode == 5)
         {
             for (int i = 0; i < 7; ++i)
                 out.shConstants[i] =
@@ -288,7 +286,7 @@ size_t BuildForwardLightList(dynamic_array<uint8_t>& buffer, const LightScore* s
     else
         ChooseForwardLights(list, count, active, renderer, settings, mode, choice);
     // Probe lighting of modes 2-4.
-    if (!vertexLit && mode >= 2 && mode <= 4 && renderer.probeSH != nullptr)
+    if (mode >= 2 && mode <= 4 && renderer.probeSH != nullptr)
     {
         SHAdd(choice.sh, *renderer.probeSH);
         choice.shIsAmbient = false;
@@ -310,7 +308,7 @@ size_t BuildForwardLightList(dynamic_array<uint8_t>& buffer, const LightScore* s
         lights[i] = i < 64 ? choice.pixelLights[i] : choice.extraPixelLights[size_t(i - 64)];
     for (int i = 0; i < choice.vertexCount; ++i)
         lights[choice.pixelCount + i] = choice.vertexLights[i];
-    WriteSHConstants(out, choice, renderer, settings, vertexLit, mode);
+    WriteSHConstants(out, choice, renderer, settings, mode);
     WriteOcclusion(out, sheet, renderer, settings, mode, occlusionBias);
     return offset;
 }

@@ -406,4 +406,50 @@ namespace
         renderer.probeSH = nullptr;
     }
 
+    // A vertex-lit pass puts no light and no ambient into the SH: its vectors are the probe's
+    // in modes 2-4, the instance's in mode 5 and those of an empty SH otherwise.
+    TEST_F(ForwardLightListTest, AVertexLitListTakesOnlyTheProbeOrInstanceSH)
+    {
+        Frame({"D", "D?"}, true);
+        SphericalHarmonicsL2 probe;
+        SHAddAmbient(probe, ColorRGBAf(0.1f, 0.0f, 0.3f, 1.0f));
+        Vector4f probeVectors[7];
+        SHGetShaderConstants(probe, probeVectors);
+        Vector4f instance[7];
+        for (int i = 0; i < 7; ++i)
+            instance[i] = Vector4f(float(i), 1, 2, 3);
+        Vector4f empty[7];
+        SHGetShaderConstants(SphericalHarmonicsL2(), empty);
+        const std::vector<LightScore> lights = {{1, 10}};
+        struct Case
+        {
+            const char* what;
+            uint32_t mode;
+            const Vector4f* expected;
+        } const cases[] = {
+            {"the scene's ambient (mode 0)", 0, empty},
+            {"light probes (mode 2)", 2, probeVectors},
+            {"per-instance SH (mode 5)", 5, instance},
+        };
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.what);
+            ForwardLightSettings settings;
+            settings.flags = kForwardVertexLit | (c.mode << kForwardModeShift);
+            SHAddAmbient(settings.ambientSH, ColorRGBAf(0.2f, 0.3f, 0.4f, 1.0f));
+            renderer.worldBounds = AABB(Vector3f(0, 0, 0), Vector3f(0.5f, 0.5f, 0.5f));
+            renderer.probeSH = &probe;
+            renderer.instanceSHConstants = instance;
+            const size_t at = BuildForwardLightList(buffer, lights.data(), lights.size(), active, renderer, nullptr,
+                                                    false, settings, 0);
+            const ForwardLightList& list = GetForwardLightList(buffer, at);
+            EXPECT_EQ(1u, list.vertexLightCount);
+            for (int i = 0; i < 7; ++i)
+                for (int k = 0; k < 4; ++k)
+                    EXPECT_FLOAT_EQ(c.expected[i][k], list.shConstants[i][k]) << "vector " << i;
+        }
+        renderer.probeSH = nullptr;
+        renderer.instanceSHConstants = nullptr;
+    }
+
 } // namespace
