@@ -10,6 +10,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <limits>
 
 namespace
 {
@@ -18,9 +20,20 @@ namespace
     constexpr uint32_t kRandomRowOffset = 0xAF502044u;
     constexpr uint32_t kMeshIndexOffset = 0xBC524E5Fu;
 
+    // v - floor(v), the floor taken through a truncation to 32-bit integers that saturates:
+    // in [0, 1) over the integer range; beyond it the saturated part is taken off (the sheet's
+    // readers clamp to its last frame).
     float SheetFraction(float v)
     {
-        return v - std::floor(v);
+        if (!(v == v))
+            return v;
+        const int32_t whole = v >= 2147483647.0f    ? std::numeric_limits<int32_t>::max()
+                              : v <= -2147483648.0f ? std::numeric_limits<int32_t>::min()
+                                                    : int32_t(v);
+        float t = float(whole);
+        if (t > v)
+            t -= 1.0f;
+        return v - t;
     }
 
     template <class TransferFunction> void TransferPositiveFloat(float& v, const char* name, TransferFunction& t)

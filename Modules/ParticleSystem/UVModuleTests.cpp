@@ -145,6 +145,46 @@ namespace
         }
     }
 
+    // The sheet position is v minus its floor, the floor taken through a 32-bit integer that
+    // saturates: a start frame below 0 wraps into the sheet, and past the integer range (a
+    // frame rate of 100000 over 30000 s of life) only the saturated part comes off.
+    TEST(UVModuleTest, TheSheetFractionTakesItsFloorThroughA32BitInteger)
+    {
+        struct Case
+        {
+            const char* what;
+            float start, age, inverseLifetime;
+            bool pastTheIntegers;
+        };
+        const Case cases[] = {
+            {"inside the sheet", 0.25f, 50.0f, 25000.0f, false},
+            {"a start below 0", -0.25f, 0.0f, 0.5f, false},
+            {"past the integer range", 0.0f, 50.0f, 1.0f / 60000.0f, true},
+        };
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.what);
+            UVModule uv;
+            uv.enabled = true;
+            uv.timeMode = SheetTimeMode::FramesPerSecond;
+            uv.fps = 100000.0f;
+            uv.startFrame.Reset(MinMaxCurveMode::Constant, c.start);
+            ParticleSystemParticles p = Particles({c.age});
+            p.invStartLifetime[0] = c.inverseLifetime;
+            float position = -1.0f;
+            uv.ComputeSheetPositions(p, 1, &position, 0);
+            // v as the kernel forms it: the start frame plus the rate times the age in seconds.
+            const float v = c.start + 100000.0f * (c.age * 0.01f / c.inverseLifetime);
+            if (c.pastTheIntegers)
+            {
+                ASSERT_GT(v, 2147483648.0f);
+                EXPECT_EQ(position, v - 2147483648.0f);
+            }
+            else
+                EXPECT_NEAR(position, v - std::floor(v), 1e-6f);
+        }
+    }
+
     TEST(UVModuleTest, RandomRowsStayInTheSheetAndKeepEachParticlesRow)
     {
         UVModule uv;
