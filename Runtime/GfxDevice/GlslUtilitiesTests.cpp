@@ -25,6 +25,9 @@ TEST(GlslUtilities, ExtractShaderSection)
         {"no keyword", "HULL", "just text", "", "just text"},
         {"unterminated block", "VERTEX", "x\n#ifdef VERTEX\nv\n", "", "x\n#ifdef VERTEX\nv\n"},
         {"two blocks", "VERTEX", "#ifdef VERTEX\n1\n#endif\n#ifdef VERTEX\n2\n#endif\n", "\n1\n\n2\n", ""},
+        // The source ends right at the closing tag: the rest after it is empty, not read past
+        // the source's end.
+        {"ends at the closing tag", "VERTEX", "a\n#ifdef VERTEX\nv\n#endif", "\nv\n", "a\n"},
     };
     for (const Case& c : cases)
     {
@@ -64,6 +67,8 @@ TEST(GlslUtilities, StructParameterNames)
         {"Props[x].color", true, "", "", -1, "array index of struct parameter 'Props[x].color' cannot be recognized"},
         {"A[1].b[2].c", true, "", "", -1, "struct parameter 'A[1].b[2].c' has nested arrays"},
         {"color", false, "", "", -1, ""},
+        // "]." with its "[" only after it: no index to read (the span between them runs backwards).
+        {"Props].c[1]", true, "", "", -1, "array index of struct parameter 'Props].c[1]' cannot be recognized"},
     };
     for (const Case& c : cases)
     {
