@@ -813,6 +813,52 @@ namespace
         EXPECT_EQ(before, MemoryManager::GetAllocatedBytes(kMemShader));
     }
 
+    // The chosen variants are remembered per request in a table of 32 buckets that doubles
+    // before an insert would leave it more than half full, and starts again at 32 when the
+    // variants change; equal requests share one entry.
+    TEST_F(ShaderBuildTest, TheVariantCacheDoublesPastHalfFullAndStartsAgainWhenVariantsGo)
+    {
+        std::vector<int32_t> used;
+        ShaderKeywordSet none;
+        ShaderProgram program(kMemShader, 1, 1);
+        ShaderSubProgram* only = new ShaderSubProgram("t", 4, {}, &used, none);
+        program.AddSubProgram(only);
+        EXPECT_EQ(32u, program.GetCacheBucketCount());
+        int status = -1;
+        for (int i = 0; i < 17; ++i)
+        {
+            ShaderKeywordSet request;
+            request.Enable(i * 19);
+            ASSERT_EQ(only, program.FindSubProgram(request, nullptr, status)) << i;
+            EXPECT_EQ(only, program.FindSubProgram(request, nullptr, status)) << i;
+            EXPECT_EQ(i < 16 ? 32u : 64u, program.GetCacheBucketCount()) << i;
+        }
+        program.RemoveSubPrograms({none});
+        EXPECT_EQ(32u, program.GetCacheBucketCount());
+
+        // Every request comes back out of a table that grew, each with its own value.
+        ShaderVariantCache cache(kMemShader);
+        std::vector<ShaderSubProgram*> values(100);
+        for (int i = 0; i < 100; ++i)
+        {
+            ShaderKeywordSet key;
+            key.Enable(i);
+            key.Enable(319 - i);
+            values[size_t(i)] = reinterpret_cast<ShaderSubProgram*>(uintptr_t(16 * (i + 1)));
+            cache.Insert(key, values[size_t(i)]);
+        }
+        EXPECT_EQ(100u, cache.GetSize());
+        EXPECT_EQ(256u, cache.GetBucketCount());
+        for (int i = 0; i < 100; ++i)
+        {
+            ShaderKeywordSet key;
+            key.Enable(i);
+            key.Enable(319 - i);
+            EXPECT_EQ(values[size_t(i)], cache.Find(key)) << i;
+        }
+        EXPECT_EQ(nullptr, cache.Find(none));
+    }
+
     TEST_F(ShaderBuildTest, APluginKeywordBypassesACachedChoiceWithoutOne)
     {
         ShaderLocalKeywordMap keywords;

@@ -29,9 +29,92 @@ namespace
     }
 } // namespace
 
-size_t ShaderKeywordSetHash::operator()(const ShaderKeywordSet& set) const
+// ---------------------------------------------------------------------------------------
+
+namespace
 {
-    return ComputeXXHash32(set.words, sizeof(set.words), kVariantHashSeed);
+    ShaderKeywordSet CacheEmptyKey()
+    {
+        ShaderKeywordSet key;
+        for (uint64_t& word : key.words)
+            word = ~uint64_t(0);
+        return key;
+    }
+} // namespace
+
+uint32_t ShaderVariantCache::Hash(const ShaderKeywordSet& keywords)
+{
+    return ComputeXXHash32(keywords.words, sizeof(keywords.words), kVariantHashSeed);
+}
+
+ShaderVariantCache::ShaderVariantCache(MemLabelId label) : m_Label(label)
+{
+    Allocate(kStartBuckets);
+}
+
+ShaderVariantCache::~ShaderVariantCache()
+{
+    KOLVI_FREE(m_Label, m_Buckets);
+}
+
+void ShaderVariantCache::Allocate(size_t count)
+{
+    m_Buckets = static_cast<Bucket*>(KOLVI_MALLOC(m_Label, count * sizeof(Bucket)));
+    m_BucketCount = count;
+    m_Size = 0;
+    const ShaderKeywordSet empty = CacheEmptyKey();
+    for (size_t i = 0; i < count; ++i)
+        m_Buckets[i] = Bucket{empty, nullptr};
+}
+
+// The bucket holding `keywords`, or the empty one where it would go (linear probing; a table
+// never more than half full always has one).
+size_t ShaderVariantCache::FindSlot(const Bucket* buckets, size_t count, const ShaderKeywordSet& keywords) const
+{
+    static const ShaderKeywordSet kEmpty = CacheEmptyKey();
+    size_t i = Hash(keywords) & (count - 1);
+    while (!(buckets[i].key == keywords) && !(buckets[i].key == kEmpty))
+        i = (i + 1) & (count - 1);
+    return i;
+}
+
+ShaderSubProgram* ShaderVariantCache::Find(const ShaderKeywordSet& keywords) const
+{
+    const Bucket& bucket = m_Buckets[FindSlot(m_Buckets, m_BucketCount, keywords)];
+    return bucket.key == keywords ? bucket.value : nullptr;
+}
+
+void ShaderVariantCache::Insert(const ShaderKeywordSet& keywords, ShaderSubProgram* sub)
+{
+    if (keywords == CacheEmptyKey())
+        return; // the empty key marks free buckets
+    size_t slot = FindSlot(m_Buckets, m_BucketCount, keywords);
+    if (m_Buckets[slot].key == keywords)
+    {
+        m_Buckets[slot].value = sub;
+        return;
+    }
+    if ((m_Size + 1) * 2 > m_BucketCount)
+    {
+        Bucket* old = m_Buckets;
+        const size_t oldCount = m_BucketCount, size = m_Size;
+        Allocate(oldCount * 2);
+        const ShaderKeywordSet empty = CacheEmptyKey();
+        for (size_t i = 0; i < oldCount; ++i)
+            if (!(old[i].key == empty))
+                m_Buckets[FindSlot(m_Buckets, m_BucketCount, old[i].key)] = old[i];
+        m_Size = size;
+        KOLVI_FREE(m_Label, old);
+        slot = FindSlot(m_Buckets, m_BucketCount, keywords);
+    }
+    m_Buckets[slot] = Bucket{keywords, sub};
+    ++m_Size;
+}
+
+void ShaderVariantCache::Clear()
+{
+    KOLVI_FREE(m_Label, m_Buckets);
+    Allocate(kStartBuckets);
 }
 
 // ---------------------------------------------------------------------------------------
@@ -161,11 +244,11 @@ void ShaderProgram::operator delete(void* pointer) noexcept
 }
 
 ShaderProgram::ShaderProgram(MemLabelId label, int reserveCount, int stage)
-    : m_Label(label), m_SubPrograms(label), m_KeywordSets(label), m_MissingKeywordSets(label), m_Stage(stage)
+    : m_Label(label), m_SubPrograms(label), m_KeywordSets(label), m_Cache(label), m_MissingKeywordSets(label),
+      m_Stage(stage)
 {
     m_SubPrograms.reserve(size_t(std::max(reserveCount, 0)));
     m_KeywordSets.reserve(size_t(std::max(reserveCount, 0)));
-    m_Cache.reserve(32);
 }
 
 ShaderProgram::~ShaderProgram()
@@ -238,12 +321,12 @@ ShaderSubProgram* ShaderProgram::FindSubProgram(const ShaderKeywordSet& keywords
     // A pass is applied with the same keywords many times in a row.
     if (m_LastChosen != nullptr && m_LastKeywords == keywords && choiceStands(m_LastChosen))
         return m_LastChosen;
-    auto cached = m_Cache.find(keywords);
-    if (cached != m_Cache.end() && choiceStands(cached->second))
+    ShaderSubProgram* cached = m_Cache.Find(keywords);
+    if (cached != nullptr && choiceStands(cached))
     {
         m_LastKeywords = keywords;
-        m_LastChosen = cached->second;
-        return cached->second;
+        m_LastChosen = cached;
+        return cached;
     }
     ShaderSubProgram* sub = FindBestSubProgram(keywords);
     if (sub == nullptr)
@@ -263,7 +346,7 @@ ShaderSubProgram* ShaderProgram::FindSubProgram(const ShaderKeywordSet& keywords
         status = 2;
         return sub;
     }
-    m_Cache.insert_or_assign(keywords, sub);
+    m_Cache.Insert(keywords, sub);
     m_LastKeywords = keywords;
     m_LastChosen = sub;
     return sub;
@@ -287,7 +370,7 @@ bool ShaderProgram::HasAnyKeywordSet(const std::vector<ShaderKeywordSet>& list) 
 
 void ShaderProgram::RemoveSubPrograms(const std::vector<ShaderKeywordSet>& list)
 {
-    m_Cache.clear();
+    m_Cache.Clear();
     m_LastChosen = nullptr;
     ReadWriteSpinLock::AutoWriteLock lock(m_VariantLock);
     for (const ShaderKeywordSet& set : list)

@@ -19,7 +19,6 @@
 #include <cstdint>
 #include <memory>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 class GpuProgram;
@@ -101,9 +100,40 @@ class ShaderSubProgram
     std::vector<int32_t>* m_UsedIds;
 };
 
-struct ShaderKeywordSetHash
+// The variants chosen per requested keyword set: an open-addressing table keyed by the whole
+// set (its empty key has every bit set), hashed with xxHash32; 32 buckets to start, doubled
+// before an insert would leave it more than half full, back to 32 when emptied.
+class ShaderVariantCache
 {
-    size_t operator()(const ShaderKeywordSet& set) const;
+  public:
+    explicit ShaderVariantCache(MemLabelId label);
+    ~ShaderVariantCache();
+    ShaderVariantCache(const ShaderVariantCache&) = delete;
+    ShaderVariantCache& operator=(const ShaderVariantCache&) = delete;
+
+    ShaderSubProgram* Find(const ShaderKeywordSet& keywords) const;
+    // Replaces the value of an equal key.
+    void Insert(const ShaderKeywordSet& keywords, ShaderSubProgram* sub);
+    void Clear();
+    size_t GetBucketCount() const { return m_BucketCount; }
+    size_t GetSize() const { return m_Size; }
+
+    static uint32_t Hash(const ShaderKeywordSet& keywords);
+
+  private:
+    struct Bucket
+    {
+        ShaderKeywordSet key;
+        ShaderSubProgram* value;
+    };
+    static const size_t kStartBuckets = 32;
+    void Allocate(size_t count);
+    size_t FindSlot(const Bucket* buckets, size_t count, const ShaderKeywordSet& keywords) const;
+
+    MemLabelId m_Label;
+    Bucket* m_Buckets = nullptr;
+    size_t m_BucketCount = 0;
+    size_t m_Size = 0;
 };
 
 class alignas(64) ShaderProgram
@@ -142,13 +172,14 @@ class alignas(64) ShaderProgram
     bool HasShadowVariants() const { return m_HasShadowVariants; }
     size_t GetSubProgramCount() const { return m_SubPrograms.size(); }
     ShaderSubProgram* GetSubProgram(size_t i) const { return m_SubPrograms[i]; }
+    size_t GetCacheBucketCount() const { return m_Cache.GetBucketCount(); }
 
   private:
     MemLabelId m_Label;
     std::atomic<int> m_RefCount{1};
     dynamic_array<ShaderSubProgram*> m_SubPrograms;
     dynamic_array<ShaderKeywordSet> m_KeywordSets;
-    std::unordered_map<ShaderKeywordSet, ShaderSubProgram*, ShaderKeywordSetHash> m_Cache;
+    ShaderVariantCache m_Cache;
     // The last answer of the cache and its keywords.
     ShaderKeywordSet m_LastKeywords;
     ShaderSubProgram* m_LastChosen = nullptr;
