@@ -1394,6 +1394,38 @@ namespace particle_renderer_tests
 
     // Drawn by a command buffer with no camera rendering, a renderer draws no particles: the
     // quads of the last pass face that pass's camera. With a camera rendering it keeps them.
+    // The renderer pass reads the transform changes of the renderers it updates, and reading
+    // clears the bits it asks for: it asks only for the renderers' own, so a system moved before
+    // that pass still finds its move at its next update and emits where it now stands.
+    TEST_F(ParticlePassTest, ASystemMovedBeforeTheRendererPassStillSeesItsMove)
+    {
+        ParticleSystem* system = MakeSystem("moved", Vector3f(1, 0, 0), 0);
+        system->GetReadOnlyState().moveWithTransform = int32_t(ParticleSystemSimulationSpace::World);
+        system->GetModules().emission.GetData().rateOverTime.Reset(MinMaxCurveMode::Constant, 300.0f);
+        system->Stop();
+        system->Clear();
+        system->Play(true);
+        Frame();
+        ASSERT_GE(system->GetParticleCount(), 1u);
+        EXPECT_NEAR(system->GetParticles().positionX[0], 1.0f, 1e-4f);
+        system->Clear();
+        system->GetGameObject().GetComponent<Transform>().SetPosition(Vector3f(4, 0, 0));
+        GetRendererUpdateManager()->UpdateAll(GetRendererScene());
+        Frame();
+        // Born along the frame's path from the old place to the new one (world-space emitters
+        // spread a frame's births over their move), none at the old place.
+        const ParticleSystemParticles& particles = system->GetParticles();
+        ASSERT_GE(system->GetParticleCount(), 2u);
+        float lowest = 100.0f, highest = -100.0f;
+        for (size_t i = 0; i < system->GetParticleCount(); ++i)
+        {
+            lowest = std::min(lowest, particles.positionX[i]);
+            highest = std::max(highest, particles.positionX[i]);
+        }
+        EXPECT_GT(lowest, 1.0f + 1e-3f);
+        EXPECT_NEAR(highest, 4.0f, 0.5f);
+    }
+
     TEST_F(ParticlePassTest, WithoutACameraRenderingThereAreNoParticlesToDraw)
     {
         struct RenderingCamera : NullRendererCameraService
