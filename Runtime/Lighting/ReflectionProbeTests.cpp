@@ -559,6 +559,29 @@ namespace
         b->SetEnabled(false);
     }
 
+    // A manager that stops frees every render record, those still in use too, with their
+    // textures: nothing renders after it, and nothing else would free them at exit.
+    TEST_F(ReflectionProbeTest, AStoppingManagerFreesRecordsInUseWithTheirTextures)
+    {
+        DestroyReflectionProbes();
+        CreateReflectionProbes();
+        ReflectionProbes& manager = *GetReflectionProbes();
+        ReflectionProbe* probe = MakeProbe("Busy", kReflectionProbeRealtime, kReflectionProbeRefreshViaScripting);
+        ReflectionProbeRenderData* record = manager.AcquireRenderData(*probe);
+        ASSERT_NE(nullptr, record);
+        ASSERT_FALSE(record->available);
+        RenderTexture* capture = Object::Produce<RenderTexture>();
+        capture->Reset();
+        record->capture = capture;
+        const int32_t captureID = capture->GetInstanceID();
+        probe->inFlight = record;
+        probe->SetEnabled(false);
+        record->available = false;
+        DestroyReflectionProbes();
+        EXPECT_EQ(nullptr, Object::IDToPointer(captureID));
+        CreateReflectionProbes();
+    }
+
     // A card probe is captured once, orthographically, into its flat capture: from its near plane
     // back along its forward axis, as wide and tall as its scale. A probe of no known type
     // renders nothing and leaves the capture camera as it was.
