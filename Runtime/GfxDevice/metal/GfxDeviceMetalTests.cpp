@@ -4,6 +4,7 @@
 #include "Runtime/GfxDevice/metal/GfxDeviceMetal.h"
 
 #include "Runtime/Allocator/FixedSizeAllocator.h"
+#include "Runtime/Allocator/MemoryManager.h"
 #include "Runtime/GfxDevice/GfxComputeTypes.h"
 #include "Runtime/GfxDevice/GfxDrawBuffersBatch.h"
 
@@ -2297,6 +2298,21 @@ namespace
         EXPECT_EQ(wait->args, (std::vector<int64_t>{int64_t(mtl::RenderStageVertex | mtl::RenderStageFragment)}));
         context.EndRenderEncoder();
         device->FinishRendering();
+    }
+
+    // The process-wide debug-group stack keeps its names under the DynamicArray label.
+    TEST_F(GfxDeviceMetalTest, TheDebugGroupStackLivesUnderTheDynamicArrayLabel)
+    {
+        const size_t depth = GetMetalDebugGroupDepth();
+        const int64_t before = MemoryManager::GetAllocatedBytes(kMemDynamicArray);
+        const int kGroups = 4096; // more than any earlier test left room for
+        for (int i = 0; i < kGroups; ++i)
+            MetalCommandContext::PushDebugGroup(nullptr, "Group");
+        EXPECT_EQ(GetMetalDebugGroupDepth(), depth + kGroups);
+        EXPECT_GE(MemoryManager::GetAllocatedBytes(kMemDynamicArray) - before, int64_t(kGroups * sizeof(const char*)));
+        for (int i = 0; i < kGroups; ++i)
+            MetalCommandContext::PopDebugGroup(nullptr);
+        EXPECT_EQ(GetMetalDebugGroupDepth(), depth);
     }
 
     TEST_F(GfxDeviceMetalTest, AskingAgainForTheOpenComputeEncoderPushesNoMoreDebugGroups)

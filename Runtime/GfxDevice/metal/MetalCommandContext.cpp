@@ -8,17 +8,19 @@
 #include "Runtime/GfxDevice/metal/MetalPlatform.h"
 #include "Runtime/GfxDevice/metal/RenderSurfaceMetal.h"
 
-#include "platform/metal/Device.h"
+#include "Runtime/Utilities/dynamic_array.h"
 
-#include <vector>
+#include "platform/metal/Device.h"
 
 namespace
 {
-    // The debug-group names of the process: callers keep the names alive until popped.
-    std::vector<const char*>& DebugGroups()
+    // The debug-group names of the process, made by the unit's static initialisation: callers
+    // keep the names alive until popped.
+    dynamic_array<const char*> s_DebugGroups(kMemDynamicArray);
+
+    dynamic_array<const char*>& DebugGroups()
     {
-        static std::vector<const char*> groups;
-        return groups;
+        return s_DebugGroups;
     }
 
 } // namespace
