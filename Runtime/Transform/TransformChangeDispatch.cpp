@@ -1,5 +1,6 @@
 #include "Runtime/Transform/TransformChangeDispatch.h"
 
+#include "Runtime/Allocator/ScopedTempAllocation.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/Jobs/BatchedJobs.h"
 #include "Runtime/Jobs/BlockRange.h"
@@ -8,6 +9,7 @@
 #include "Runtime/Transform/TransformTypeInterest.h"
 
 #include <atomic>
+#include <new>
 #include <cstdio>
 
 namespace
@@ -358,19 +360,20 @@ void TransformChangeDispatch::ForEachChangedTransform(uint64_t systemMask, Chang
     JobFence outputFences[kMaxBlockRangeJobs];
     {
         BatchedJobs batch;
-        dynamic_array<JobFence> recordFences(kMemTempAlloc);
+        // Walks run every frame: up to 124 records their fences stay on the stack.
+        ALLOC_TEMP(recordFences, JobFence, count);
         for (int j = 0; j < shared->jobCount; ++j)
         {
             const BlockRange& range = shared->ranges[j];
-            recordFences.resize_uninitialized(0);
+            int fenceCount = 0;
             for (unsigned i = 0; i < range.rangeSize; ++i)
             {
                 JobFence& fence = m_Queue[range.startIndex + i]->fence;
-                if (!fence.IsNull() && (recordFences.empty() || recordFences.back() != fence))
-                    recordFences.push_back(fence);
+                if (!fence.IsNull() && (fenceCount == 0 || recordFences[fenceCount - 1] != fence))
+                    new (&recordFences[fenceCount++]) JobFence(fence);
                 fence.Clear();
             }
-            JobFence depends = batch.CombineDependencies(recordFences.data(), int(recordFences.size()));
+            JobFence depends = batch.CombineDependencies(recordFences, fenceCount);
             contexts[j].shared = shared;
             contexts[j].jobIndex = unsigned(j);
             batch.ScheduleJob(outputFences[j], &WalkRangeJob, &contexts[j], depends);

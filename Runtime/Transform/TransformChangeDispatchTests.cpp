@@ -1,3 +1,4 @@
+#include "Runtime/Allocator/MemoryManager.h"
 #include "Runtime/Jobs/JobSystem.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/GameCode/GameObjectUtility.h"
@@ -10,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <set>
 #include <vector>
 
@@ -334,6 +336,93 @@ namespace
         hierarchyDispatch->DispatchSubtree(*record, 0, kHierarchyDestroyed);
         ASSERT_EQ(g_HierarchyCalls.size(), 1u);
         EXPECT_EQ(g_HierarchyCalls[0].transforms, chain);
+    }
+
+    // The hasChanged bit is never reported: once its system is gone, a system that takes the
+    // same index is reported like any other.
+    TEST_F(TransformChangeDispatchTest, IndexOfAnUnregisteredHasChangedSystemIsReportedForItsNextOwner)
+    {
+        const uint64_t realHasChanged = dispatch->GetHasChangedSystemMask();
+        int32_t old = dispatch->RegisterSystem("test.hasChanged", kPositionKind);
+        ASSERT_GE(old, 0);
+        const int32_t index = old;
+        dispatch->SetHasChangedSystemMask(uint64_t(1) << old);
+        dispatch->UnregisterSystem(old);
+        int32_t next = Register("test.next", kPositionKind);
+        ASSERT_EQ(next, index);
+        Transform* t = Make("T");
+        Watch(t, next);
+        t->SetLocalPosition(Vector3f(3, 0, 0));
+        std::vector<Transform*> changed = Changed(next);
+        dispatch->SetHasChangedSystemMask(realHasChanged);
+        EXPECT_EQ(changed, (std::vector<Transform*>{t}));
+    }
+
+    // Temporary blocks live while the dispatchers hand out results: counted from inside the callbacks.
+    int64_t g_TempBlocksBefore = 0;
+    std::atomic<int64_t> g_TempBlocksDuring{0};
+
+    void NoteTempBlocks()
+    {
+        int64_t during = MemoryManager::GetAllocationCount(kMemTempAlloc) - g_TempBlocksBefore;
+        int64_t seen = g_TempBlocksDuring.load();
+        while (during > seen && !g_TempBlocksDuring.compare_exchange_weak(seen, during))
+        {
+        }
+    }
+
+    TEST_F(TransformChangeDispatchTest, ScratchStaysOnTheStackForSmallCountsOnly)
+    {
+        struct Case
+        {
+            int transforms;
+            bool heap;
+        };
+        // 124 entries of 16 bytes fit the 1999-byte stack scratch; one more does not.
+        for (Case c : {Case{3, false}, Case{124, false}, Case{125, true}, Case{200, true}})
+        {
+            SCOPED_TRACE(c.transforms);
+            int32_t hierarchySystem = hierarchyDispatch->RegisterSystem(
+                "test.scratch", kHierarchyDestroyed, [](const TransformAccess*, size_t) { NoteTempBlocks(); });
+            hierarchySystems.push_back(hierarchySystem);
+            int32_t system = Register("test.scratch.walk", kPositionKind);
+            Transform* root = Make("Root");
+            std::vector<Transform*> roots;
+            for (int i = 1; i < c.transforms; ++i)
+                Make(("n" + std::to_string(i)).c_str(), root);
+            for (int i = 0; i < c.transforms; ++i)
+                roots.push_back(Make(("r" + std::to_string(i)).c_str()));
+            TransformHierarchy* record = root->GetTransformAccess().hierarchy;
+            int32_t s = 0;
+            for (uint32_t i = 0; i < record->subtreeSizes[0]; ++i, s = record->nextInDepthOrder[s])
+                hierarchyDispatch->SetSystemInterested(*record, uint32_t(s), hierarchySystem, true);
+
+            g_TempBlocksDuring = 0;
+            g_TempBlocksBefore = MemoryManager::GetAllocationCount(kMemTempAlloc);
+            hierarchyDispatch->DispatchSubtree(*record, 0, kHierarchyDestroyed);
+            EXPECT_EQ(g_TempBlocksDuring.load() > 0, c.heap) << "subtree dispatch";
+
+            // The walk's record fences: one record per root.
+            for (Transform* r : roots)
+            {
+                Watch(r, system);
+                r->SetLocalPosition(Vector3f(1, 0, 0));
+            }
+            g_TempBlocksDuring = 0;
+            g_TempBlocksBefore = MemoryManager::GetAllocationCount(kMemTempAlloc);
+            dispatch->ForEachChangedTransform(
+                uint64_t(1) << system,
+                [](void*, unsigned, const TransformAccess*, const uint64_t*, unsigned) { NoteTempBlocks(); }, nullptr);
+            EXPECT_EQ(g_TempBlocksDuring.load() > 0, c.heap) << "walk";
+            EXPECT_FALSE(dispatch->AnyTransformChanged(uint64_t(1) << system));
+
+            for (int32_t& h : hierarchySystems)
+                hierarchyDispatch->UnregisterSystem(h);
+            hierarchySystems.clear();
+            for (int32_t& k : systems)
+                dispatch->UnregisterSystem(k);
+            systems.clear();
+        }
     }
 
     TEST_F(TransformChangeDispatchTest, AccessCompletesTheJobLeftInTheRecord)

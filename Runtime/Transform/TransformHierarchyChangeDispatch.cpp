@@ -1,5 +1,6 @@
 #include "Runtime/Transform/TransformHierarchyChangeDispatch.h"
 
+#include "Runtime/Allocator/ScopedTempAllocation.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Transform/Transform.h"
@@ -8,28 +9,45 @@
 namespace
 {
     TransformHierarchyChangeDispatch* g_TransformHierarchyChangeDispatch = nullptr;
-    constexpr size_t kStackEntries = 124;
 
-    // Slots collected for one delivery, on the stack for small counts.
-    class SlotScratch
+    // Calls visit(slot) for the slot and its subtree in chain order.
+    struct SubtreeSlots
     {
-      public:
-        explicit SlotScratch(size_t capacity) : m_Heap(kMemTempAlloc)
+        const TransformHierarchy& record;
+        int32_t slot;
+        uint32_t Count() const { return record.subtreeSizes[slot]; }
+        template <class Visit> void ForEach(Visit visit) const
         {
-            if (capacity > kStackEntries)
-            {
-                m_Heap.resize_uninitialized(capacity);
-                m_Data = m_Heap.data();
-            }
-            else
-                m_Data = m_Stack;
+            int32_t s = slot;
+            for (uint32_t i = 0, n = Count(); i < n; ++i, s = record.nextInDepthOrder[s])
+                visit(s);
         }
-        TransformAccess* data() { return m_Data; }
+    };
 
-      private:
-        TransformAccess m_Stack[kStackEntries];
-        TransformAccess* m_Data;
-        dynamic_array<TransformAccess> m_Heap;
+    // Calls visit(slot) for the slot, then each ancestor up to the root.
+    struct AncestorSlots
+    {
+        const TransformHierarchy& record;
+        int32_t slot;
+        uint32_t Count() const
+        {
+            uint32_t n = 0;
+            for (int32_t s = slot; s >= 0; s = record.parentSlots[s])
+                ++n;
+            return n;
+        }
+        template <class Visit> void ForEach(Visit visit) const
+        {
+            for (int32_t s = slot; s >= 0; s = record.parentSlots[s])
+                visit(s);
+        }
+    };
+
+    struct SingleSlot
+    {
+        int32_t slot;
+        uint32_t Count() const { return 1; }
+        template <class Visit> void ForEach(Visit visit) const { visit(slot); }
     };
 } // namespace
 
@@ -128,60 +146,51 @@ bool TransformHierarchyChangeDispatch::IsSystemInterested(const TransformHierarc
     return index >= 0 && (record.hierarchyInterests[slot] & (1u << index)) != 0;
 }
 
-void TransformHierarchyChangeDispatch::Deliver(const TransformHierarchy& record, const int32_t* slots, size_t count,
-                                               uint32_t kinds)
+template <class Slots>
+void TransformHierarchyChangeDispatch::Deliver(const TransformHierarchy& record, const Slots& slots, uint32_t kinds)
 {
-    SlotScratch scratch(count);
+    // Every event of an edit comes through here: small sets (up to 124 entries) stay off the heap.
+    const uint32_t n = slots.Count();
+    ALLOC_TEMP(scratch, TransformAccess, n);
     TransformHierarchy* mutableRecord = const_cast<TransformHierarchy*>(&record);
     for (int32_t system = 0; system < kMaxSystems; ++system)
     {
         const System& entry = m_Systems[system];
         if ((entry.kindMask & kinds) == 0 || entry.callback == nullptr)
             continue;
-        uint32_t bit = 1u << system;
+        const uint32_t bit = 1u << system;
         size_t collected = 0;
-        for (size_t i = 0; i < count; ++i)
-        {
-            if ((record.hierarchyInterests[slots[i]] & bit) != 0)
+        slots.ForEach(
+            [&](int32_t s)
             {
-                scratch.data()[collected].hierarchy = mutableRecord;
-                scratch.data()[collected].index = uint32_t(slots[i]);
+                // A callback that edits the tree cannot make the scratch overflow.
+                if ((record.hierarchyInterests[s] & bit) == 0 || collected == n)
+                    return;
+                scratch[collected].hierarchy = mutableRecord;
+                scratch[collected].index = uint32_t(s);
                 ++collected;
-            }
-        }
+            });
         if (collected > 0)
-            entry.callback(scratch.data(), collected);
+            entry.callback(scratch, collected);
     }
 }
 
 void TransformHierarchyChangeDispatch::DispatchSubtree(const TransformHierarchy& record, int32_t slot, uint32_t kinds)
 {
-    if (slot < 0)
-        return;
-    uint32_t n = record.subtreeSizes[slot];
-    dynamic_array<int32_t> slots(kMemTempAlloc);
-    slots.resize_uninitialized(n);
-    int32_t s = slot;
-    for (uint32_t i = 0; i < n; ++i, s = record.nextInDepthOrder[s])
-        slots[i] = s;
-    Deliver(record, slots.data(), n, kinds);
+    if (slot >= 0)
+        Deliver(record, SubtreeSlots{record, slot}, kinds);
 }
 
 void TransformHierarchyChangeDispatch::DispatchAncestors(const TransformHierarchy& record, int32_t slot, uint32_t kinds)
 {
-    if (slot < 0)
-        return;
-    dynamic_array<int32_t> slots(kMemTempAlloc);
-    for (int32_t s = slot; s >= 0; s = record.parentSlots[s])
-        slots.push_back(s);
-    Deliver(record, slots.data(), slots.size(), kinds);
+    if (slot >= 0)
+        Deliver(record, AncestorSlots{record, slot}, kinds);
 }
 
 void TransformHierarchyChangeDispatch::DispatchSingle(const TransformHierarchy& record, int32_t slot, uint32_t kinds)
 {
-    if (slot < 0)
-        return;
-    Deliver(record, &slot, 1, kinds);
+    if (slot >= 0)
+        Deliver(record, SingleSlot{slot}, kinds);
 }
 
 uint32_t TransformHierarchyChangeDispatch::GetTypeInterest(const Kolvi::Type* type) const

@@ -66,7 +66,8 @@ class TransformHierarchyChangeDispatch
     uint32_t GetTypeInterest(const Kolvi::Type* type) const;
 
   private:
-    void Deliver(const TransformHierarchy& record, const int32_t* slots, size_t count, uint32_t kinds);
+    // Slots: Count() and ForEach(visit(slot)) in delivery order.
+    template <class Slots> void Deliver(const TransformHierarchy& record, const Slots& slots, uint32_t kinds);
 
     struct System
     {
