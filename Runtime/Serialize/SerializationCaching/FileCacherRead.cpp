@@ -119,15 +119,13 @@ void FileCacherRead::UnlockCacheBlock(int block)
 
 void FileCacherRead::DirectRead(void* dst, size_t position, size_t size)
 {
-    // What could not be read reads as zeros, as from the other sources: the caller's
-    // checks then refuse it instead of taking whatever the buffer held for data.
+    // The length was taken when the file was opened: the read is still issued, since the
+    // file may have grown. What could not be read reads as zeros, as from the other
+    // sources: the caller's checks then refuse it instead of taking whatever the buffer
+    // held for data.
     AsyncReadManagerThreaded* manager = AsyncReadManagerThreaded::Get();
     if (position > m_FileSize || m_FileSize - position < size)
-    {
         ErrorString("m_FileSize - position < size");
-        memset(dst, 0, size);
-        return;
-    }
     if (manager == nullptr)
     {
         memset(dst, 0, size);

@@ -1,6 +1,7 @@
 #include "Runtime/Serialize/SerializationCaching/FileCacherRead.h"
 
 #include "Runtime/File/Tests/TestFileServices.h"
+#include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Serialize/SerializationCaching/CachedReader.h"
 #include "tests/support/TemporaryFolder.h"
 
@@ -127,6 +128,47 @@ namespace
             for (uint8_t b : bytes)
                 EXPECT_EQ(b, 0);
         }
+    }
+
+    std::vector<std::string> s_Errors;
+    void NoteError(const LogEntry& entry, LogType, bool)
+    {
+        s_Errors.push_back(entry.message);
+    }
+
+    // The length is the one taken at opening: a read past it is reported and still issued,
+    // so bytes appended since then are read.
+    TEST_F(FileCacherReadTest, DirectReadPastTheOpeningLengthIsStillIssued)
+    {
+        std::string path = MakeFile("grown", 64);
+        FileCacherRead cacher(kMemFile, path.c_str(), 16, false);
+        std::ofstream(path, std::ios::binary | std::ios::app).write("abcdefgh", 8);
+        s_Errors.clear();
+        ScopedLogCallback capture(&NoteError);
+        char bytes[8] = {};
+        cacher.DirectRead(bytes, 64, sizeof(bytes));
+        EXPECT_EQ(std::string(bytes, 8), "abcdefgh");
+        EXPECT_EQ(s_Errors, (std::vector<std::string>{"m_FileSize - position < size"}));
+    }
+
+    // A cursor used again for a new range reads that range: the damage of the previous one
+    // does not turn healthy bytes into zeros.
+    TEST_F(FileCacherReadTest, CursorInitialisedAgainAfterDamageReadsTheNewRange)
+    {
+        std::string path = MakeFile("again", 64);
+        FileCacherRead cacher(kMemFile, path.c_str(), 16, false);
+        CachedReader reader;
+        reader.InitRead(cacher, 0, 4);
+        uint64_t past = 0;
+        reader.Read(past);
+        ASSERT_TRUE(reader.IsOutOfBounds());
+        reader.End();
+        reader.InitRead(cacher, 8, 8);
+        uint8_t first = 0;
+        reader.Read(first);
+        EXPECT_FALSE(reader.IsOutOfBounds());
+        EXPECT_EQ(first, uint8_t(8 * 7 + 3));
+        EXPECT_EQ(reader.End(), 9u);
     }
 
 } // namespace
