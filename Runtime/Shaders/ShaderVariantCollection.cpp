@@ -49,7 +49,20 @@ int ShaderVariantCollection::WarmUp(bool force)
     if (m_WarmedUp && !force)
         return 0;
     m_WarmedUp = true;
-    return ShaderWarmUpService::Get().WarmUp(m_Shaders);
+    // Warmed up as a map from shader to variants: in the shaders' id order, each shader
+    // listed more than once once, with its variants in the order they are listed.
+    std::vector<ShaderVariantCollectionEntry> byShader;
+    for (const ShaderVariantCollectionEntry& entry : m_Shaders)
+    {
+        auto at = std::lower_bound(byShader.begin(), byShader.end(), entry.shader.instanceID,
+                                   [](const ShaderVariantCollectionEntry& e, int32_t id)
+                                   { return e.shader.instanceID < id; });
+        if (at != byShader.end() && at->shader.instanceID == entry.shader.instanceID)
+            at->variants.insert(at->variants.end(), entry.variants.begin(), entry.variants.end());
+        else
+            byShader.insert(at, entry);
+    }
+    return ShaderWarmUpService::Get().WarmUp(byShader);
 }
 
 int WarmupAllLoadedShaders()

@@ -59,7 +59,8 @@ class ShaderVariantCollection : public NamedObject
     // No variants, and not warmed up.
     void Clear();
 
-    // Once unless forced. Returns the number of variant passes drawn (tests).
+    // Once unless forced, the shaders in their id order (one listed twice warms up once, with
+    // all its variants). Returns the number of variant passes drawn (tests).
     int WarmUp(bool force);
 
   protected:

@@ -2,6 +2,8 @@
 // it reads without harm (never more variants than were written), and the fuzz seeds.
 #include "Runtime/Shaders/ShaderVariantCollection.h"
 
+#include "Runtime/Core/Services/RenderLoopServices.h"
+#include "Runtime/Core/Services/ScopedService.h"
 #include "Runtime/File/Tests/FuzzCorpusFiles.h"
 #include "Runtime/Persistence/TransferUtility.h"
 #include "Runtime/Shaders/ShaderImpl/ShaderTags.h"
@@ -95,4 +97,36 @@ TEST(ShaderVariantCollectionStoredForm, FuzzSeedsReadBack)
     for (auto& seed : seeds)
         EXPECT_GT(ShaderVariantCollectionFuzz::ReadCollectionInput(seed.second.data(), seed.second.size()), 0)
             << seed.first;
+}
+
+// A collection is warmed up as a map from shader to variants: the shaders in their id order,
+// a shader listed twice once with all its variants, whatever order they were listed in.
+TEST(ShaderVariantCollectionWarmUp, ShadersWarmUpInTheirIdOrderEachOnce)
+{
+    struct Recording : ShaderWarmUpService
+    {
+        int WarmUp(const std::vector<ShaderVariantCollectionEntry>& entries) override
+        {
+            seen = entries;
+            return int(entries.size());
+        }
+        std::vector<ShaderVariantCollectionEntry> seen;
+    } recording;
+    ScopedService<ShaderWarmUpService> warmUp(&recording);
+    ShaderVariantCollectionFuzz::Prepare();
+    ShaderVariantCollection* collection = Object::Produce<ShaderVariantCollection>();
+    collection->GetShaders() = {VariantCollectionEntryOf(30, {{"", kPassAlways}}),
+                                VariantCollectionEntryOf(10, {{"A", kPassAlways}}),
+                                VariantCollectionEntryOf(30, {{"B", kPassForwardBase}}),
+                                VariantCollectionEntryOf(20, {{"", kPassShadowCaster}})};
+    EXPECT_EQ(3, collection->WarmUp(false));
+    ASSERT_EQ(3u, recording.seen.size());
+    EXPECT_EQ(10, recording.seen[0].shader.instanceID);
+    EXPECT_EQ(20, recording.seen[1].shader.instanceID);
+    EXPECT_EQ(30, recording.seen[2].shader.instanceID);
+    ASSERT_EQ(2u, recording.seen[2].variants.size());
+    EXPECT_EQ("", recording.seen[2].variants[0].keywords);
+    EXPECT_EQ("B", recording.seen[2].variants[1].keywords);
+    EXPECT_EQ(4u, collection->GetShaders().size()) << "the stored list stays as it was";
+    Object::DestroyAndFree(collection);
 }
