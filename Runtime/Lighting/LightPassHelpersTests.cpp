@@ -3,7 +3,9 @@
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/GfxDevice/BuiltinShaderParams.h"
 #include "Runtime/GfxDevice/BuiltinShaderParamsNames.h"
+#include "Runtime/Graphics/GeneratedTextures.h"
 #include "Runtime/Graphics/QualitySettings.h"
+#include "Runtime/Graphics/TextureTestFixture.h"
 #include "Runtime/Lighting/LightmapSharedData.h"
 #include "Runtime/Lighting/SharedLightData.h"
 #include "Runtime/Shaders/Material.h"
@@ -107,6 +109,51 @@ namespace
             else
                 EXPECT_NE(77, bound) << c.index;
             EXPECT_EQ(c.keyword, context.keywords.IsEnabled(kKeywordShadowsShadowmask)) << c.index;
+        }
+        frame->Release();
+    }
+
+    // A lightmap entry without a shadow mask holds the black texture (the frame's lightmap
+    // data stores it so): it counts as none and the white texture is bound, since binding black
+    // would shadow the whole object from every mixed light.
+    class ShadowMaskTextureTest : public TextureTest
+    {
+      protected:
+        void SetUp() override
+        {
+            TextureTest::SetUp();
+            m_MadeTextures = !AreGeneratedTexturesInitialized();
+            if (m_MadeTextures)
+                InitializeGeneratedTextures();
+        }
+        void TearDown() override
+        {
+            if (m_MadeTextures)
+                CleanupGeneratedTextures();
+            TextureTest::TearDown();
+        }
+        bool m_MadeTextures = false;
+    };
+
+    TEST_F(ShadowMaskTextureTest, AnEntryWithoutAMaskHoldsBlackAndBindsWhite)
+    {
+        ASSERT_NE(nullptr, GetWhiteTexture());
+        ASSERT_NE(0u, uint32_t(GetBlackTextureID().m_ID));
+        LightmapSettingsSharedData* frame = KOLVI_NEW(LightmapSettingsSharedData, kMemDefault)();
+        frame->m_StaticIDs.resize_initialized(2);
+        frame->m_StaticIDs[0].shadowMask = GetBlackTextureID();
+        frame->m_StaticIDs[1].shadowMask.m_ID = 77;
+        struct Case
+        {
+            uint16_t index;
+            uint32_t expected;
+        } const cases[] = {{0, GetWhiteTexture()->GetTextureID().m_ID}, {1, 77u}};
+        for (const Case& c : cases)
+        {
+            ShaderPassContext context;
+            BuiltinShaderParamValues builtins;
+            BindShadowMaskTexture(true, frame, c.index, context, builtins, true);
+            EXPECT_EQ(c.expected, uint32_t(builtins.GetTexParam(BuiltinShaderTexParam(14)).textureID.m_ID)) << c.index;
         }
         frame->Release();
     }
