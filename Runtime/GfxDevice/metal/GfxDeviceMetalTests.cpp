@@ -2404,6 +2404,35 @@ namespace
     // Indirect arguments come from the arguments buffer's own region (after its header),
     // wherever that lies in its Metal buffer; without indirect draws the CPU reads them there,
     // and arguments that would end past the buffer draw nothing.
+    // An indexed draw without vertex buffers reads its indices from the index buffer's own
+    // region (its storage offset and header, then the first index), not from byte 0 of the
+    // Metal buffer that region lies in.
+    TEST_F(GfxDeviceMetalTest, AnIndexedNullGeometryDrawReadsFromTheIndexBuffersRegion)
+    {
+        RenderSurfaceHandle target = ColorTarget(4, 4);
+        Bind(target);
+        DrawFixture f;
+        f.Create(*device, kProgramSource);
+        ASSERT_FALSE(HasFatalFailure());
+        MetalScratchBuffer* scratch = device->GetGeneralScratch();
+        ASSERT_NE(scratch, nullptr);
+        MetalBufferSlice before, region;
+        ASSERT_NE(scratch->Allocate(64, &before, 64), nullptr);
+        ASSERT_NE(scratch->Allocate(32, &region, 64), nullptr);
+        ASSERT_NE(region.offset, 0u);
+        BufferMetal* indices = static_cast<BufferMetal*>(f.indices);
+        indices->SetExternalStorage(region);
+        device->DrawIndexedNullGeometry(kPrimitiveTriangles, f.indices, 3, 1, 2);
+        const mtl::RenderCommandEncoder* encoder = device->GetContext().renderEncoder.get();
+        ASSERT_NE(encoder, nullptr);
+        ASSERT_EQ(encoder->draws().size(), 1u);
+        const mtl::DrawRecord& draw = encoder->draws()[0];
+        EXPECT_EQ(draw.kind, mtl::DrawRecord::IndexedPrimitives);
+        EXPECT_EQ(draw.indexBufferOffset, indices->GetStorageOffset() + indices->GetHeaderSize() + 2 * 2);
+        EXPECT_EQ(indices->GetStorageOffset(), region.offset);
+        device->FinishRendering();
+    }
+
     TEST_F(GfxDeviceMetalTest, IndirectDrawsReadTheirArgumentsFromTheBuffersCurrentRegion)
     {
         struct Case
