@@ -289,6 +289,7 @@ namespace
                 draw.projection = GetProjectionMatrix();
                 draw.view = GetViewMatrix();
                 draw.singlePass = GetSinglePassStereo();
+                draw.slice = lastSlice;
                 for (int eye = 0; eye < 2; ++eye)
                 {
                     GetStereoMatrix(eye, kShaderMatProj, draw.eyeProjection[eye]);
@@ -303,6 +304,12 @@ namespace
             SkyboxDrawDevice::DrawBuffers(indexBuffer, indexStride, vertexBuffers, vertexStrides, streamCount, ranges,
                                           rangeCount, vertexDecl);
         }
+        void SetRenderTargets(const RenderTargetSetup& setup) override
+        {
+            lastSlice = setup.depthSlice;
+            SkyboxDrawDevice::SetRenderTargets(setup);
+        }
+        int lastSlice = 0;
         void SetStereoViewport(int eye, const RectInt& rect) override
         {
             if (eye == 0 || eye == 1)
@@ -315,6 +322,7 @@ namespace
             Matrix4x4f world, projection, view, eyeProjection[2], eyeView[2];
             Matrix4x4f eyeWorldToCamera[2], eyeCameraToWorld[2], eyeCameraProjection[2], eyeCameraInvProjection[2];
             int singlePass = 0;
+            int slice = 0;
         };
         std::vector<SkyDraw> skyDraws;
     };
@@ -509,6 +517,22 @@ namespace
                         << "inverse projection " << row << "," << column;
                 }
         }
+    }
+
+    // Eyes drawn a pass each into one two-slice eye texture draw into their own slice: into
+    // slice 0 both, the second eye would overwrite the first and leave its own slice empty.
+    TEST_F(StereoSkyboxTest, EyesDrawnAPassEachIntoAnArrayTakeTheirOwnSlice)
+    {
+        GetGraphicsCaps().maxTextureArraySlices = 16;
+        RenderTexture* eyes = NewEye(32);
+        eyes->SetDimension(kTexDim2DArray);
+        eyes->SetVolumeDepth(2);
+        m_VR.eyes[0] = eyes;
+        m_VR.path = kStereoRenderingMultiPass;
+        Camera::RenderStereoEyes(m_Camera, m_VR);
+        ASSERT_EQ(2u, m_Matrices.skyDraws.size());
+        EXPECT_EQ(0, m_Matrices.skyDraws[0].slice);
+        EXPECT_EQ(1, m_Matrices.skyDraws[1].slice);
     }
 
 } // namespace
