@@ -28,7 +28,10 @@ namespace TransformTest
         void Count(void* receiver, const char* what)
         {
             Kolvi::Component* component = static_cast<Kolvi::Component*>(receiver);
-            ReceivedMessages()[component->GetName()][what]++;
+            const std::string name = component->GetName();
+            ReceivedMessages()[name][what]++;
+            if (MessageHook())
+                MessageHook()(name, what);
         }
 
         void CaptureErrors(const LogEntry& entry, LogType type, bool)
@@ -71,6 +74,12 @@ namespace TransformTest
     {
         static std::map<std::string, std::map<std::string, int>> s_Messages;
         return s_Messages;
+    }
+
+    std::function<void(const std::string&, const char*)>& MessageHook()
+    {
+        static std::function<void(const std::string&, const char*)> s_Hook;
+        return s_Hook;
     }
 
     std::vector<std::string>& LoggedErrors()
@@ -196,6 +205,7 @@ namespace TransformTest
 
     void Fixture::TearDown()
     {
+        MessageHook() = nullptr;
         UnregisterLogCallback(&CaptureErrors);
         std::vector<GameObject*> roots;
         for (int32_t id : m_Made)

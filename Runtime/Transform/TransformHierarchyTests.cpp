@@ -1,5 +1,7 @@
+#include "Runtime/Allocator/MemoryManager.h"
 #include "Runtime/GameCode/CloneObject.h"
 #include "Runtime/Persistence/AwakeFromLoadQueue.h"
+#include "Runtime/Transform/RectTransform.h"
 #include "Runtime/Transform/Transform.h"
 #include "Runtime/Transform/TransformChangeDispatch.h"
 #include "Runtime/Transform/TransformTestFixture.h"
@@ -311,6 +313,57 @@ namespace
         ASSERT_EQ(children.size(), 2u);
         EXPECT_EQ(children[1], Find("D")->GetGameObjectPtr());
         EXPECT_EQ(c->GetSceneHandle(), 7u);
+    }
+
+    // A handler may destroy the transforms the broadcast has yet to reach: they are skipped,
+    // and every transform still in the tree hears the message once.
+    TEST_F(TransformHierarchyTest, BroadcastSkipsWhatAHandlerDestroyed)
+    {
+        Transform* a = Make("A");
+        Make("B", a);
+        Transform* d = Make("D", a);
+        Make("E", d);
+        Make("F", a);
+        bool destroyed = false;
+        MessageHook() = [this, &destroyed](const std::string& receiver, const char* what)
+        {
+            if (!destroyed && receiver == "B" && std::string(what) == "dimensions")
+            {
+                destroyed = true;
+                Destroy(Find("D"));
+            }
+        };
+        MessageData none;
+        a->BroadcastMessageAny(kRectTransformDimensionsChange, none);
+        MessageHook() = nullptr;
+        EXPECT_EQ(Find("D"), nullptr);
+        for (const char* name : {"A", "B", "F"})
+            EXPECT_EQ(ReceivedMessages()[name]["dimensions"], 1) << name;
+        for (const char* name : {"D", "E"})
+            EXPECT_EQ(ReceivedMessages()[name]["dimensions"], 0) << name;
+        EXPECT_TRUE(HierarchyIsValid(*a));
+    }
+
+    // A tree whose transforms sit in several records (links set raw, as a reader leaves them)
+    // is rebuilt into one record; the others go with it, not only the root's.
+    TEST_F(TransformHierarchyTest, RebuildFreesEveryRecordItEmpties)
+    {
+        Transform* x = Make("X");
+        Transform* y = Make("Y", x);
+        Transform* z = Make("Z");
+        Transform* w = Make("W", z);
+        ASSERT_NE(x->GetTransformAccess().hierarchy, z->GetTransformAccess().hierarchy);
+        TransformRootList::Remove(*z);
+        z->SetParentInternal(y);
+        y->GetChildrenInternal().push_back(z);
+
+        const MemLabelId label = x->GetMemoryLabel();
+        const int64_t before = MemoryManager::GetAllocationCount(label);
+        x->RebuildTransformHierarchy();
+        EXPECT_EQ(MemoryManager::GetAllocationCount(label), before - 1) << "two records emptied, one built";
+        EXPECT_EQ(w->GetTransformAccess().hierarchy, x->GetTransformAccess().hierarchy);
+        EXPECT_EQ(x->GetHierarchyTransformCount(), 4u);
+        EXPECT_TRUE(HierarchyIsValid(*x));
     }
 
     TEST_F(TransformHierarchyTest, ClonedTreeGetsItsOwnStorage)

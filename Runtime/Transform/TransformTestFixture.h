@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -29,6 +30,8 @@ namespace TransformTest
 
     // Messages received per game-object name: "parent", "children", "before".
     std::map<std::string, std::map<std::string, int>>& ReceivedMessages();
+    // Called after a probe counted a message (receiver's name, message); empty between tests.
+    std::function<void(const std::string&, const char*)>& MessageHook();
     // Errors logged since the fixture's set-up.
     std::vector<std::string>& LoggedErrors();
 

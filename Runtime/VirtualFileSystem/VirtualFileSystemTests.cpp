@@ -121,8 +121,10 @@ namespace
         uint64_t read = 0;
         EXPECT_TRUE(reader.ReadAt(0, 16, buffer, &read));
         EXPECT_EQ(read, 5u);
+        errno = EACCES; // left by an earlier call: reaching the end is no error of this file
         EXPECT_FALSE(reader.Read(16, buffer, &read)); // at the end
         EXPECT_EQ(read, 0u);
+        EXPECT_EQ(reader.GetEntry().lastError, kFileErrorNone);
 
         FileSystemEntry sub(Path("sub").c_str());
         EXPECT_TRUE(sub.CreateDirectory());
