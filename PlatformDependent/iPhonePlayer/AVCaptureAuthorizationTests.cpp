@@ -75,3 +75,22 @@ TEST(AVCaptureAuthorization, ADecidedRequestIsDoneAtOnceAndAnUndecidedOneFinishe
     next->Release();
     iphone::ForgetCaptureAnswers();
 }
+
+// Only the camera and microphone bits are asked for, so only they are waited on: a request
+// with another bit set still finishes once its one answer came.
+TEST(AVCaptureAuthorization, ABitThatNamesNoDeviceIsNotWaitedOn)
+{
+    iphone::ForgetCaptureAnswers();
+    KolviRunEnginePlatformRequests();
+    ScopedSetting setting("undecided");
+    ASSERT_EQ(KolviPendingPlatformRequests() & kKolviRequestCameraAuthorizationFinished, 0);
+    AsyncOperation* pending = iphone::RequestUserAuthorization(1 | 4);
+    ASSERT_NE(pending, nullptr);
+    EXPECT_FALSE(pending->IsDone());
+    EXPECT_NE(KolviPendingPlatformRequests() & kKolviRequestCameraAuthorizationFinished, 0);
+    iphone::FinishUserAuthorization();
+    EXPECT_TRUE(pending->IsDone());
+    pending->Release();
+    KolviRunEnginePlatformRequests();
+    iphone::ForgetCaptureAnswers();
+}

@@ -103,6 +103,24 @@ namespace
         EXPECT_EQ(30, cutouts[0].height);
     }
 
+    // Before the shell's first size report there is nothing to scale by: the safe area is the
+    // whole screen and there are no cutouts, not the infinite or undefined rectangles a scale
+    // of size / 0 would give.
+    TEST_F(ScreenManagerIPhoneTest, BeforeTheFirstSizeReportTheSafeAreaIsTheWholeScreen)
+    {
+        m_Manager->SetReportedSize(1218, 562);
+        m_Manager->SetSafeArea(132, 0, 2172, 1062);
+        m_Manager->SetCutouts({Rectf(3, 5, 101, 61)});
+        const Rectf safe = m_Manager->GetSafeArea();
+        EXPECT_EQ(0, safe.x);
+        EXPECT_EQ(0, safe.y);
+        EXPECT_EQ(1218, safe.width);
+        EXPECT_EQ(562, safe.height);
+        std::vector<Rectf> cutouts = {Rectf(9, 9, 9, 9)};
+        m_Manager->GetCutouts(cutouts);
+        EXPECT_TRUE(cutouts.empty());
+    }
+
     // The cutout list is a dynamic array: its rectangles count under that label and go with
     // the manager.
     TEST_F(ScreenManagerIPhoneTest, TheCutoutListIsDynamicArrayMemory)
