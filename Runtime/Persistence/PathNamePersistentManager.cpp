@@ -19,16 +19,9 @@ namespace
 
 PathNamePersistentManager::PathNamePersistentManager(MemLabelId label) : PersistentManager(label) {}
 
-// The converters live as long as the manager that registered them: a player shutting down
-// leaves no table behind, and the next manager of the process registers them again.
-PathNamePersistentManager::~PathNamePersistentManager()
-{
-    if (s_ConvertersRegistered)
-    {
-        SafeBinaryRead::ClearConverters();
-        s_ConvertersRegistered = false;
-    }
-}
+// The converters registered by the first manager stay for the process: a later manager
+// finds them in place.
+PathNamePersistentManager::~PathNamePersistentManager() = default;
 
 PathNamePersistentManager* PathNamePersistentManager::Create()
 {

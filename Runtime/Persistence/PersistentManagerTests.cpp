@@ -965,12 +965,14 @@ namespace
                 << p.stored << " " << p.current;
     }
 
-    TEST_F(PersistentManagerTest, TheConverterTableLivesAsLongAsThePathNameManager)
+    // Registered once for the process: a manager going away takes none of them, and the next
+    // one reads converted fields as the first did.
+    TEST_F(PersistentManagerTest, TheConvertersStayForTheProcess)
     {
         EXPECT_NE(SafeBinaryRead::FindConverter("int", "float"), nullptr);
         DestroyPersistentManager();
-        EXPECT_EQ(SafeBinaryRead::FindConverter("int", "float"), nullptr);
-        EXPECT_EQ(SafeBinaryRead::FindConverter("UInt8", "SInt8"), nullptr);
+        EXPECT_NE(SafeBinaryRead::FindConverter("int", "float"), nullptr);
+        EXPECT_NE(SafeBinaryRead::FindConverter("SInt16", "Type*"), nullptr);
         manager = PathNamePersistentManager::Create();
         EXPECT_NE(SafeBinaryRead::FindConverter("UInt8", "SInt8"), nullptr);
     }

@@ -416,11 +416,6 @@ ConversionFunction SafeBinaryRead::FindConverter(const char* storedType, const c
     return it == table.end() ? nullptr : it->second;
 }
 
-void SafeBinaryRead::ClearConverters()
-{
-    Converters().clear();
-}
-
 namespace
 {
     template <class Stored> bool ReadStored(SafeBinaryRead& transfer, Stored& value)

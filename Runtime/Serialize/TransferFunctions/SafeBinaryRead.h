@@ -169,7 +169,6 @@ class SafeBinaryRead : public TransferBase
     // Converter table (stored type, current type) and the process-wide rename table.
     static void RegisterConverter(const char* storedType, const char* currentType, ConversionFunction converter);
     static ConversionFunction FindConverter(const char* storedType, const char* currentType);
-    static void ClearConverters();
     // The standard converters between primitive types (the object model adds those of type
     // records: RegisterTypePointerConverters, Runtime/BaseClasses/TypeManager.h).
     static void RegisterDefaultConverters();
