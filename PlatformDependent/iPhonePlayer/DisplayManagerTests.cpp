@@ -630,7 +630,10 @@ namespace display_manager_tests
 
     TEST_F(DisplayManagerTest, RecreationDuringARotationRendersTwoFramesWithoutPresentingThem)
     {
-        // Each engine frame of KolviRepaint starts by finishing an input frame.
+        // Each engine frame of KolviRepaint starts by finishing an input frame; the legacy
+        // touch back end counts them once InitInput started it, as the engine's graphics
+        // start does (the hooked controller skips that start).
+        iphone::InitInput();
         m_Controller->showGameUI();
         ASSERT_TRUE(m_Controller->engineReady());
         KolviView* view = m_Controller->engineView();

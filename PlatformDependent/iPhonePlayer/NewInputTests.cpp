@@ -557,6 +557,7 @@ namespace
         for (const Case& c : cases)
         {
             shell.forceTouch = c.forceTouch;
+            iphone::ForgetTouchCapabilityAnswers(); // another device
             InputStateScope scope;
             KeepingManagedSide& managed = scope.managed;
             InputSystemState& state = scope.state;

@@ -38,7 +38,7 @@ namespace
     std::vector<TouchSlot> g_FrameTouches;
     std::set<hk::View*> g_IgnoredViews;
     std::set<hk::View*> g_MainViewViews;
-    bool g_LegacyInputEnabled = true;
+    bool g_LegacyInputEnabled = false; // InitInput decides
     bool g_StylusDataEnabled = false;
 
     std::recursive_mutex g_AccelMutex;
@@ -52,13 +52,32 @@ namespace
         return phase == kTouchPhaseEnded || phase == kTouchPhaseCanceled;
     }
 
+    // A capability the shell answers once for the process.
+    struct CachedAnswer
+    {
+        bool known = false;
+        bool value = false;
+        template <class Ask> bool Get(Ask ask)
+        {
+            if (!known)
+            {
+                value = ask();
+                known = true;
+            }
+            return value;
+        }
+    };
+    CachedAnswer g_ForceTouchAnswer;
+    CachedAnswer g_StylusAnswer;
+    CachedAnswer g_TouchPressureAnswer;
+
     bool ForceTouchAvailable()
     {
-        return TouchInputShellService::Get().ForceTouchAvailable();
+        return g_ForceTouchAnswer.Get([] { return TouchInputShellService::Get().ForceTouchAvailable(); });
     }
     bool StylusSupported()
     {
-        return TouchInputShellService::Get().StylusSupported();
+        return g_StylusAnswer.Get([] { return TouchInputShellService::Get().StylusSupported(); });
     }
 
     void ToScreen(const hk::Point& l, const hk::View* view, float out[2])
@@ -439,7 +458,14 @@ namespace iphone
 
     bool IsTouchPressureSupported()
     {
-        return ForceTouchAvailable() || StylusSupported();
+        return g_TouchPressureAnswer.Get([] { return ForceTouchAvailable() || StylusSupported(); });
+    }
+
+    void ForgetTouchCapabilityAnswers()
+    {
+        g_ForceTouchAnswer = CachedAnswer();
+        g_StylusAnswer = CachedAnswer();
+        g_TouchPressureAnswer = CachedAnswer();
     }
 
     bool IsMultipleTouchEnabled()

@@ -80,11 +80,14 @@ namespace iphone
     std::vector<AccelerationEvent> GetAccelerationEvents();
     uint32_t GetInputFrameNumber();
     bool IsMousePresent();
-    // Device answers through the hooks (they do not change while the process runs).
+    // Device answers through the hooks, each asked once and kept: they do not change while
+    // the process runs.
     bool IsForceTouchAvailable();
     bool IsStylusSupported();
     // Force touch, else a stylus.
     bool IsTouchPressureSupported();
+    // Tests: the next question asks the hooks again.
+    void ForgetTouchCapabilityAnswers();
     // The engine main view's multiple-touch setting (false without a hook).
     bool IsMultipleTouchEnabled();
     void ShutdownInput();

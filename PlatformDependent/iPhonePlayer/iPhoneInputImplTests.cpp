@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <memory>
 
 namespace
@@ -78,11 +79,13 @@ namespace
             m_Window->addSubview(m_View.get());
             m_Window->makeKeyAndVisible();
             g_View = m_View.get();
+            iphone::ForgetTouchCapabilityAnswers();
             iphone::InitInput();
         }
         ~InputBackendTest() override
         {
             iphone::ShutdownInput();
+            iphone::ForgetTouchCapabilityAnswers();
             g_View = nullptr;
         }
 
@@ -257,6 +260,7 @@ namespace
         for (const Case& c : cases)
         {
             m_Shell.forceTouch = c.forceTouch;
+            iphone::ForgetTouchCapabilityAnswers(); // another device
             for (bool legacy : {true, false})
             {
                 m_Shell.legacyInputDisabled = !legacy;
@@ -329,6 +333,13 @@ namespace
         {
             m_Shell.forceTouch = c.force;
             m_Shell.stylus = c.stylus;
+            iphone::ForgetTouchCapabilityAnswers(); // another device
+            EXPECT_EQ(iphone::IsForceTouchAvailable(), c.force);
+            EXPECT_EQ(iphone::IsStylusSupported(), c.stylus);
+            EXPECT_EQ(iphone::IsTouchPressureSupported(), c.pressure);
+            // Asked once: the shell is not asked again while the process runs.
+            m_Shell.forceTouch = !c.force;
+            m_Shell.stylus = !c.stylus;
             EXPECT_EQ(iphone::IsForceTouchAvailable(), c.force);
             EXPECT_EQ(iphone::IsStylusSupported(), c.stylus);
             EXPECT_EQ(iphone::IsTouchPressureSupported(), c.pressure);
@@ -336,6 +347,37 @@ namespace
         EXPECT_FALSE(iphone::IsMultipleTouchEnabled()); // the null shell's answer
         m_Shell.multipleTouchFromView = true;
         EXPECT_TRUE(iphone::IsMultipleTouchEnabled());
+    }
+
+    // Until InitInput decides, the legacy back end is off: touches become GUI mouse events and
+    // fill no touch slot. Run in a fresh process, where InitInput never ran: 0 when so.
+    int TouchOfAFreshProcess()
+    {
+        TestShell shell;
+        ScopedService<TouchInputShellService> installed(&shell);
+        hk::Application app(hk::ApplicationConfig{}, nullptr);
+        hk::Window window(hk::Rect{{0, 0}, {400, 300}});
+        EngineTestView view(hk::Rect{{0, 0}, {400, 300}});
+        window.addSubview(&view);
+        window.makeKeyAndVisible();
+        g_View = &view;
+        GetInputEventQueue().Clear();
+        hk::TouchSample s;
+        s.finger = 1;
+        s.phase = B;
+        s.location = {100, 50};
+        app.injectTouch(s);
+        app.runTurns(1);
+        iphone::FinishInputFrame();
+        const bool asMouse =
+            GetInputEventQueue().Count() == 1 && GetInputEventQueue().At(0).type == InputEvent::kMouseDown;
+        return GetTouchCount() == 0 && asMouse ? 0 : 1;
+    }
+
+    TEST(InputBackendDeathTest, LegacyInputIsOffUntilInitInput)
+    {
+        GTEST_FLAG_SET(death_test_style, "threadsafe");
+        EXPECT_EXIT(std::exit(TouchOfAFreshProcess()), ::testing::ExitedWithCode(0), "");
     }
 
 } // namespace
