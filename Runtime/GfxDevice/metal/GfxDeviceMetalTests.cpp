@@ -2300,17 +2300,24 @@ namespace
         device->FinishRendering();
     }
 
-    // The process-wide debug-group stack keeps its names under the DynamicArray label.
+    // The process-wide debug-group stack keeps its names under the DynamicArray label. Earlier
+    // tests may have left it room to spare, so push until it has to grow: only a stack under
+    // that label makes the label's count rise while nothing else is made.
     TEST_F(GfxDeviceMetalTest, TheDebugGroupStackLivesUnderTheDynamicArrayLabel)
     {
         const size_t depth = GetMetalDebugGroupDepth();
         const int64_t before = MemoryManager::GetAllocatedBytes(kMemDynamicArray);
-        const int kGroups = 4096; // more than any earlier test left room for
-        for (int i = 0; i < kGroups; ++i)
+        const int kMostGroups = 1 << 16;
+        int pushed = 0;
+        while (pushed < kMostGroups && MemoryManager::GetAllocatedBytes(kMemDynamicArray) <= before)
+        {
             MetalCommandContext::PushDebugGroup(nullptr, "Group");
-        EXPECT_EQ(GetMetalDebugGroupDepth(), depth + kGroups);
-        EXPECT_GE(MemoryManager::GetAllocatedBytes(kMemDynamicArray) - before, int64_t(kGroups * sizeof(const char*)));
-        for (int i = 0; i < kGroups; ++i)
+            ++pushed;
+        }
+        EXPECT_GT(MemoryManager::GetAllocatedBytes(kMemDynamicArray), before)
+            << "the stack grew " << pushed << " names without the label counting it";
+        EXPECT_EQ(GetMetalDebugGroupDepth(), depth + size_t(pushed));
+        for (int i = 0; i < pushed; ++i)
             MetalCommandContext::PopDebugGroup(nullptr);
         EXPECT_EQ(GetMetalDebugGroupDepth(), depth);
     }
