@@ -13,6 +13,7 @@
 #include <cstring>
 #include <deque>
 #include <map>
+#include <set>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -39,7 +40,7 @@ namespace
         {
             {
                 std::lock_guard<std::mutex> lock(m_Mutex);
-                if (!m_Open[buffer])
+                if (!m_Open[buffer] || m_Deleted.count(buffer) != 0)
                     ++faults;
                 m_Open[buffer] = false;
                 std::deque<uint32_t>& expected = m_Expected[buffer];
@@ -56,6 +57,25 @@ namespace
             }
             GfxDeviceRecorder::EndBufferWrite(buffer, bytesWritten);
         }
+        // A buffer deleted while its write is open, or one written after its deletion, is a
+        // fault (until a new buffer takes its address).
+        GfxBuffer* CreateBuffer(const GfxBufferDesc& desc) override
+        {
+            GfxBuffer* buffer = GfxDeviceRecorder::CreateBuffer(desc);
+            std::lock_guard<std::mutex> lock(m_Mutex);
+            m_Deleted.erase(buffer);
+            return buffer;
+        }
+        void DeleteBuffer(GfxBuffer* buffer) override
+        {
+            {
+                std::lock_guard<std::mutex> lock(m_Mutex);
+                if (m_Open[buffer])
+                    ++faults;
+                m_Deleted.insert(buffer);
+            }
+            GfxDeviceRecorder::DeleteBuffer(buffer);
+        }
         // The main thread's write of `stamp` into a handed-out buffer, before it ends.
         void Expect(GfxBuffer* buffer, uint32_t stamp)
         {
@@ -71,6 +91,7 @@ namespace
         std::map<GfxBuffer*, bool> m_Open;
         std::map<GfxBuffer*, void*> m_Mapping;
         std::map<GfxBuffer*, std::deque<uint32_t>> m_Expected;
+        std::set<GfxBuffer*> m_Deleted;
     };
 
     // Holds the render thread where it meets the call in the stream.
@@ -324,6 +345,48 @@ namespace
         }
         m_Client->FlushRendering();
         EXPECT_GE(checking->checked, 390);
+        EXPECT_EQ(checking->faults, 0);
+    }
+
+    // A buffer the main thread handed out two frames ahead of the render side, in the frame
+    // that also asked the buffers to grow: the render side re-creates the list at the end of
+    // an earlier frame, but the old buffer keeps its open write for the frame that took it
+    // and goes only after that frame's end, so its bytes still arrive and nothing writes to
+    // or draws from a deleted buffer.
+    TEST_P(ParticleBufferPoolTest, ABufferRetiredWhileAFrameAheadWritesItGoesAfterThatFrame)
+    {
+        if (GetParam() != kGfxThreadingModeThreadedClient)
+            return;
+        ShutdownParticleBufferPool();
+        DestroyGfxDevice();
+        CheckingRecorder* checking = KOLVI_NEW(CheckingRecorder, kMemGfxDevice)();
+        Start(kGfxRendererNull, checking);
+        Vertices(64); // makes the pool
+        m_Device->ProcessEndOfFrameTasks();
+        m_Client->FlushRendering();
+        m_Device->ProcessEndOfFrameTasks();
+        m_Client->FlushRendering(); // its buffer is mapped and free
+
+        m_Device->InvokeWithDevice(&RenderThreadGate::Hold);
+        m_Device->ProcessEndOfFrameTasks();
+        m_Device->ProcessEndOfFrameTasks();
+        GeometryBufferRef ahead = Vertices(64);
+        ASSERT_NE(ahead.buffer, nullptr);
+        const uint32_t stamp = 7;
+        std::memcpy(ahead.mapped, &stamp, 4);
+        checking->Expect(ahead.buffer, stamp);
+        // Too big for the buffers: they are re-created at the held side's next frame end.
+        EXPECT_EQ(Vertices(100000).buffer, nullptr);
+        m_Device->EndBufferWrite(ahead.buffer, 64);
+        m_Device->ProcessEndOfFrameTasks();
+        RenderThreadGate::Release().Signal();
+        m_Client->FlushRendering();
+        m_Device->ProcessEndOfFrameTasks();
+        m_Client->FlushRendering();
+        m_Device->ProcessEndOfFrameTasks();
+        m_Client->FlushRendering();
+        EXPECT_GE(GetParticleBufferPoolStats().vertexBytes, 100000u);
+        EXPECT_EQ(checking->checked, 1);
         EXPECT_EQ(checking->faults, 0);
     }
 
