@@ -176,11 +176,13 @@ void CachedReader::ReadDirect(void* dst, size_t n)
     size_t whole = (available / cacheSize) * cacheSize;
     if (whole > 0)
     {
+        // The cursor moves past the locked block without locking the next one: a span that
+        // ends on a block boundary reads no block it does not need (the next read locks it).
         m_Cacher->DirectRead(out, position, whole);
         out += whole;
         position += whole;
         remaining -= whole;
-        SetPosition(position);
+        m_Cur += whole;
     }
     while (remaining > 0)
     {
@@ -193,7 +195,8 @@ void CachedReader::ReadDirect(void* dst, size_t n)
 
 void CachedReader::Skip(size_t n)
 {
-    if (n <= size_t(m_BlockEnd - m_Cur))
+    // After a direct read the cursor may already stand past the locked block.
+    if (m_Cur <= m_BlockEnd && n <= size_t(m_BlockEnd - m_Cur))
     {
         m_Cur += n;
         return;

@@ -104,8 +104,7 @@ void FileCacherRead::LockCacheBlock(int block, uint8_t** start, uint8_t** end)
     if (m_Prefetch)
     {
         int other = 1 - slot;
-        if (m_Commands[other].status.load() != kAsyncReadInProgress && m_Slots[other].block != block + 1 &&
-            !m_Slots[other].locked)
+        if (m_Commands[other].status.load() != kAsyncReadInProgress && m_Slots[other].block != block + 1)
             ReadBlock(other, block + 1, true);
     }
 }

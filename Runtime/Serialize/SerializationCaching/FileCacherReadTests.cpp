@@ -3,6 +3,7 @@
 #include "Runtime/File/Tests/TestFileServices.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Serialize/SerializationCaching/CachedReader.h"
+#include "Runtime/Serialize/SerializationCaching/MemoryCacherReadBlocks.h"
 #include "tests/support/TemporaryFolder.h"
 
 #include <gtest/gtest.h>
@@ -169,6 +170,96 @@ namespace
         EXPECT_FALSE(reader.IsOutOfBounds());
         EXPECT_EQ(first, uint8_t(8 * 7 + 3));
         EXPECT_EQ(reader.End(), 9u);
+    }
+
+    // A block read that fails exposes no bytes, never what the slot's buffer held from the
+    // block read into it before.
+    TEST_F(FileCacherReadTest, FailedBlockReadExposesNothingOfTheSlotsEarlierBlock)
+    {
+        std::string path = MakeFile("stale", 20);
+        FileCacherRead cacher(kMemFile, path.c_str(), 16, false);
+        uint8_t* start;
+        uint8_t* end;
+        cacher.LockCacheBlock(0, &start, &end);
+        ASSERT_EQ(end - start, 16);
+        cacher.UnlockCacheBlock(0);
+        cacher.LockCacheBlock(5, &start, &end);
+        EXPECT_EQ(start, end);
+        cacher.UnlockCacheBlock(5);
+    }
+
+    // A source with nothing where its length says there are bytes (the file went away after
+    // it was opened) stops the cursor as damage, with zeros, instead of retrying the block.
+    TEST_F(FileCacherReadTest, CursorOverAVanishedFileReadsZerosAsDamage)
+    {
+        std::string path = MakeFile("vanished", 64);
+        FileCacherRead cacher(kMemFile, path.c_str(), 16, false);
+        AsyncReadManagerThreaded::Get()->CloseCachedFile(path.c_str());
+        std::remove(path.c_str());
+        CachedReader reader;
+        reader.SetReportsDamage(false);
+        reader.InitRead(cacher, 12, 40);
+        uint64_t value = 0xFFFF;
+        reader.Read(value);
+        EXPECT_EQ(value, 0u);
+        EXPECT_TRUE(reader.IsOutOfBounds());
+        reader.End();
+    }
+
+    // A positioned read refused by the bounds check leaves the cursor in the locked block: the
+    // next inline read takes the block's own bytes, not memory before it.
+    TEST_F(FileCacherReadTest, RefusedPositionedReadLeavesTheCursorInItsBlock)
+    {
+        std::string path = MakeFile("positioned", 64);
+        FileCacherRead cacher(kMemFile, path.c_str(), 16, false);
+        CachedReader reader;
+        reader.SetReportsDamage(false);
+        reader.InitRead(cacher, 16, 16);
+        uint32_t before = 0xFFFF;
+        reader.Read(&before, sizeof(before), 8);
+        EXPECT_EQ(before, 0u);
+        EXPECT_TRUE(reader.IsOutOfBounds());
+        uint8_t next = 0;
+        reader.Read(next);
+        EXPECT_EQ(next, uint8_t(16 * 7 + 3));
+        EXPECT_EQ(reader.End(), 17u);
+    }
+
+    // A direct read moves the cursor past the blocks it read straight through; a span that
+    // ends on a block boundary locks no block beyond it.
+    TEST_F(FileCacherReadTest, DirectReadEndingOnABlockBoundaryLocksNoFurtherBlock)
+    {
+        class CountingBlocks : public MemoryCacherReadBlocks
+        {
+          public:
+            using MemoryCacherReadBlocks::MemoryCacherReadBlocks;
+            void LockCacheBlock(int block, uint8_t** start, uint8_t** end) override
+            {
+                locked.push_back(block);
+                MemoryCacherReadBlocks::LockCacheBlock(block, start, end);
+            }
+            std::vector<int> locked;
+        };
+        uint8_t data[4][16];
+        uint8_t* blocks[4];
+        for (int b = 0; b < 4; ++b)
+        {
+            for (int i = 0; i < 16; ++i)
+                data[b][i] = uint8_t(b * 16 + i);
+            blocks[b] = data[b];
+        }
+        CountingBlocks source(blocks, 4, 64, 16);
+        CachedReader reader;
+        reader.InitRead(source, 8, 40);
+        uint8_t span[40];
+        reader.ReadDirect(span, sizeof(span));
+        for (int i = 0; i < 40; ++i)
+            EXPECT_EQ(span[i], uint8_t(8 + i));
+        EXPECT_FALSE(reader.IsOutOfBounds());
+        EXPECT_EQ(reader.GetPosition(), 48u);
+        EXPECT_EQ(reader.End(), 48u);
+        // Block 0 for the head, 1 and 2 by the source's own block copy, and never block 3.
+        EXPECT_EQ(source.locked, (std::vector<int>{0, 1, 2}));
     }
 
 } // namespace
