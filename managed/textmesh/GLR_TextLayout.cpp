@@ -450,9 +450,12 @@ namespace Zavazozizu
             else
             {
                 const float boldExtra = syntheticBold ? advance * from->boldSpacing * 0.01f : 0.0f;
-                st.penX += (1 - charWidthAdjustment) *
-                           (st.tagCharacterSpacing + kernAdvance + (advance + boldExtra) * element.transformScaleX +
-                            spacing + elementScale * from->normalSpacingOffset);
+                // A scale markup widens the advance; without one its term is exactly 0, so
+                // unscaled text advances to the same bits as it did.
+                const float scaledExtra = (element.transformScaleX - 1) * (advance + boldExtra);
+                st.penX +=
+                    (1 - charWidthAdjustment) * (st.tagCharacterSpacing + kernAdvance + advance + boldExtra +
+                                                 scaledExtra + spacing + elementScale * from->normalSpacingOffset);
                 if (element.whiteSpace)
                     st.penX += elementScale * text.m_wordSpacing;
             }
