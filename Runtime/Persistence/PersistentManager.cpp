@@ -908,7 +908,8 @@ bool PersistentManager::RereadFromFile(Object& object)
     }
     int32_t previous = m_LoadingFileIndex;
     m_LoadingFileIndex = key.fileIndex;
-    file->ReadObject(key.localID, kLoadOnMainThread, true, object, nullptr, nullptr);
+    // Read as a load reads it; the wake below does the main-thread part.
+    file->ReadObject(key.localID, kLoadOnLoadingThread, true, object, nullptr, nullptr);
     m_LoadingFileIndex = previous;
     object.AwakeFromLoadThreaded();
     AwakeFromLoadQueue::AwakeSingleObject(object, 3);

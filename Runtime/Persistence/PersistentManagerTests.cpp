@@ -49,11 +49,14 @@ namespace
         PPtr<Object> m_Next;
         int lastAwakeMode = -1;
         int awakeCount = 0;
+        uint32_t lastReadFlags = 0;
     };
 
     template <class TransferFunction> void PMTestNode::Transfer(TransferFunction& transfer)
     {
         Super::Transfer(transfer);
+        if (transfer.IsReading())
+            lastReadFlags = transfer.GetFlags();
         TRANSFER(m_Value);
         TRANSFER(m_Samples);
         transfer.Transfer(m_Next, "m_Next", kStrongPPtrMask);
@@ -684,9 +687,12 @@ namespace
         ASSERT_NE(node, nullptr);
         loaded.push_back(id);
         node->m_Value = 999;
+        node->lastReadFlags = 0;
         EXPECT_TRUE(manager->RereadFromFile(*node));
         EXPECT_EQ(node->m_Value, 20);
         EXPECT_EQ(node->awakeCount, 2);
+        // Read as a load reads it: main-thread work is left to the wake that follows.
+        EXPECT_NE(node->lastReadFlags & kThreadedLoadMode, 0u);
 
         PMTestNode* fresh = Object::Produce<PMTestNode>();
         EXPECT_FALSE(manager->RereadFromFile(*fresh));
