@@ -32,6 +32,7 @@
 #include "platform/audiokit/Sound.h"
 #include "platform/audiokit/System.h"
 #include "Runtime/Serialize/Tests/StoredBytes.h"
+#include "Runtime/Input/TimeManagerTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -1246,6 +1247,36 @@ namespace audio_module_tests
         ASSERT_EQ(manager->GetFMODSystem()->get3DListenerAttributes(0, &position, &velocity, &forward, &up), ak::kOK);
         EXPECT_NEAR(position.x, 3.0f, 1e-4f);
         EXPECT_NEAR(manager->GetListenerMatrix().MultiplyPoint3(ear->GetPosition()).x, 0.0f, 1e-4f);
+    }
+
+    // The listener's velocity is its movement times the frame's inverse delta time (one unit
+    // in a 50th of a second is 50 a second); a movement no float can carry as a velocity
+    // tells the kit 0, not infinity.
+    TEST_F(AudioModuleTest, TheListenersVelocityIsItsMovementPerSecondAndFiniteAlways)
+    {
+        ScopedTimeManager time;
+        ASSERT_NE(time.Get(), nullptr);
+        ASSERT_FLOAT_EQ(time->GetInvDeltaTime(), 50.0f);
+        Transform* ear = Make("Ear");
+        GameObjectUtility::AddComponent(*ear->GetGameObjectPtr(), TypeOf<AudioListener>());
+        AudioListener* listener = manager->GetFirstListener();
+        ASSERT_NE(listener, nullptr);
+        listener->UpdateListenerAttributes();
+        const auto velocity = [&]
+        {
+            ak::Vector position, moving, forward, up;
+            EXPECT_EQ(manager->GetFMODSystem()->get3DListenerAttributes(0, &position, &moving, &forward, &up), ak::kOK);
+            return moving;
+        };
+        ear->SetPosition(Vector3f(1.0f, 0.0f, 0.0f));
+        listener->UpdateListenerAttributes();
+        EXPECT_FLOAT_EQ(velocity().x, 50.0f);
+        ear->SetPosition(Vector3f(3.0e38f, 0.0f, 0.0f));
+        listener->UpdateListenerAttributes();
+        const ak::Vector far = velocity();
+        EXPECT_EQ(far.x, 0.0f);
+        EXPECT_EQ(far.y, 0.0f);
+        EXPECT_EQ(far.z, 0.0f);
     }
 
     TEST_F(AudioModuleTest, SampleProviderChannelsPlayWhatTheProviderQueues)
