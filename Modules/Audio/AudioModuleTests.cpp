@@ -392,6 +392,35 @@ namespace audio_module_tests
         EXPECT_EQ(manager->GetOutputSampleRate(), kRate);
     }
 
+    // Settings applied again (every awake) over a speaker mode the driver lowered reload
+    // nothing: the active mode differs from the asked one only because the driver has fewer
+    // speakers. A setting that did change reloads once.
+    TEST_F(AudioModuleTest, SettingsAppliedAgainOverALoweredSpeakerModeReloadNothing)
+    {
+        manager->ShutdownAudio();
+        manager->m_DefaultSpeakerMode = 5;
+        ASSERT_TRUE(manager->InitializeFMOD());
+        ASSERT_EQ(manager->GetActiveSpeakerMode(), 2);
+        static int reloads = 0;
+        reloads = 0;
+        auto count = []() { ++reloads; };
+        Object* mono = GetManagerFromContext(kMonoManager);
+        SetManagerInContext(kMonoManager, nullptr);
+        GlobalCallbacks::Get().audioConfigurationChanged.Register(count);
+        manager->ApplySettings();
+        manager->ApplySettings();
+        const int overLoweredMode = reloads;
+        manager->m_VirtualVoiceCount = manager->m_VirtualVoiceCount + 1;
+        manager->ApplySettings();
+        GlobalCallbacks::Get().audioConfigurationChanged.Unregister(count);
+        SetManagerInContext(kMonoManager, mono);
+        EXPECT_EQ(overLoweredMode, 0);
+        EXPECT_EQ(reloads, 1);
+        manager->ShutdownAudio();
+        manager->Reset();
+        ASSERT_TRUE(manager->InitializeFMOD());
+    }
+
     TEST_F(AudioModuleTest, TheKitRunsAtTheRateAndBlockOfTheNullOutput)
     {
         EXPECT_EQ(manager->GetOutputSampleRate(), kRate);
