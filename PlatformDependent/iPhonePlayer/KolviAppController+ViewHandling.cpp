@@ -319,13 +319,18 @@ void KolviAppController::executeForEveryViewController(const std::function<void(
             block(slot.get());
 }
 
+// The controllers' update requests exist from system version 11 on.
 void KolviAppController::notifyHideHomeButtonChange()
 {
+    if (iphone::SystemMajorVersion() < 11)
+        return;
     executeForEveryViewController([](hk::ViewController* c) { c->setNeedsUpdateOfHomeIndicatorAutoHidden(); });
 }
 
 void KolviAppController::notifyDeferSystemGesturesChange()
 {
+    if (iphone::SystemMajorVersion() < 11)
+        return;
     executeForEveryViewController([](hk::ViewController* c)
                                   { c->setNeedsUpdateOfScreenEdgesDeferringSystemGestures(); });
 }

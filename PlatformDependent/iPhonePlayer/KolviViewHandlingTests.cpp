@@ -12,6 +12,7 @@
 
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/Core/Services/ScopedService.h"
+#include "Runtime/GfxDevice/GfxDeviceNull.h"
 #include "Runtime/Misc/PlayerSettings.h"
 
 #include "platform/hostkit/Application.h"
@@ -293,10 +294,41 @@ namespace view_handling_tests
         settings.deferSystemGesturesMode = oldMode;
         settings.hideHomeButton = oldHide;
 
+        // Before system version 11 controllers have no such update requests.
+        const hk::DeviceProfile saved = hk::Device::Current().profile();
+        hk::DeviceProfile profile = saved;
+        profile.systemVersion = "10.3";
+        hk::Device::Current().setProfile(profile);
+        KolviNotifyHideHomeButtonChange();
+        KolviNotifyDeferSystemGesturesChange();
+        hk::Device::Current().setProfile(saved);
+        EXPECT_EQ(root->homeIndicatorUpdateCount(), 0);
+        EXPECT_EQ(root->deferredEdgesUpdateCount(), 0);
+
         KolviNotifyHideHomeButtonChange();
         KolviNotifyDeferSystemGesturesChange();
         EXPECT_EQ(root->homeIndicatorUpdateCount(), 1);
         EXPECT_EQ(root->deferredEdgesUpdateCount(), 1);
+    }
+
+    // A forced turn flushes through the device, whatever its API or thread.
+    TEST_F(ViewHandlingTest, FlushingGraphicsGoesThroughTheDevice)
+    {
+        struct FlushCountingDevice : GfxDeviceNull
+        {
+            void FlushRendering() override { ++flushes; }
+            int flushes = 0;
+        };
+        FlushCountingDevice device;
+        GfxDevice* previous = GetGfxDeviceUnchecked();
+        SetGfxDevice(&device);
+        KolviFlushGraphics();
+        SetGfxDevice(previous);
+        EXPECT_EQ(device.flushes, 1);
+        // No device yet: nothing to flush, and no crash.
+        SetGfxDevice(nullptr);
+        KolviFlushGraphics();
+        SetGfxDevice(previous);
     }
 
     TEST_F(ViewHandlingTest, FixedControllersSupportOneOrientationEach)

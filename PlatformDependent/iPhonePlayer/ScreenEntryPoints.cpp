@@ -11,8 +11,6 @@
 #include "platform/eagl/Context.h"
 #include "platform/hostkit/Screen.h"
 
-#include <GLES3/gl3.h>
-
 #include <cmath>
 
 namespace
@@ -204,8 +202,10 @@ void KolviUpdateBackBuffer(RenderSurfaceGLES* color, RenderSurfaceGLES* depth)
 
 void KolviFlushGraphics()
 {
-    if (eagl::Context::Current() != nullptr)
-        glFlush();
+    // Through the device: a threaded device flushes on its render thread, and a Metal
+    // device has no GL context to flush on this one.
+    if (HasGfxDevice())
+        GetGfxDevice().FlushRendering();
 }
 
 int KolviCurrentDeviceGeneration()
