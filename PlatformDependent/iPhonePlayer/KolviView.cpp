@@ -3,6 +3,7 @@
 #include "PlatformDependent/iPhonePlayer/FullScreenMovie.h"
 #include "PlatformDependent/iPhonePlayer/DisplayManager.h"
 #include "PlatformDependent/iPhonePlayer/KolviAppController.h"
+#include "PlatformDependent/iPhonePlayer/MetalHelper.h"
 #include "PlatformDependent/iPhonePlayer/LibEntryPoint.h"
 #include "PlatformDependent/iPhonePlayer/OrientationSupport.h"
 #include "PlatformDependent/iPhonePlayer/PlatformInfo.h"
@@ -13,6 +14,7 @@
 #include "Runtime/Misc/PlayerSettings.h"
 
 #include "platform/hostkit/Screen.h"
+#include "platform/quartzcore/MetalLayer.h"
 
 #include <cmath>
 
@@ -108,10 +110,14 @@ void KolviView::onUpdateSurfaceSize(hk::Size size)
 {
     m_SurfaceSize = size;
     const double scale = contentScaleFactor();
-    m_CurOrientation =
-        KolviReportScreenSize(unsigned(size.width * scale > 0 ? size.width * scale : 0),
-                              unsigned(size.height * scale > 0 ? size.height * scale : 0), m_CurOrientation);
+    const unsigned width = unsigned(size.width * scale > 0 ? size.width * scale : 0);
+    const unsigned height = unsigned(size.height * scale > 0 ? size.height * scale : 0);
+    m_CurOrientation = KolviReportScreenSize(width, height, m_CurOrientation);
     reportSafeAreaAndCutouts();
+    // The Metal drawables follow the view at once; the surface's own buffers follow at the
+    // next surface check.
+    if (qc::MetalLayer* layer = KolviMainDisplayMetalLayer())
+        layer->setDrawableSize(width, height);
 }
 
 void KolviView::reportSafeAreaAndCutouts()

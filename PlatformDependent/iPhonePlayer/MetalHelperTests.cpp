@@ -1,6 +1,7 @@
 // The shell's Metal surfaces with the Metal device over them: created, resized and
 // presented through the layer.
 #include "PlatformDependent/iPhonePlayer/MetalHelper.h"
+#include "PlatformDependent/iPhonePlayer/KolviView.h"
 
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/metal/GfxDeviceMetal.h"
@@ -143,6 +144,19 @@ namespace
         RecreateSurfaceMTL(surface, noDepth, 64, 32);
         EXPECT_FALSE(surface->depthTexture);
         EXPECT_NE(surface->renderDepthSurface->flags & kSurfaceCreateNeverUsed, 0u);
+    }
+
+    // A view's new size reaches the drawables before the surface is rebuilt for it.
+    TEST_F(MetalSurfaceTest, TheEngineViewSizesTheMainDisplaysDrawables)
+    {
+        RecreateSurfaceMTL(surface, Params(-1, -1), 64, 32);
+        KolviView view(hk::MakeRect(0, 0, 50, 20), 2.0);
+        EXPECT_EQ(layer().drawableWidth(), 100u);
+        EXPECT_EQ(layer().drawableHeight(), 40u);
+        view.setBounds(hk::MakeRect(0, 0, 20, 50));
+        view.layoutSubviews();
+        EXPECT_EQ(layer().drawableWidth(), 40u);
+        EXPECT_EQ(layer().drawableHeight(), 100u);
     }
 
     TEST_F(MetalSurfaceTest, AFrameThatClearsTheScreenPresentsTheDrawable)
