@@ -206,7 +206,12 @@ void KolviView::recreateRenderingSurface()
     {
         main->recreateSurface(params);
         if (KolviDisplaySurfaceBase* s = main->surface())
-            KolviUpdateBackBuffer(s->renderColorBuffer, s->renderDepthBuffer);
+        {
+            if (s->api == apiMetal)
+                KolviUpdateBackBufferMTL(static_cast<KolviDisplaySurfaceMTL*>(s));
+            else
+                KolviUpdateBackBuffer(s->renderColorBuffer, s->renderDepthBuffer);
+        }
     }
     if (delegate != nullptr)
         delegate->onAfterMainDisplaySurfaceRecreate();

@@ -2,6 +2,7 @@
 // presented through the layer.
 #include "PlatformDependent/iPhonePlayer/MetalHelper.h"
 #include "PlatformDependent/iPhonePlayer/KolviView.h"
+#include "PlatformDependent/iPhonePlayer/ScreenEntryPoints.h"
 
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/metal/GfxDeviceMetal.h"
@@ -157,6 +158,21 @@ namespace
         view.layoutSubviews();
         EXPECT_EQ(layer().drawableWidth(), 40u);
         EXPECT_EQ(layer().drawableHeight(), 100u);
+    }
+
+    // A requested resolution becomes the screen's size once the surface is built for it, as
+    // on OpenGL ES, so the cameras follow it.
+    TEST_F(MetalSurfaceTest, TheRebuiltSurfacesSizeBecomesTheReportedSize)
+    {
+        iphone::ResetPlainScreenState();
+        KolviReportScreenSize(128, 64, 1);
+        RecreateSurfaceMTL(surface, Params(40, 20), 128, 64);
+        KolviUpdateBackBufferMTL(surface);
+        int w = 0, h = 0;
+        KolviRequestedRenderingSize(&w, &h);
+        iphone::ResetPlainScreenState();
+        EXPECT_EQ(w, 40);
+        EXPECT_EQ(h, 20);
     }
 
     TEST_F(MetalSurfaceTest, AFrameThatClearsTheScreenPresentsTheDrawable)

@@ -1,6 +1,7 @@
 #include "PlatformDependent/iPhonePlayer/ScreenEntryPoints.h"
 
 #include "PlatformDependent/iPhonePlayer/DisplayManager.h"
+#include "PlatformDependent/iPhonePlayer/MetalHelper.h"
 #include "Runtime/GfxDevice/opengles/GLESStateCache.h"
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
 #include "PlatformDependent/iPhonePlayer/PlatformInfo.h"
@@ -198,6 +199,12 @@ void KolviUpdateBackBuffer(RenderSurfaceGLES* color, RenderSurfaceGLES* depth)
     if (color == nullptr)
         return;
     ScreenState().SetReportedSize(color->width, color->height);
+}
+
+void KolviUpdateBackBufferMTL(const KolviDisplaySurfaceMTL* surface)
+{
+    if (surface != nullptr)
+        ScreenState().SetReportedSize(int(surface->targetWidth), int(surface->targetHeight));
 }
 
 void KolviFlushGraphics()

@@ -14,6 +14,7 @@ namespace hk
     class Screen;
 }
 struct RenderSurfaceGLES;
+struct KolviDisplaySurfaceMTL;
 
 // Stores the drawable size and orientation; returns the orientation in effect (the
 // screen state may correct it to the drawable's aspect).
@@ -44,6 +45,9 @@ double KolviScreenContentScale(hk::Screen* screen);
 // Makes the main display's engine surfaces the device's back buffer and reports their
 // size as the screen size.
 void KolviUpdateBackBuffer(RenderSurfaceGLES* color, RenderSurfaceGLES* depth);
+// The same for a Metal main display: the Metal device takes the surface's engine records
+// from the shell at every frame start, so only their size is reported here.
+void KolviUpdateBackBufferMTL(const KolviDisplaySurfaceMTL* surface);
 void KolviFlushGraphics();
 // The device generation as the screen state knows it (0 when unknown).
 int KolviCurrentDeviceGeneration();
