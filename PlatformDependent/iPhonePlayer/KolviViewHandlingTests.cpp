@@ -225,6 +225,24 @@ namespace view_handling_tests
         KeyboardDelegate::DestroyInstance();
     }
 
+    // A size change without a coordinator has no later step to finish the turn in: it
+    // finishes at once, or the view would stay turning and animations off for good.
+    TEST_F(ViewHandlingTest, ATransitionWithoutACoordinatorFinishesAtOnce)
+    {
+        s_State.autorotate = true;
+        Launch();
+        KolviViewControllerBase* autorotating = m_Controller->viewControllerForOrientation(0);
+        ASSERT_NE(autorotating, nullptr);
+        ScopedPlayerSettings scoped;
+        PlayerSettings& settings = *scoped;
+        const bool oldUseOS = settings.useOSAutorotation;
+        settings.useOSAutorotation = false;
+        autorotating->viewWillTransitionToSize(hk::Size{375, 667}, nullptr);
+        settings.useOSAutorotation = oldUseOS;
+        EXPECT_FALSE(m_Controller->engineView()->viewIsRotating());
+        EXPECT_TRUE(hk::View::areAnimationsEnabled());
+    }
+
     TEST_F(ViewHandlingTest, AutorotationRequestWhileFixedMakesTheDefaultControllerRoot)
     {
         s_State.reported = 3;
