@@ -358,7 +358,7 @@ int KolviGetCPUCount()
 {
     if (s_Kept.cpuCount <= 0)
         s_Kept.cpuCount = hk::Device::Current().profile().processorCount;
-    return s_Kept.cpuCount > 0 ? s_Kept.cpuCount : 1;
+    return s_Kept.cpuCount;
 }
 
 int KolviProcessorCount()

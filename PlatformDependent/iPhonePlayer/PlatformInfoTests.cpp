@@ -175,6 +175,22 @@ namespace
             hk::Screen::ResetMain(saved);
     }
 
+    // An unknown count (0) is asked again; the first count above 0 is kept.
+    TEST_F(PlatformInfoTest, ProcessorCountIsKeptOnceKnown)
+    {
+        const hk::DeviceProfile saved = hk::Device::Current().profile();
+        hk::DeviceProfile profile = saved;
+        const int counts[] = {0, 4, 8};
+        const int answers[] = {0, 4, 4};
+        for (int i = 0; i < 3; ++i)
+        {
+            profile.processorCount = counts[i];
+            hk::Device::Current().setProfile(profile);
+            EXPECT_EQ(KolviGetCPUCount(), answers[i]) << counts[i];
+        }
+        hk::Device::Current().setProfile(saved);
+    }
+
     TEST_F(PlatformInfoTest, PhysicalMemoryIsInMebibytes)
     {
         hk::SystemServices& services = hk::SystemServices::Current();
