@@ -237,9 +237,9 @@ void DisplayConnection::recreateSurface(const RenderingSurfaceParams& p)
         const double scale = m_View != nullptr ? float(m_View->contentScaleFactor()) : 1.0;
         const hk::Size bounds = m_View != nullptr ? m_View->layerBounds().size : hk::Size{};
         m_ScreenSize = hk::Size{bounds.width * scale, bounds.height * scale};
-        RecreateSurfaceMTL(static_cast<KolviDisplaySurfaceMTL*>(m_Surface), p, uint32_t(m_ScreenSize.width),
-                           uint32_t(m_ScreenSize.height));
-        ++m_Rebuilds.engine;
+        if (RecreateSurfaceMTL(static_cast<KolviDisplaySurfaceMTL*>(m_Surface), p, uint32_t(m_ScreenSize.width),
+                               uint32_t(m_ScreenSize.height)))
+            ++m_Rebuilds.engine;
         iphone::InvalidateDisplay(m_Screen);
         return;
     }

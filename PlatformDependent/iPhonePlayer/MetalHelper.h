@@ -69,8 +69,10 @@ void BuildDepthBuffersMTL(KolviDisplaySurfaceMTL* surface);
 void ReleaseDepthBuffersMTL(KolviDisplaySurfaceMTL* surface);
 void BuildEngineSurfacesMTL(KolviDisplaySurfaceMTL* surface);
 void ReleaseEngineSurfacesMTL(KolviDisplaySurfaceMTL* surface);
-// Sizes and settings as a surface recreation gives them, then every buffer rebuilt.
-void RecreateSurfaceMTL(KolviDisplaySurfaceMTL* surface, const RenderingSurfaceParams& params, uint32_t systemWidth,
+// Sizes and settings as a surface recreation gives them; the drawable, target and depth
+// buffers are each rebuilt only when what they depend on changed (the drawables also when
+// none exist yet), and the engine surfaces around them when any was. True when any was.
+bool RecreateSurfaceMTL(KolviDisplaySurfaceMTL* surface, const RenderingSurfaceParams& params, uint32_t systemWidth,
                         uint32_t systemHeight);
 void BeginFrameOnSurfaceMTL(KolviDisplaySurfaceMTL* surface);
 // The drawable's texture, taking the drawable if none was taken this frame; nil when the

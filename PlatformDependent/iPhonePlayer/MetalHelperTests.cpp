@@ -147,6 +147,48 @@ namespace
         EXPECT_NE(surface->renderDepthSurface->flags & kSurfaceCreateNeverUsed, 0u);
     }
 
+    // Each buffer set is rebuilt only when what it depends on changed. The old textures are
+    // held, so a rebuilt one cannot come back at the same address.
+    TEST_F(MetalSurfaceTest, ARecreationRebuildsOnlyTheBuffersThatNoLongerFit)
+    {
+        EXPECT_TRUE(RecreateSurfaceMTL(surface, Params(-1, -1), 64, 32));
+        const mtl::Ref<mtl::Texture> proxy = surface->drawableProxies[0];
+        const mtl::Ref<mtl::Texture> depth = surface->depthTexture;
+        ASSERT_TRUE(proxy);
+        ASSERT_TRUE(depth);
+        EXPECT_FALSE(RecreateSurfaceMTL(surface, Params(-1, -1), 64, 32)) << "the same again rebuilds nothing";
+        EXPECT_EQ(surface->depthTexture.get(), depth.get());
+
+        // A resolution of its own: a new target and depth, the same drawables.
+        EXPECT_TRUE(RecreateSurfaceMTL(surface, Params(40, 20), 64, 32));
+        EXPECT_EQ(surface->drawableProxies[0].get(), proxy.get());
+        EXPECT_NE(surface->depthTexture.get(), depth.get());
+        const mtl::Ref<mtl::Texture> target = surface->targetColorTexture;
+        ASSERT_TRUE(target);
+        EXPECT_EQ(target->width(), 40u);
+        EXPECT_FALSE(RecreateSurfaceMTL(surface, Params(40, 20), 64, 32));
+        EXPECT_EQ(surface->targetColorTexture.get(), target.get());
+
+        // Back to the system size: no off-screen target any more.
+        EXPECT_TRUE(RecreateSurfaceMTL(surface, Params(-1, -1), 64, 32));
+        EXPECT_FALSE(surface->targetColorTexture);
+        EXPECT_EQ(surface->targetWidth, 64u);
+        EXPECT_EQ(surface->drawableProxies[0].get(), proxy.get());
+
+        // Depth settings rebuild the depth only.
+        const mtl::Ref<mtl::Texture> depthBefore = surface->depthTexture;
+        RenderingSurfaceParams memoryless = Params(-1, -1);
+        memoryless.metalMemorylessDepth = 1;
+        EXPECT_TRUE(RecreateSurfaceMTL(surface, memoryless, 64, 32));
+        EXPECT_NE(surface->depthTexture.get(), depthBefore.get());
+        EXPECT_EQ(surface->drawableProxies[0].get(), proxy.get());
+
+        // A turn changes the system size: every set is rebuilt.
+        EXPECT_TRUE(RecreateSurfaceMTL(surface, memoryless, 32, 64));
+        EXPECT_NE(surface->drawableProxies[0].get(), proxy.get());
+        EXPECT_EQ(layer().drawableWidth(), 32u);
+    }
+
     // A view's new size reaches the drawables before the surface is rebuilt for it.
     TEST_F(MetalSurfaceTest, TheEngineViewSizesTheMainDisplaysDrawables)
     {
