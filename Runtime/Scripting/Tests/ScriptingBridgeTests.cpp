@@ -281,6 +281,43 @@ TEST_F(ScriptingTest, Invocation_ThrowingMethodLogsOnlyWhenAsked)
     }
 }
 
+// A record whose method lookup found nothing (no receiver, no class, no such name), and a
+// typed read of a call that returns nothing: nothing is called and nothing is read, so a
+// failed table slot or a void method cannot take the engine down.
+TEST_F(ScriptingTest, Invocation_NullMethodReceiverOrResultCallsAndReadsNothing)
+{
+    struct Case
+    {
+        const char* what;
+        ScriptingInvocation invocation;
+    } cases[] = {
+        {"no receiver", ScriptingInvocation(ScriptingObjectPtr(nullptr), "Add")},
+        {"no class", ScriptingInvocation(ScriptingClassPtr(nullptr), "Add")},
+        {"no such method", ScriptingInvocation(CallsMissingClass(), "NotThere")},
+    };
+    for (Case& c : cases)
+    {
+        EXPECT_EQ(c.invocation.method, nullptr) << c.what;
+        ScriptingExceptionPtr exception = ScriptingStringNew("stale");
+        EXPECT_EQ(c.invocation.Invoke(&exception), nullptr) << c.what;
+        EXPECT_EQ(exception, nullptr) << c.what;
+        EXPECT_FALSE(c.invocation.InvokeReturningBool(&exception)) << c.what;
+        EXPECT_EQ(c.invocation.InvokeReturningInt(&exception), 0) << c.what;
+    }
+    EXPECT_EQ(Logs().size(), 0u);
+
+    // A constructor returns nothing: the typed reads give false and 0.
+    ScriptingObjectPtr object = ScriptingObjectNew(CallsMissingClass());
+    ASSERT_NE(object, nullptr);
+    ScriptingInvocation construct(object, ".ctor");
+    ASSERT_NE(construct.method, nullptr);
+    ScriptingExceptionPtr exception = nullptr;
+    EXPECT_FALSE(construct.InvokeReturningBool(&exception));
+    EXPECT_EQ(exception, nullptr);
+    EXPECT_EQ(construct.InvokeReturningInt(&exception), 0);
+    EXPECT_EQ(exception, nullptr);
+}
+
 TEST_F(ScriptingTest, Arguments_CopyNormalisesBooleansAndLimitsCount)
 {
     ScriptingArguments args;
@@ -389,6 +426,48 @@ TEST_F(ScriptingTest, FindMethod_FlagsAndBaseClasses)
     // ToString lives in System.Object: found through the base unless flag 8.
     EXPECT_NE(ScriptingClassFindMethod(klass, "ToString", -1, kScriptingMethodAny, nullptr), nullptr);
     EXPECT_EQ(ScriptingClassFindMethod(klass, "ToString", -1, kScriptingMethodThisClassOnly, nullptr), nullptr);
+}
+
+// Argument types narrow only the class's own methods and only with a real count; base
+// classes are searched by name and count alone.
+TEST_F(ScriptingTest, FindMethod_ArgumentTypesOnlyNarrowTheOwnMethods)
+{
+    ScriptingClassPtr klass = CallsMissingClass();
+    const CommonScriptingClasses* common = GetCommonScriptingClasses();
+    ASSERT_NE(common, nullptr);
+    ScriptingTypePtr ints[] = {ScriptingClassGetType(common->int32), ScriptingClassGetType(common->int32)};
+    ScriptingTypePtr floats[] = {ScriptingClassGetType(common->floatSingle),
+                                 ScriptingClassGetType(common->floatSingle)};
+    ScriptingMethodPtr add = ScriptingClassFindMethodByName(klass, "Add", 2);
+    ScriptingMethodPtr objectEquals = ScriptingClassFindMethod(common->systemObject, "Equals", 1, 0, nullptr);
+    ASSERT_NE(add, nullptr);
+    ASSERT_NE(objectEquals, nullptr);
+    struct Case
+    {
+        const char* name;
+        int count;
+        int flags;
+        ScriptingTypePtr* types;
+        ScriptingMethodPtr expected;
+    } const cases[] = {
+        {"Add", 2, kScriptingMethodAny, ints, add},
+        {"Add", 2, kScriptingMethodAny, floats, nullptr},
+        // Count -1: the types are not looked at.
+        {"Add", -1, kScriptingMethodAny, floats, add},
+        // Only in System.Object, whose Equals takes an object: found without the types.
+        {"Equals", 1, kScriptingMethodAny, floats, objectEquals},
+        {"Equals", 1, kScriptingMethodThisClassOnly, floats, nullptr},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ScriptingClassFindMethod(klass, c.name, c.count, c.flags, c.types), c.expected)
+            << c.name << " " << c.count << " " << c.flags;
+
+    // Array wrappers: a null array has no elements, and the element size comes from the class.
+    EXPECT_EQ(ScriptingArrayLength(nullptr), 0);
+    ScriptingArrayPtr array = ScriptingArrayNew(common->int32, 1, 3);
+    ASSERT_NE(array, nullptr);
+    EXPECT_EQ(ScriptingArrayLength(array), 3);
+    EXPECT_EQ(ScriptingArrayClassGetElementSize(ScriptingObjectGetClass(array)), 4);
 }
 
 namespace
