@@ -5,7 +5,6 @@
 #include "Runtime/Utilities/ProcessClock.h"
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 
 IMPLEMENT_REGISTER_CLASS_ABSTRACT(ScriptingManager, "ScriptingManager", -1)
@@ -168,14 +167,14 @@ bool ScriptingGCCollectIncrementalWithBudget(int64_t nanoseconds)
     while (budget >= 1)
     {
         ScriptingGCSetMaxTimeSlice(budget);
-        const auto start = std::chrono::steady_clock::now();
+        // The engine's clock, so a host that replaces it (a fixed-step run) paces this too.
+        const uint64_t start = GetTicks();
         if (!ScriptingGCCollectALittle())
         {
             ScriptingGCSetMaxTimeSlice(previous);
             return false;
         }
-        budget -=
-            std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - start).count();
+        budget -= int64_t(double(GetTicks() - start) * GetNanosecondsPerTick());
     }
     ScriptingGCSetMaxTimeSlice(previous);
     return true;
