@@ -1,6 +1,9 @@
 #include "Runtime/Persistence/TransferUtility.h"
 
+#include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/NamedObject.h"
+#include "Runtime/BaseClasses/PPtr.h"
+#include "Runtime/GameCode/GameObjectUtility.h"
 #include "Runtime/BaseClasses/ObjectDefines.h"
 #include "Runtime/BaseClasses/ObjectModelRegistration.h"
 #include "Runtime/Logging/LogAssert.h"
@@ -9,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -32,6 +36,67 @@ namespace
     IMPLEMENT_REGISTER_CLASS(TransferUtilityPair, "TransferUtilityPair", 29031)
     IMPLEMENT_OBJECT_SERIALIZE(TransferUtilityPair)
 
+    // Counts its wakes and repairs; references one object strongly and one weakly.
+    class TransferUtilityLinked : public NamedObject
+    {
+        DECLARE_OBJECT_CLASS(TransferUtilityLinked, NamedObject)
+        DECLARE_OBJECT_SERIALIZE()
+      public:
+        TransferUtilityLinked(MemLabelId label, ObjectCreationMode mode) : NamedObject(label, mode) {}
+        void AwakeFromLoad(AwakeFromLoadMode mode) override
+        {
+            Super::AwakeFromLoad(mode);
+            awakeModes.push_back(mode);
+        }
+        void CheckConsistency() override
+        {
+            Super::CheckConsistency();
+            ++consistencyChecks;
+        }
+        int32_t m_Value = 0;
+        PPtr<Object> m_Strong;
+        PPtr<Object> m_Weak;
+        std::vector<int> awakeModes;
+        int consistencyChecks = 0;
+    };
+    template <class TransferFunction> void TransferUtilityLinked::Transfer(TransferFunction& transfer)
+    {
+        Super::Transfer(transfer);
+        TRANSFER(m_Value);
+        transfer.Transfer(m_Strong, "m_Strong", kStrongPPtrMask);
+        TRANSFER(m_Weak);
+    }
+    IMPLEMENT_REGISTER_CLASS(TransferUtilityLinked, "TransferUtilityLinked", 29032)
+    IMPLEMENT_OBJECT_SERIALIZE(TransferUtilityLinked)
+
+    class TransferUtilityPart : public Kolvi::Component
+    {
+        DECLARE_OBJECT_CLASS(TransferUtilityPart, Kolvi::Component)
+        DECLARE_OBJECT_SERIALIZE()
+      public:
+        TransferUtilityPart(MemLabelId label, ObjectCreationMode mode) : Component(label, mode) {}
+        int32_t m_Value = 0;
+    };
+    template <class TransferFunction> void TransferUtilityPart::Transfer(TransferFunction& transfer)
+    {
+        Super::Transfer(transfer);
+        TRANSFER(m_Value);
+    }
+    IMPLEMENT_REGISTER_CLASS(TransferUtilityPart, "TransferUtilityPart", 29033)
+    IMPLEMENT_OBJECT_SERIALIZE(TransferUtilityPart)
+
+    void RegisterTransferUtilityClasses()
+    {
+        RegisterObjectModelClasses();
+        static bool s_Registered = false;
+        if (s_Registered)
+            return;
+        s_Registered = true;
+        RegisterClass_TransferUtilityPair();
+        RegisterClass_TransferUtilityLinked();
+        RegisterClass_TransferUtilityPart();
+    }
+
     std::vector<std::string> s_TransferUtilityLog;
     void RecordTransferUtilityLog(const LogEntry& entry, LogType, bool)
     {
@@ -48,8 +113,7 @@ namespace
 
     TEST(TransferUtilityBytes, ReadingBackReportsOnlyAShortArray)
     {
-        RegisterObjectModelClasses();
-        RegisterClass_TransferUtilityPair();
+        RegisterTransferUtilityClasses();
         const ReadCase cases[] = {
             {"exact", 0, {}, 7},
             {"longer", 16, {}, 7},
@@ -87,4 +151,72 @@ namespace
             Object::DestroyAndFree(copy);
         }
     }
+    TEST(TransferUtilityCopy, CopiesOnlyBetweenObjectsOfOneClass)
+    {
+        RegisterTransferUtilityClasses();
+        TransferUtilityLinked* source = Object::Produce<TransferUtilityLinked>();
+        source->m_Value = 42;
+        TransferUtilityLinked* destination = Object::Produce<TransferUtilityLinked>();
+        destination->m_Value = 5;
+        TransferUtilityPair* other = Object::Produce<TransferUtilityPair>();
+        other->m_First = 3;
+
+        s_TransferUtilityLog.clear();
+        {
+            ScopedLogCallback capture(&RecordTransferUtilityLog);
+            CopyObjectData(*source, *destination);
+            CopyObjectData(*other, *destination);
+        }
+        EXPECT_EQ(s_TransferUtilityLog, (std::vector<std::string>{"Source and Destination Types do not match"}));
+        EXPECT_EQ(destination->m_Value, 42);
+        // Repaired and woken once, with the plain wake, by the copy that was made.
+        EXPECT_EQ(destination->consistencyChecks, 1);
+        EXPECT_EQ(destination->awakeModes, (std::vector<int>{kDefaultAwakeFromLoad}));
+        EXPECT_EQ(other->m_First, 3);
+        for (Object* object : std::initializer_list<Object*>{source, destination, other})
+            Object::DestroyAndFree(object);
+    }
+
+    TEST(TransferUtilityCopy, ComponentKeepsItsOwnGameObject)
+    {
+        RegisterTransferUtilityClasses();
+        GameObject* first = GameObjectUtility::CreateGameObject("First", "TransferUtilityPart", nullptr);
+        GameObject* second = GameObjectUtility::CreateGameObject("Second", "TransferUtilityPart", nullptr);
+        TransferUtilityPart* from = first->QueryComponent<TransferUtilityPart>();
+        TransferUtilityPart* to = second->QueryComponent<TransferUtilityPart>();
+        ASSERT_NE(from, nullptr);
+        ASSERT_NE(to, nullptr);
+        from->m_Value = 17;
+        CopyObjectData(*from, *to);
+        EXPECT_EQ(to->m_Value, 17);
+        EXPECT_EQ(to->GetGameObjectPtr(), second);
+        EXPECT_EQ(second->QueryComponent<TransferUtilityPart>(), to);
+        GameObjectUtility::DestroyObjectHighLevel(first);
+        GameObjectUtility::DestroyObjectHighLevel(second);
+    }
+
+    // Strong references are followed transitively, each object once however often it is
+    // reached (itself included); weak references are neither collected nor followed.
+    TEST(TransferUtilityReferences, StrongReferencesAreCollectedOnceWeakOnesNot)
+    {
+        RegisterTransferUtilityClasses();
+        TransferUtilityLinked* a = Object::Produce<TransferUtilityLinked>();
+        TransferUtilityLinked* b = Object::Produce<TransferUtilityLinked>();
+        TransferUtilityLinked* weak = Object::Produce<TransferUtilityLinked>();
+        TransferUtilityLinked* behindWeak = Object::Produce<TransferUtilityLinked>();
+        a->m_Strong = PPtr<Object>(b->GetInstanceID());
+        a->m_Weak = PPtr<Object>(weak->GetInstanceID());
+        b->m_Strong = PPtr<Object>(b->GetInstanceID());
+        b->m_Weak = PPtr<Object>(a->GetInstanceID());
+        weak->m_Strong = PPtr<Object>(behindWeak->GetInstanceID());
+        std::set<int32_t> ids;
+        CollectObjectReferences(*a, ids);
+        EXPECT_EQ(ids, (std::set<int32_t>{a->GetInstanceID(), b->GetInstanceID()}));
+        // Collecting changes nothing.
+        EXPECT_EQ(a->m_Strong.GetInstanceID(), b->GetInstanceID());
+        EXPECT_EQ(b->m_Strong.GetInstanceID(), b->GetInstanceID());
+        for (Object* object : std::initializer_list<Object*>{a, b, weak, behindWeak})
+            Object::DestroyAndFree(object);
+    }
+
 } // namespace

@@ -3,6 +3,8 @@
 #include "Runtime/File/Tests/TestFileServices.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Serialize/SerializationCaching/CachedReader.h"
+#include "Runtime/Serialize/SerializationCaching/CachedWriter.h"
+#include "Runtime/Serialize/SerializationCaching/MemoryCacheWriter.h"
 #include "Runtime/Serialize/SerializationCaching/MemoryCacherReadBlocks.h"
 #include "tests/support/TemporaryFolder.h"
 
@@ -260,6 +262,62 @@ namespace
         EXPECT_EQ(reader.End(), 48u);
         // Block 0 for the head, 1 and 2 by the source's own block copy, and never block 3.
         EXPECT_EQ(source.locked, (std::vector<int>{0, 1, 2}));
+    }
+
+    // The array is exactly as long as what was written, without spare capacity; the writer is
+    // not one memory range the caller may address (its array grows block by block).
+    TEST(MemoryCaches, WriterLeavesTheArrayExactlyAsLongAsTheData)
+    {
+        std::vector<uint8_t> bytes;
+        MemoryCacheWriter sink(bytes);
+        CachedWriter writer;
+        writer.InitWrite(sink);
+        for (int i = 0; i < 300; ++i)
+        {
+            uint8_t b = uint8_t(i);
+            writer.Write(b);
+        }
+        EXPECT_TRUE(writer.CompleteWriting());
+        ASSERT_EQ(bytes.size(), 300u);
+        EXPECT_EQ(bytes.capacity(), 300u);
+        EXPECT_EQ(bytes[299], uint8_t(299));
+        EXPECT_EQ(sink.GetFileLength(), 300u);
+
+        s_Errors.clear();
+        ScopedLogCallback capture(&NoteError);
+        EXPECT_EQ(sink.GetAddressOfMemory(), nullptr);
+        EXPECT_EQ(s_Errors,
+                  (std::vector<std::string>{"GetAddressOfMemory called on CacheWriterBase which does not support it"}));
+    }
+
+    TEST(MemoryCaches, ReaderBlocksEndWithTheArray)
+    {
+        std::vector<uint8_t> bytes(600);
+        for (size_t i = 0; i < bytes.size(); ++i)
+            bytes[i] = uint8_t(i * 3);
+        MemoryCacheReader source(bytes);
+        uint8_t* start;
+        uint8_t* end;
+        source.LockCacheBlock(2, &start, &end);
+        EXPECT_EQ(start, bytes.data() + 512);
+        EXPECT_EQ(end - start, 88);
+        source.UnlockCacheBlock(2);
+        std::vector<uint8_t> exact(512);
+        MemoryCacheReader whole(exact);
+        whole.LockCacheBlock(2, &start, &end);
+        EXPECT_EQ(start, nullptr);
+        whole.UnlockCacheBlock(2);
+        EXPECT_EQ(source.GetAddressOfMemory(), bytes.data());
+        EXPECT_EQ(source.GetFileLength(), 600u);
+
+        uint8_t direct[8];
+        source.DirectRead(direct, 592, 8);
+        EXPECT_EQ(direct[7], uint8_t(599 * 3));
+        // A span past the array reads as zeros, never the memory behind it.
+        memset(direct, 0xAB, sizeof(direct));
+        source.DirectRead(direct, 596, 8);
+        for (uint8_t b : direct)
+            EXPECT_EQ(b, 0);
     }
 
 } // namespace

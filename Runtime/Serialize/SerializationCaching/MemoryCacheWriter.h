@@ -20,7 +20,6 @@ class MemoryCacheWriter : public CacheWriterBase
     void UnlockCacheBlock(int) override { --m_Locks; }
     int GetCacheSize() const override { return kCacheSize; }
     std::string GetPathName() const override { return "MemoryStream"; }
-    uint8_t* GetAddressOfMemory() override { return m_Bytes.data(); }
     size_t GetFileLength() const override { return m_Bytes.size(); }
 
   private:
