@@ -1,9 +1,13 @@
 #include "platform/net/WebRequestShell.h"
 
+#include "platform/net/Session.h"
+
 #include "tests/e2e/loopback/LoopbackServer.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
@@ -102,5 +106,67 @@ namespace
                 EXPECT_EQ(length, c.estimate);
         }
         http.Stop();
+    }
+
+    // An owner that destroys its request while the body is still being pulled: the body ends
+    // there, and the owner, which may already be gone, is never called again.
+    class DestroyingUploader final : public net::WebRequestReports
+    {
+      public:
+        void ReportStatusCode(int32_t) override { ++callsAfterDestroy; }
+        void ReportHeader(const char*, const char*) override { ++callsAfterDestroy; }
+        void ReportResponse(int64_t) override { ++callsAfterDestroy; }
+        void ReportData(const uint8_t*, size_t, int64_t) override { ++callsAfterDestroy; }
+        void ReportError(int32_t, const char*) override { ++callsAfterDestroy; }
+        void ReportDone() override { ++callsAfterDestroy; }
+        int32_t ValidateCertificate(const uint8_t*, size_t) override { return 0; }
+        const uint8_t* GetUploadData(uint32_t& count) override
+        {
+            if (request == nullptr)
+            {
+                ++callsAfterDestroy;
+                count = 0;
+                return nullptr;
+            }
+            KolviDestroyWebRequest(request);
+            request = nullptr;
+            count = std::min<uint32_t>(count, static_cast<uint32_t>(body.size()));
+            return reinterpret_cast<const uint8_t*>(body.data());
+        }
+        void ConsumeUploadData(uint32_t) override { ++callsAfterDestroy; }
+
+        net::KolviURLRequest* request = nullptr;
+        std::string body = loopback::PatternBytes(3000);
+        std::atomic<int> callsAfterDestroy{0};
+    };
+
+    TEST(WebRequestShell, AnOwnerThatDestroysItsRequestMidUploadIsNeverCalledAgain)
+    {
+        loopback::Server http;
+        ASSERT_TRUE(http.Start({}));
+        std::mutex mutex;
+        std::condition_variable arrived;
+        std::string received;
+        bool served = false;
+        http.AddRoute("/upload",
+                      [&](const loopback::Request& r)
+                      {
+                          std::lock_guard<std::mutex> lock(mutex);
+                          received = r.body;
+                          served = true;
+                          arrived.notify_all();
+                          return loopback::Response{};
+                      });
+        DestroyingUploader owner;
+        owner.request = KolviCreateWebRequest(&owner, "POST", {}, (http.BaseUrl() + "/upload").c_str());
+        KolviSendWebRequest(owner.request, 3000, 30, false);
+        {
+            std::unique_lock<std::mutex> lock(mutex);
+            ASSERT_TRUE(arrived.wait_for(lock, std::chrono::seconds(60), [&] { return served; }));
+        }
+        // Only the piece handed over before the destroy went out.
+        EXPECT_EQ(received, owner.body.substr(0, net::Session::kBodyPiece));
+        http.Stop();
+        EXPECT_EQ(owner.callsAfterDestroy.load(), 0);
     }
 } // namespace
