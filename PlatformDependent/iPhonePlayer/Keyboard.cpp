@@ -34,6 +34,7 @@ namespace
         return hk::MakeRect(0, 0, 320, 480);
     }
 
+    // The keyboard's end frame, given in window coordinates, in the main view's.
     bool ReadFrame(const hk::Notification& n, hk::Rect& out)
     {
         const hk::Value* frame =
@@ -42,6 +43,8 @@ namespace
             return false;
         const auto& v = frame->array();
         out = hk::MakeRect(v[0].asReal(), v[1].asReal(), v[2].asReal(), v[3].asReal());
+        if (hk::View* view = KolviGetMainView())
+            out.origin = view->convertPointFromView(out.origin, nullptr);
         return true;
     }
 

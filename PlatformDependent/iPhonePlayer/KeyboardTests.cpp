@@ -267,6 +267,13 @@ namespace
         EXPECT_FALSE(k->editViewHidden());
         EXPECT_TRUE(k->active());
         KeyboardDelegate::FinishReorientation();
+        // A frame change that names no end frame is not taken for a keyboard of no size at the
+        // corner (a field of negative width): the keyboard is gone.
+        hk::NotificationCenter::Default().post(hk::kKeyboardDidChangeFrameNotification, nullptr);
+        EXPECT_TRUE(k->editViewHidden());
+        EXPECT_EQ(k->area(), hk::Rect{});
+        hk::NotificationCenter::Default().post(hk::kKeyboardDidChangeFrameNotification, nullptr, frame(kb));
+        EXPECT_FALSE(k->editViewHidden());
         const hk::Rect below = hk::MakeRect(0, kb.maxY(), kb.size.width, kb.size.height);
         hk::NotificationCenter::Default().post(hk::kKeyboardDidChangeFrameNotification, nullptr, frame(below));
         EXPECT_TRUE(k->editViewHidden());

@@ -19,6 +19,8 @@
 #include "platform/hostkit/Device.h"
 #include "platform/hostkit/NotificationCenter.h"
 #include "platform/hostkit/Screen.h"
+#include "platform/hostkit/Value.h"
+#include "platform/hostkit/View.h"
 #include "platform/hostkit/Window.h"
 
 #include <gtest/gtest.h>
@@ -241,6 +243,43 @@ namespace view_handling_tests
         settings.useOSAutorotation = oldUseOS;
         EXPECT_FALSE(m_Controller->engineView()->viewIsRotating());
         EXPECT_TRUE(hk::View::areAnimationsEnabled());
+    }
+
+    // The keyboard's frame comes in window coordinates; the edit view is placed, and the
+    // keyboard judged gone, in the main view's, which need not start at the window's corner.
+    TEST_F(ViewHandlingTest, TheKeyboardFrameIsTakenIntoTheMainViewsCoordinates)
+    {
+        Launch();
+        KeyboardDelegate::DestroyInstance();
+        KeyboardDelegate::Initialize();
+        KeyboardDelegate* keyboard = KeyboardDelegate::Instance();
+        hk::View* main = KolviGetMainView();
+        ASSERT_NE(main, nullptr);
+        const hk::Rect full = main->frame();
+        main->setFrame(
+            hk::MakeRect(full.origin.x + 20, full.origin.y + 100, full.size.width - 20, full.size.height - 100));
+        const double height = main->frame().size.height;
+        const hk::Point corner = main->convertPointToView(hk::Point{0, 0}, nullptr);
+        KolviKeyboardCreate(0, 1, false, false, false, "abc", "", 0);
+        KolviKeyboardShow();
+        auto frameChanges = [](const hk::Rect& r)
+        {
+            hk::NotificationCenter::Default().post(
+                hk::kKeyboardDidChangeFrameNotification, nullptr,
+                hk::Value::Dictionary(
+                    {{hk::kKeyboardFrameEndUserInfoKey,
+                      hk::Value::Array({hk::Value::Real(r.origin.x), hk::Value::Real(r.origin.y),
+                                        hk::Value::Real(r.size.width), hk::Value::Real(r.size.height)})}}));
+        };
+        // 60 points of keyboard over the main view's bottom: lower than the view is tall in the
+        // window's coordinates, yet on screen.
+        frameChanges(hk::MakeRect(corner.x, corner.y + height - 60, 300, 60));
+        EXPECT_FALSE(keyboard->editViewHidden());
+        EXPECT_EQ(keyboard->area(), hk::MakeRect(0, height - 100, 300, 100));
+        frameChanges(hk::MakeRect(corner.x, corner.y + height, 300, 60));
+        EXPECT_TRUE(keyboard->editViewHidden());
+        EXPECT_EQ(keyboard->area(), hk::Rect{});
+        KeyboardDelegate::DestroyInstance();
     }
 
     TEST_F(ViewHandlingTest, AutorotationRequestWhileFixedMakesTheDefaultControllerRoot)
