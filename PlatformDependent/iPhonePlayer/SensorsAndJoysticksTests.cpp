@@ -268,12 +268,14 @@ namespace
     TEST_F(JoystickPollTest, OnePressOfStartHoldsButtonZeroForOnePollAndTwoCancelOut)
     {
         const int pad = Connect(iphone::GameControllerCapabilities::TestController());
+        Write(pad, EV_ABS, ABS_X, -32768); // the left stick held left through the press
         Write(pad, EV_KEY, BTN_START, 1);
         Write(pad, EV_KEY, BTN_START, 0);
         Report(pad);
         Poll();
         EXPECT_TRUE(Key("joystick 1 button 0"));
         EXPECT_TRUE(Key("joystick button 0"));
+        EXPECT_FLOAT_EQ(Axis(1, 0), -1.0f) << "the pause button is a key: axis 0 stays the stick's";
         Poll();
         EXPECT_FALSE(Key("joystick 1 button 0"));
         for (int press = 0; press < 2; ++press)
