@@ -344,6 +344,24 @@ namespace
         EXPECT_TRUE(HierarchyIsValid(*a));
     }
 
+    // A transform can be moved before it ever had storage (a copy not yet awoken, one whose
+    // storage was released): the move builds it, for the mover and for the new parent.
+    TEST_F(TransformHierarchyTest, SetParentBuildsStorageForTransformsThatHaveNone)
+    {
+        BuildForest();
+        Transform* x = Make("X");
+        Make("Y", x);
+        x->SetLocalPosition(Vector3f(1, 2, 3));
+        x->ReleaseTransformHierarchy();
+        Find("H")->ReleaseTransformHierarchy();
+        ASSERT_EQ(x->GetTransformAccessUnsynced().hierarchy, nullptr);
+        ASSERT_TRUE(x->SetParent(Find("H"), Transform::kLocalPositionStays));
+        EXPECT_EQ(x->GetParent(), Find("H"));
+        EXPECT_EQ(Find("H")->GetHierarchyTransformCount(), 3u);
+        EXPECT_EQ(x->GetLocalPosition(), Vector3f(1, 2, 3));
+        EXPECT_TRUE(HierarchyIsValid(*Find("H")));
+    }
+
     // A tree whose transforms sit in several records (links set raw, as a reader leaves them)
     // is rebuilt into one record; the others go with it, not only the root's.
     TEST_F(TransformHierarchyTest, RebuildFreesEveryRecordItEmpties)

@@ -14,6 +14,8 @@
 #include "Runtime/Graphics/RendererTestFixture.h"
 #include "Runtime/GameCode/GameObjectUtility.h"
 #include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Core/Callbacks/PlayerLoopSteps.h"
+#include "Runtime/PlayerLoop/PlayerLoopCallbacks.h"
 #include "Runtime/Transform/Transform.h"
 #include "Runtime/Utilities/CRC32.h"
 
@@ -502,6 +504,25 @@ namespace
         ASSERT_EQ(draws.size(), 1u);
         EXPECT_NE(draws[0].find("indices=18"), std::string::npos) << draws[0];
         queue.Clear(false);
+    }
+
+    // The player loop's skinning step is what skins in a running program: without it a
+    // skinned mesh would never be drawn.
+    TEST_F(SkinnedMeshRendererTest, ThePlayerLoopsSkinningStepSkins)
+    {
+        SkinnedMeshRenderer* renderer = MakeRig(NewStrip());
+        std::vector<PlayerLoopStepFunction> cells;
+        for (int i = 0; i < PlayerLoop::kStepCount; ++i)
+            cells.push_back(PlayerLoop::GetStepFunction(i));
+        PlayerLoop::RegisterStepCallbacks();
+        const PlayerLoopStepFunction step =
+            PlayerLoop::GetStepFunction(PlayerLoop::FindStep("PostLateUpdate/UpdateAllSkinnedMeshes"));
+        for (int i = 0; i < PlayerLoop::kStepCount; ++i)
+            PlayerLoop::SetStepFunction(i, cells[size_t(i)]);
+        ASSERT_NE(step, nullptr);
+        m_Upper->SetLocalPosition(Vector3f(2, 2, 0));
+        step();
+        EXPECT_EQ(renderer->GetSkinCount(), 1u);
     }
 
     TEST_F(SkinnedMeshRendererTest, ADeletedMeshLeavesNothingToDraw)
