@@ -1,3 +1,4 @@
+#include "Runtime/Allocator/MemoryManager.h"
 #include "Runtime/Mono/SerializationBackend_DirectMemoryAccess/SerializationCache.h"
 #include "Runtime/Mono/SerializationBackend_DirectMemoryAccess/Tests/ManagedFieldTransferTestFixture.h"
 #include "Runtime/Mono/SerializationBackend_DirectMemoryAccess/TransferFunctionScriptingTraits.h"
@@ -240,6 +241,22 @@ TEST_F(FieldTransferTest, Cache_OneEntryPerClassSharedByThreadsAndClearedWithThe
     SerializationCache::Clear();
     EXPECT_EQ(SerializationCache::GetEntryCount(), 0u);
     EXPECT_NE(SerializationCache::GetGeneration(), generation);
+}
+
+// The script manager builds the tables again at every domain reload: the tables a rebuild
+// replaces are freed, not left behind.
+TEST_F(FieldTransferTest, Traits_ARebuildFreesTheTablesItReplaces)
+{
+    // Measured after a build of its own: an earlier test may have grown the slot array.
+    TransferFunctionScriptingTraitsCache::BuildAll();
+    ASSERT_NE(TransferFunctionScriptingTraitsCache::Get(kBinaryRead), nullptr);
+    const int64_t count = MemoryManager::GetAllocationCount(kMemSerialization);
+    const int64_t bytes = MemoryManager::GetAllocatedBytes(kMemSerialization);
+    for (int i = 0; i < 3; ++i)
+        TransferFunctionScriptingTraitsCache::BuildAll();
+    EXPECT_EQ(MemoryManager::GetAllocationCount(kMemSerialization), count);
+    EXPECT_EQ(MemoryManager::GetAllocatedBytes(kMemSerialization), bytes);
+    EXPECT_NE(TransferFunctionScriptingTraitsCache::Get(kBinaryRead), nullptr);
 }
 
 TEST_F(FieldTransferTest, Traits_BuiltinListWithoutTheGUIModuleAndSharedRows)

@@ -8,8 +8,11 @@
 #include "Runtime/Scripting/CommonScriptingClasses.h"
 #include "Runtime/Scripting/ManagedAttributeManager.h"
 #include "Runtime/Scripting/Tests/Scripts/TestScriptEvents.h"
+#include "Runtime/ScriptingBackend/Xenkap/ScriptingApi_Xenkap.h"
+#include "xk/exception.h"
 
 #include <functional>
+#include <string>
 #include <vector>
 
 namespace
@@ -207,6 +210,31 @@ TEST_F(ScriptingTest, Coroutine_WaitForSeconds_ResumesOnFirstFramePastItsTime)
     }
     EXPECT_EQ(behaviour->GetActiveCoroutineCount(), 0);
     EXPECT_EQ(Logs().size(), 0u);
+}
+
+// The start binding refuses a null enumerator with NullReferenceException before anything
+// reaches the behaviour, which would read the enumerator's class.
+TEST_F(ScriptingTest, Coroutine_StartBindingRefusesANullEnumerator)
+{
+    GameObject* go = MakeGameObject("NullEnumerator");
+    MonoBehaviour* behaviour = AddScriptComponent(*go, TestClass("CoroutineUser"));
+    RunFrame();
+    const int running = behaviour->GetActiveCoroutineCount();
+    using Start = ScriptingObjectPtr (*)(ScriptingObjectPtr, ScriptingObjectPtr);
+    const Start start = reinterpret_cast<Start>(
+        const_cast<void*>(ScriptingRuntime::ResolveInternalCall("KolviEngine.MonoBehaviour::StartCoroutineManaged2")));
+    ASSERT_NE(start, nullptr);
+    std::string thrown;
+    try
+    {
+        start(Scripting::GetManagedWrapperForObject(behaviour), nullptr);
+    }
+    catch (const xk::ThrownBase& raised)
+    {
+        thrown = ScriptingClassGetName(ScriptingObjectGetClass(static_cast<ScriptingExceptionPtr>(raised.header())));
+    }
+    EXPECT_EQ(thrown, "NullReferenceException");
+    EXPECT_EQ(behaviour->GetActiveCoroutineCount(), running);
 }
 
 TEST_F(ScriptingTest, Coroutine_NullYieldResumesNextFrameNeverTheSameFrame)

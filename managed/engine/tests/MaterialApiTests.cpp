@@ -11,6 +11,7 @@
 #include "KolviEngine/Shader.h"
 #include "KolviEngine/SystemClock.h"
 #include "KolviEngine/SystemInfo.h"
+#include "KolviEngine/iOS/Notifications.h"
 #include "xk/embed/xenkap.h"
 #include "xk/exception.h"
 #include "xk/icall.h"
@@ -411,5 +412,41 @@ namespace MaterialApiTest
         EXPECT_EQ(2ull, now._dateData >> 62);
         // Any clock this runs under is past 2020-01-01 (637134336000000000 ticks).
         EXPECT_GT(now._dateData & kTicksMask, 637134336000000000ull);
+    }
+
+    std::vector<void*>& ReleasedRecords()
+    {
+        static std::vector<void*> released;
+        return released;
+    }
+    void RecordRelease(void* record)
+    {
+        ReleasedRecords().push_back(record);
+    }
+
+    // A finalizer run again (the collector re-registered the object, or a script called it)
+    // hands the engine a zero record the second time: the native record is freed once.
+    TEST(NotificationFinalizers, ReleaseTheirRecordOnce)
+    {
+        xk::test::EnsureRuntime();
+        static const bool s_Registered = []
+        {
+            xk::AddInternalCall("KolviEngine.iOS.NotificationHelper::DestroyLocal", (const void*)&RecordRelease);
+            xk::AddInternalCall("KolviEngine.iOS.NotificationHelper::DestroyRemote", (const void*)&RecordRelease);
+            return true;
+        }();
+        (void)s_Registered;
+        int localRecord = 0, remoteRecord = 0;
+        Ref<iOS::LocalNotification> local = xk::New<iOS::LocalNotification>();
+        Ref<iOS::RemoteNotification> remote = xk::New<iOS::RemoteNotification>();
+        local->m_NotificationWrapper = &localRecord;
+        remote->m_NotificationWrapper = &remoteRecord;
+        ReleasedRecords().clear();
+        local->Finalize();
+        local->Finalize();
+        remote->Finalize();
+        remote->Finalize();
+        const std::vector<void*> expected = {&localRecord, nullptr, &remoteRecord, nullptr};
+        EXPECT_EQ(ReleasedRecords(), expected);
     }
 } // namespace MaterialApiTest
