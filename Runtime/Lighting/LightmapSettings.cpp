@@ -83,14 +83,12 @@ INSTANTIATE_TEMPLATE_TRANSFER(GISettings)
 
 bool IsLightmapBakeTypeSupported(int32_t bakeType)
 {
-    // A player without the core module's managed code has only the built-in pipeline, whose
-    // default features support every bake type.
+    // Only the render pipeline's own yes counts: an answer that raised or never came (no core
+    // module to ask) leaves the byte at 0, and the bake type unsupported.
+    uint8_t supported = 0;
     const ScriptingManager* manager = GetScriptingManagerPtr();
     if (manager == nullptr || !manager->HasAssembly("KolviEngine.CoreModule.dll"))
-        return true;
-    // Otherwise only the render pipeline's own yes counts: an answer that raised or never
-    // came leaves the byte at 0, and the bake type unsupported.
-    uint8_t supported = 0;
+        return supported != 0;
     InvokeSupportedRenderingFeaturesIsLightmapBakeTypeSupportedByRef(bakeType, &supported);
     return supported != 0;
 }

@@ -14,6 +14,8 @@
 #include "Runtime/Serialize/TransferFunctions/RemapPPtrTransfer.h"
 #include "Runtime/Serialize/TransferFunctions/TypeTreeBuilder.h"
 #include "Runtime/Scripting/Generated/CoreScriptingClasses.h"
+#include "Runtime/Scripting/ScriptingManager.h"
+#include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/Scripting/Tests/ScriptingTestFixture.h"
 #include "Runtime/Shaders/ShaderPassContext.h"
 
@@ -324,6 +326,21 @@ namespace
         EXPECT_FALSE(supported);
         EXPECT_FALSE(again);
         EXPECT_LE(CountLogsContaining("SupportedRenderingFeatures::IsLightmapBakeTypeSupportedByRef is missing"), 1);
+    }
+
+    // A player with no core module has no pipeline to say yes: the byte stays 0 there too.
+    TEST(BakeSupportWithoutScripting, RealtimeGIIsOff)
+    {
+        // Earlier cases of the binary may have left a script manager: take it away meanwhile.
+        Object* previous = GetManagerFromContext(kMonoManager);
+        SetManagerInContext(kMonoManager, nullptr);
+        GISettings settings;
+        settings.m_EnableRealtimeLightmaps = true;
+        const bool supported = IsLightmapBakeTypeSupported(4);
+        const bool enabled = settings.IsRealtimeGIEnabled();
+        SetManagerInContext(kMonoManager, previous);
+        EXPECT_FALSE(supported);
+        EXPECT_FALSE(enabled);
     }
 
     TEST(ShiftRendererLightmapIndices, ReservedValuesNeverMoveAndResultsTruncate)
