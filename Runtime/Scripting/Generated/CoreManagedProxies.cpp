@@ -1525,11 +1525,9 @@ namespace Scripting
         {
             RegisterCoreManagedProxies();
         }
-        RuntimeInitializeAndCleanupNode g_ProxyNode;
-        struct ProxyNodeRegistrar
-        {
-            ProxyNodeRegistrar() { RegisterRuntimeInitializeAndCleanup(g_ProxyNode, &RegisterNode, nullptr, 0); }
-        } g_ProxyNodeRegistrar;
+        // Linked at program load and unlinked again at exit, so the start-up list never keeps
+        // a node of a unit whose statics are gone.
+        RuntimeInitializeAndCleanupRegistration g_ProxyNodeRegistration(&RegisterNode, nullptr, 0);
     } // namespace
 
     ManagedClassProxy* GetCoreManagedProxies(size_t* count)
