@@ -749,6 +749,13 @@ namespace
             EXPECT_EQ(reference.instance, first);
             EXPECT_EQ(reference.unchanged, 2);
             EXPECT_EQ(reference.GetScriptInstanceID(), script->GetInstanceID());
+            // Nor is setting the class whose listed script is the one already held.
+            if (c.instantiated)
+            {
+                reference.SetClass(*owner, MonoTestClass(c.className), nullptr);
+                EXPECT_EQ(reference.instance, first);
+                EXPECT_EQ(reference.unchanged, 3);
+            }
 
             reference.ReleaseInstance(*owner);
             EXPECT_EQ(reference.instance, nullptr);

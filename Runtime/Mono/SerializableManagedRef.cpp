@@ -201,13 +201,16 @@ void SerializableManagedRef::SetClass(Object& owner, ScriptingClassPtr klass, Sc
         ScriptUnchanged(owner);
         return;
     }
-    // Without a usable script the class is bound on its own and the stored script stays.
-    MonoScript* script = FindScriptForClass(owner, klass);
-    MonoScriptCache* record = script != nullptr ? script->GetScriptCache() : nullptr;
-    if (record == nullptr || record->GetClass() != klass)
-        record = MonoScriptCache::GetOrCreate(klass, &owner, 0);
+    // The class's script binds as a script would (the one already held is no change);
+    // without a usable script the class is bound on its own and the stored script stays.
+    if (MonoScript* script = FindScriptForClass(owner, klass))
+    {
+        SetScript(owner, script->GetInstanceID(), existing);
+        return;
+    }
+    MonoScriptCache* record = MonoScriptCache::GetOrCreate(klass, &owner, 0);
     record->Retain();
-    SetClassWithRecord(owner, record, script != nullptr ? script->GetInstanceID() : m_Script, existing);
+    SetClassWithRecord(owner, record, m_Script, existing);
 }
 
 void SerializableManagedRef::SetClassWithRecord(Object& owner, MonoScriptCache* record, int32_t script,
