@@ -703,6 +703,37 @@ namespace
         EXPECT_NE(manager->PathAndLocalIDToInstanceID(path.c_str(), 2), id);
     }
 
+    // A placeholder that can no longer be read (its instance ID forgotten, or its file gone)
+    // is dropped: neither read again forever nor woken and registered without its data.
+    TEST_F(PersistentManagerTest, PlaceholdersThatCannotBeReadAreDroppedAtIntegration)
+    {
+        const struct
+        {
+            const char* name;
+            bool forgetID;
+        } cases[] = {{"identifier forgotten", true}, {"file gone", false}};
+        for (const auto& c : cases)
+        {
+            SCOPED_TRACE(c.name);
+            const int live = PMTestNode::s_Live;
+            int32_t id = manager->PathAndLocalIDToInstanceID(path.c_str(), 3);
+            Object* placeholder = manager->PreallocateObject(id);
+            ASSERT_NE(placeholder, nullptr);
+            EXPECT_EQ(PMTestNode::s_Live, live + 1);
+            if (c.forgetID)
+                manager->DetachFromFile(id, 0);
+            else
+            {
+                manager->UnloadStream(path.c_str());
+                FileSystemEntry(path.c_str()).Delete(false);
+            }
+            manager->IntegrateAllLoadedObjects();
+            EXPECT_EQ(FindObjectByInstanceID(id), nullptr);
+            EXPECT_EQ(manager->FindInIntegrationQueue(id), nullptr);
+            EXPECT_EQ(PMTestNode::s_Live, live);
+        }
+    }
+
     TEST_F(PersistentManagerTest, LoadedObjectsMoveIntoAnAwakeQueue)
     {
         int32_t ids[3];
