@@ -60,8 +60,6 @@ void ScriptingManager::RebuildClassTypeMap()
     m_ClassPerType.assign(Kolvi::Type::GetTypeCount(), nullptr);
     m_ClassTypePairs.clear();
     ScriptingClassPtr managedObject = GetScriptingClassFromAssembly("KolviEngine.dll", "KolviEngine", "Object");
-    if (managedObject == nullptr)
-        managedObject = GetScriptingClassFromAssembly("KolviEngine.CoreModule.dll", "KolviEngine", "Object");
 
     std::vector<ScriptingClassPtr> own(types.size(), nullptr);
     for (size_t i = 0; i < types.size(); ++i)
