@@ -88,6 +88,21 @@ namespace
         extents = (hi - lo) * 0.5f;
     }
 
+    uint32_t ContinuousDetectionBits(int32_t mode)
+    {
+        switch (Rigidbody::CollisionDetectionMode(mode))
+        {
+        case Rigidbody::CollisionDetectionMode::Continuous:
+            return Collider::kContinuousDetection;
+        case Rigidbody::CollisionDetectionMode::ContinuousDynamic:
+        case Rigidbody::CollisionDetectionMode::ContinuousSpeculative:
+            return Collider::kContinuousDetection | Collider::kContinuousAgainstDynamic;
+        case Rigidbody::CollisionDetectionMode::Discrete:
+            break;
+        }
+        return 0;
+    }
+
     PendingColliderReport* g_FirstPendingColliderReport = nullptr;
 } // namespace
 
@@ -405,7 +420,18 @@ void Collider::WriteFilter()
     filter.word1 = uint32_t(address);
     filter.word3 = uint32_t(address >> 32);
     filter.word2 = (m_Body != nullptr ? kDynamicActor : kStaticActor) |
-                   (m_Shape->getGeometry().kind == p3::GeometryKind::TriangleMesh ? kMeshLike : 0u);
+                   (m_Shape->getGeometry().kind == p3::GeometryKind::TriangleMesh ? kMeshLike : 0u) |
+                   (m_Body != nullptr ? ContinuousDetectionBits(m_Body->GetCollisionDetectionModeInUse()) : 0u);
+    m_Shape->setSimulationFilterData(filter);
+}
+
+void Collider::SetCollisionDetectionFilter(int32_t mode)
+{
+    if (!m_Shape)
+        return;
+    p3::FilterData filter = m_Shape->getSimulationFilterData();
+    filter.word2 =
+        (filter.word2 & ~uint32_t(kContinuousDetection | kContinuousAgainstDynamic)) | ContinuousDetectionBits(mode);
     m_Shape->setSimulationFilterData(filter);
 }
 

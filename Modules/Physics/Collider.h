@@ -95,6 +95,8 @@ class Collider : public Kolvi::Component
     {
         kStaticActor = 1,
         kDynamicActor = 2,
+        kContinuousDetection = 4,
+        kContinuousAgainstDynamic = 8,
         kCollisionsOff = 16,
         kMeshLike = 32,
     };
@@ -148,6 +150,8 @@ class Collider : public Kolvi::Component
     static void InitializeClass();
     // Its body's detect-collisions switch: off takes the shape out of every pair and query.
     void SetDetectCollisionsFilter(bool off);
+    // Its body's collision detection mode, as the continuous-detection bits of filter word 2.
+    void SetCollisionDetectionFilter(int32_t mode);
 
     Rigidbody* FindNewAttachedRigidbody(Rigidbody* leaveOut) const;
 

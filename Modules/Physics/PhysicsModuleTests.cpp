@@ -258,6 +258,62 @@ namespace physics_module_tests
         }
     }
 
+    // A body's collision detection mode is carried in the continuous-detection bits of its
+    // shapes' collider flags: those made after the mode was set take it, those already there
+    // follow a change, and a layer change rewrites the layer but leaves the flags.
+    TEST_F(PhysicsModuleTest, ABodysDetectionModeReachesItsShapesColliderFlags)
+    {
+        using Mode = Rigidbody::CollisionDetectionMode;
+        const uint32_t continuous = Collider::kContinuousDetection;
+        const uint32_t againstDynamic = Collider::kContinuousDetection | Collider::kContinuousAgainstDynamic;
+        struct Case
+        {
+            const char* name;
+            Mode mode;
+            bool kinematic;
+            uint32_t bits;
+        };
+        const Case cases[] = {
+            {"discrete", Mode::Discrete, false, 0},
+            {"continuous", Mode::Continuous, false, continuous},
+            {"continuous dynamic", Mode::ContinuousDynamic, false, againstDynamic},
+            {"continuous speculative", Mode::ContinuousSpeculative, false, againstDynamic},
+            // A kinematic body takes the speculative mode in place of a sweeping one.
+            {"continuous on a kinematic body", Mode::Continuous, true, againstDynamic},
+        };
+        const Transform* ground = Box("Ground", Vector3f(0, -0.5f, 0), Vector3f(10, 1, 10));
+        const auto word2 = [](const Transform* t)
+        {
+            const p3::Shape* shape = t->GetGameObject().QueryComponent<BoxCollider>()->GetShape();
+            return shape != nullptr ? shape->getSimulationFilterData().word2 : ~0u;
+        };
+        for (const Case& c : cases)
+        {
+            Transform* cube = Box(c.name, Vector3f(0, 3, 0), Vector3f(1, 1, 1), 0, true);
+            Rigidbody* body = BodyOf(cube);
+            body->SetIsKinematic(c.kinematic);
+            body->SetCollisionDetectionMode(int32_t(c.mode));
+            EXPECT_EQ(Collider::kDynamicActor | c.bits, word2(cube)) << c.name << ": the shape already there";
+
+            Transform* child = Make("Child", cube);
+            child->SetLocalPosition(Vector3f(0, 1, 0));
+            GameObjectUtility::AddComponent(child->GetGameObject(), TypeOf<BoxCollider>());
+            EXPECT_EQ(Collider::kDynamicActor | c.bits, word2(child)) << c.name << ": a shape made afterwards";
+
+            cube->GetGameObject().SetLayer(5);
+            EXPECT_EQ(Collider::kDynamicActor | c.bits, word2(cube)) << c.name << ": after a layer change";
+
+            body->SetIsKinematic(false);
+            body->SetCollisionDetectionMode(int32_t(Mode::Discrete));
+            EXPECT_EQ(Collider::kDynamicActor, word2(cube)) << c.name << ": back to discrete";
+            EXPECT_EQ(Collider::kDynamicActor, word2(child)) << c.name << ": back to discrete";
+            GameObjectUtility::DestroyObjectHighLevel(&cube->GetGameObject());
+        }
+        EXPECT_EQ(Collider::kStaticActor, word2(ground));
+        LoggedWarnings().clear();
+        EXPECT_TRUE(LoggedErrors().empty());
+    }
+
     // A game object moved to another layer after its collider was made collides and is found
     // as the new layer says: the layer matrix and query masks see the change at once.
     TEST_F(PhysicsModuleTest, ALayerChangeReachesTheCollider)

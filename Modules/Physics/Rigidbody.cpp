@@ -414,6 +414,9 @@ void Rigidbody::SetCollisionDetectionMode(int32_t mode)
     m_CollisionDetection = mode;
     m_CollisionDetectionInUse = mode;
     ApplyContinuousDetection(mode);
+    if (m_Actor)
+        for (Collider* collider : ActorColliders(*m_Actor))
+            collider->SetCollisionDetectionFilter(mode);
 }
 
 void Rigidbody::SetDetectCollisions(bool detect)

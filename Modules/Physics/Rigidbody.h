@@ -135,6 +135,8 @@ class Rigidbody : public Kolvi::Component
         ContinuousSpeculative = 3,
     };
     int32_t GetCollisionDetectionMode() const { return m_CollisionDetection; }
+    // The mode last given to the actor and its shapes.
+    int32_t GetCollisionDetectionModeInUse() const { return m_CollisionDetectionInUse; }
     // A continuous mode sweeps the body's motion each step, so that a fast body stops at what
     // it would pass through; a kinematic body takes only the speculative mode (warned). A value
     // outside the four is refused with an error.
