@@ -519,7 +519,8 @@ namespace
             PersistentManagerTest::SetUp();
             RegisterClass_PMScript();
             RegisterClass_PMScriptHolder();
-            // Local 1: a script; local 2: an object backed by it; local 3: a plain object.
+            // Local 1: a script; local 2: an object backed by it; local 3: a plain object;
+            // local 4: an object of the script-backed class that names no script.
             SerializedFileWriter writer;
             PMScript* script = Object::Produce<PMScript>();
             PMScriptHolder* holder = Object::Produce<PMScriptHolder>();
@@ -527,8 +528,11 @@ namespace
             writer.WriteObject(*script, 1);
             writer.WriteObject(*holder, 2);
             writer.WriteObject(*plain, 3);
-            writer.GetTypes()[size_t(writer.GetObjects()[1].typeIndex)].scriptTypeIndex =
-                int16_t(writer.AddScriptType(FileLocalObjectRef{0, 1}));
+            writer.WriteObject(*holder, 4);
+            SerializedFileWriter::TypeEntry& holderType = writer.GetTypes()[size_t(writer.GetObjects()[1].typeIndex)];
+            holderType.scriptTypeIndex = int16_t(writer.AddScriptType(FileLocalObjectRef{0, 1}));
+            TypeTree holderTree = holderType.tree;
+            writer.GetObjects()[3].typeIndex = writer.AddType(holderType.classID, &holderTree);
             Object::DestroyAndFree(script);
             Object::DestroyAndFree(holder);
             Object::DestroyAndFree(plain);
@@ -585,6 +589,19 @@ namespace
         EXPECT_EQ(bridge.preparedScript, script);
         EXPECT_EQ(bridge.preparedClass, kScriptClass);
         EXPECT_EQ(bridge.preparedManaged, kManaged);
+    }
+
+    // Its managed instance is the holder's to make: the created one is not also connected as a
+    // plain wrapper, which would give the object two.
+    TEST_F(PersistentManagerScriptTest, ScriptBackedObjectNamingNoScriptGetsNoPlainWrapper)
+    {
+        int32_t id = Load(4);
+        ASSERT_NE(FindObjectByInstanceID(id), nullptr);
+        EXPECT_EQ(bridge.created, (std::vector<int32_t>{id}));
+        EXPECT_TRUE(bridge.connected.empty());
+        EXPECT_EQ(bridge.scriptID, 0);
+        EXPECT_EQ(bridge.prepared, 1);
+        EXPECT_EQ(bridge.preparedManaged, nullptr);
     }
 
     TEST_F(PersistentManagerScriptTest, ScriptBackedObjectWithoutItsScriptDropsTheManagedInstance)
