@@ -19,6 +19,11 @@
 #include "Runtime/ScriptingBackend/InternalCallRegistration.h"
 #include "Runtime/ScriptingBackend/LateInternalCallRegistration.h"
 #include "Runtime/ScriptingBackend/Xenkap/ScriptingApi_Xenkap.h"
+#include "KolviEngine/Debug.h"
+#include "KolviEngine/ILogHandler.h"
+#include "KolviEngine/Logger.h"
+#include "xk/exception.h"
+#include "xk/register.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -33,7 +38,29 @@ namespace
     {
         return LookupScriptingClass("KolviTestScripts.dll", "KolviTests", "CallsMissing");
     }
+
+    // A script's log handler that fails on every exception it is handed.
+    class FailingLogHandler : public System::Object, public KolviEngine::ILogHandler
+    {
+        XK_CLASS(FailingLogHandler, System::Object)
+      public:
+        void LogFormatted(KolviEngine::LogType, xk::Ref<KolviEngine::Object>, xk::Ref<System::String>,
+                          xk::Ref<xk::Array<xk::Ref<System::Object>>>) override
+        {
+        }
+        void LogException(xk::Ref<System::Exception>, xk::Ref<KolviEngine::Object>) override
+        {
+            xk::Throw(xk::New<System::InvalidOperationException>(xk::NewStringUtf8("handler failed")));
+        }
+    };
 } // namespace
+
+// clang-format off
+XK_BEGIN_CLASS(FailingLogHandler, "KolviTestScripts.dll", "KolviTests", "FailingLogHandler", xk::TA_Public)
+    XK_IMPLEMENTS(KolviEngine::ILogHandler)
+    XK_CTOR()
+XK_END_CLASS()
+// clang-format on
 
 TEST_F(ScriptingTest, ClassTable_MissingEntriesLogAndLeaveNullSlots)
 {
@@ -264,6 +291,24 @@ TEST_F(ScriptingTest, Invocation_StructMethodReceivesTheUnboxedDataAsItsReceiver
     ScriptingExceptionPtr exception = nullptr;
     EXPECT_EQ(invocation.InvokeReturningInt(&exception), 7);
     EXPECT_EQ(exception, nullptr);
+}
+
+// A script's log handler that raises is not offered its own exception (it would raise again,
+// and again, without end): both exceptions are written natively, the handler's first.
+TEST_F(ScriptingTest, LogException_AHandlerThatRaisesIsAnsweredNatively)
+{
+    ASSERT_NE(GetCoreScriptingClasses().debug_CallOverridenDebugHandler, nullptr);
+    KolviEngine::Debug::s_Logger = nullptr;
+    xk::Cast<KolviEngine::Logger>(KolviEngine::Debug::get_logger())
+        ->set_handler(xk::Ref<KolviEngine::ILogHandler>(xk::New<FailingLogHandler>().get()));
+    Logs().clear();
+    Scripting::LogException(Scripting::CreateArgumentException("%s", "the script's own"), 0, nullptr, true);
+    KolviEngine::Debug::s_Logger = nullptr;
+    ASSERT_EQ(Logs().size(), 2u);
+    EXPECT_EQ(Logs()[0].exceptionClassName, "InvalidOperationException");
+    EXPECT_NE(Logs()[0].message.find("handler failed"), std::string::npos) << Logs()[0].message;
+    EXPECT_EQ(Logs()[1].exceptionClassName, "ArgumentException");
+    EXPECT_NE(Logs()[1].message.find("the script's own"), std::string::npos) << Logs()[1].message;
 }
 
 TEST_F(ScriptingTest, Invocation_ThrowingMethodLogsOnlyWhenAsked)
