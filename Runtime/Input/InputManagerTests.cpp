@@ -461,6 +461,11 @@ namespace
         ASSERT_EQ(q.Count(), 1);
         EXPECT_EQ(q.At(0).type, InputEvent::kMouseDrag);
         EXPECT_EQ(q.At(0).button, 0);
+        // From the two fingers' middle (200, 300) to (150, 200): 100 down the screen, and the
+        // GUI event's movement counts down the screen as its position does.
+        EXPECT_FLOAT_EQ(q.At(0).mousePosition[1], 750 - 200);
+        EXPECT_FLOAT_EQ(q.At(0).delta[0], -50);
+        EXPECT_FLOAT_EQ(q.At(0).delta[1], 100);
     }
 
     TEST_F(InputManagerFixture, QuitRequests)
