@@ -132,11 +132,10 @@ void KolviAppController::transitionToViewController(hk::ViewController* controll
     if (previous != nullptr)
         previous->setView(nullptr);
     m_Window->setRootViewController(nullptr);
-    // The view is handed over before the controller becomes root, so the controller does
-    // not load a view of its own that would be replaced at once.
-    m_RootController = controller;
-    controller->setView(m_RootView);
     m_Window->setRootViewController(controller);
+    m_RootController = controller;
+    // Takes the place of the view the controller showed as root.
+    controller->setView(m_RootView);
     if (hk::Screen* main = hk::Screen::Main())
         m_Window->setBounds(main->bounds());
     if (m_RootView != nullptr)
