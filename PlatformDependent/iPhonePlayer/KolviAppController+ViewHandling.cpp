@@ -23,7 +23,9 @@
 #include "platform/hostkit/View.h"
 #include "platform/hostkit/Window.h"
 
+#include <cmath>
 #include <cstdio>
+#include <cstdlib>
 
 namespace
 {
@@ -32,6 +34,21 @@ namespace
     hk::Application* App()
     {
         return hk::Application::Shared();
+    }
+
+    // A property's number as a string's or number's intValue reads it: leading digits of a
+    // string, a real truncated; `absent` when there is no such key.
+    int InfoIntValue(const hk::Value* v, int absent)
+    {
+        if (v == nullptr || v->isNull())
+            return absent;
+        if (v->isInteger())
+            return int(v->asInteger());
+        if (v->isReal())
+            return std::isfinite(v->asReal()) ? int(v->asReal()) : 0;
+        if (v->isString())
+            return int(std::strtol(v->asString().c_str(), nullptr, 10));
+        return 0;
     }
 
     void AttemptRotation()
@@ -172,8 +189,7 @@ void KolviAppController::createUI()
     ShowSplashScreen(m_Window.get());
     updateAppOrientation(KolviOrientationOfViewController(m_Window->rootViewController()));
     const hk::Value* style = hk::Bundle::Main().objectForInfoDictionaryKey("Kolvi_LoadingActivityIndicatorStyle");
-    KolviShowActivityIndicator(SplashScreen::Instance(),
-                               style != nullptr && style->isInteger() ? int(style->asInteger()) : -1);
+    KolviShowActivityIndicator(SplashScreen::Instance(), InfoIntValue(style, -1));
     const hk::Value* appearance =
         hk::Bundle::Main().objectForInfoDictionaryKey("UIViewControllerBasedStatusBarAppearance");
     if (appearance != nullptr && !appearance->isNull() && !appearance->asBool())

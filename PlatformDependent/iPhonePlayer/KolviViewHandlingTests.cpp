@@ -6,6 +6,7 @@
 #include "PlatformDependent/iPhonePlayer/KolviAppController.h"
 #include "PlatformDependent/iPhonePlayer/KolviView.h"
 #include "PlatformDependent/iPhonePlayer/KolviViewControllerBase.h"
+#include "PlatformDependent/iPhonePlayer/RenderPluginDelegate.h"
 #include "PlatformDependent/iPhonePlayer/ScreenEntryPoints.h"
 #include "PlatformDependent/iPhonePlayer/SplashScreen.h"
 #include "PlatformDependent/iPhonePlayer/iPhoneInputImpl.h"
@@ -16,16 +17,20 @@
 #include "Runtime/Misc/PlayerSettings.h"
 
 #include "platform/hostkit/Application.h"
+#include "platform/hostkit/Bundle.h"
 #include "platform/hostkit/Device.h"
 #include "platform/hostkit/NotificationCenter.h"
 #include "platform/hostkit/Screen.h"
 #include "platform/hostkit/Value.h"
 #include "platform/hostkit/View.h"
 #include "platform/hostkit/Window.h"
+#include "tests/support/TemporaryFolder.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <sys/stat.h>
 #include <cmath>
 #include <deque>
 #include <memory>
@@ -280,6 +285,41 @@ namespace view_handling_tests
         EXPECT_TRUE(keyboard->editViewHidden());
         EXPECT_EQ(keyboard->area(), hk::Rect{});
         KeyboardDelegate::DestroyInstance();
+    }
+
+    // The loading indicator's style is the Info key's intValue: a number or a numeric string
+    // shows it, no key shows none.
+    TEST_F(ViewHandlingTest, TheLoadingIndicatorStyleIsTheInfoKeysIntValue)
+    {
+        const struct
+        {
+            const char* info;
+            bool shown;
+        } cases[] = {
+            {"{}", false},
+            {"{\"Kolvi_LoadingActivityIndicatorStyle\": 2}", true},
+            {"{\"Kolvi_LoadingActivityIndicatorStyle\": \"1\"}", true},
+            {"{\"Kolvi_LoadingActivityIndicatorStyle\": \"-1\"}", false},
+            {"{\"Kolvi_LoadingActivityIndicatorStyle\": 0.5}", true},
+        };
+        const std::string saved = hk::Bundle::Main().path();
+        for (const auto& c : cases)
+        {
+            testsupport::TemporaryFolder folder("indicator");
+            const std::string bundle = folder.PathOf("Style.app");
+            ASSERT_EQ(mkdir(bundle.c_str(), 0755), 0);
+            FILE* f = fopen((bundle + "/Info.json").c_str(), "wb");
+            ASSERT_NE(f, nullptr);
+            fputs(c.info, f);
+            fclose(f);
+            ASSERT_TRUE(hk::Bundle::SetMain(bundle));
+            Launch();
+            EXPECT_EQ(KolviActivityIndicator() != nullptr, c.shown) << c.info;
+            KolviHideActivityIndicator();
+            TearDown();
+            SetUp();
+        }
+        hk::Bundle::SetMain(saved);
     }
 
     TEST_F(ViewHandlingTest, AutorotationRequestWhileFixedMakesTheDefaultControllerRoot)
