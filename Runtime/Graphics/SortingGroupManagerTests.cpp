@@ -1,7 +1,9 @@
 #include "Runtime/Graphics/SortingGroupManager.h"
 
 #include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/Core/Callbacks/PlayerLoopSteps.h"
 #include "Runtime/Graphics/RendererTestFixture.h"
+#include "Runtime/PlayerLoop/PlayerLoopCallbacks.h"
 #include "Runtime/Transform/Transform.h"
 
 #include <gtest/gtest.h>
@@ -172,6 +174,28 @@ TEST(SortingGroupManagerTest, TheUpdateRunsEveryDirtyGroupAndWritesTheRootGroups
     manager.Unregister(root);
     EXPECT_EQ(0u, manager.GetGroupCount());
     EXPECT_TRUE(manager.GetSortData().empty());
+}
+
+// The player loop's sorting-group step is what runs the dirty groups in a running program:
+// without it a group's renderers would never be re-sorted.
+TEST(SortingGroupManagerTest, ThePlayerLoopsStepRunsTheDirtyGroups)
+{
+    ScopedManager scoped;
+    FakeGroup group;
+    scoped.Get().Register(group);
+    scoped.Get().SetGroupDirty(0);
+    std::vector<PlayerLoopStepFunction> cells;
+    for (int i = 0; i < PlayerLoop::kStepCount; ++i)
+        cells.push_back(PlayerLoop::GetStepFunction(i));
+    PlayerLoop::RegisterStepCallbacks();
+    const PlayerLoopStepFunction step =
+        PlayerLoop::GetStepFunction(PlayerLoop::FindStep("PostLateUpdate/SortingGroupsUpdate"));
+    for (int i = 0; i < PlayerLoop::kStepCount; ++i)
+        PlayerLoop::SetStepFunction(i, cells[size_t(i)]);
+    ASSERT_NE(step, nullptr);
+    step();
+    EXPECT_EQ(1, group.updates);
+    scoped.Get().Unregister(group);
 }
 
 class SortingGroupRendererTest : public RendererTest
