@@ -146,6 +146,13 @@ bool BoxCollider::RefreshScaledGeometry()
     return true;
 }
 
+void BoxCollider::GetBoundsAtTransform(Transform& transform, Vector3f& centre, Vector3f& extents) const
+{
+    Super::GetBoundsAtTransform(transform, centre, extents);
+    if (GetShape() != nullptr)
+        centre = transform.TransformPoint(m_Center);
+}
+
 void BoxCollider::SetCenter(const Vector3f& center)
 {
     if (!FiniteBoxVector(center))

@@ -27,6 +27,9 @@ class BoxCollider : public Collider
     // Half the size under the transform's world scale times `extraScale`, each at least
     // single-precision epsilon (a flat or non-finite box keeps a sliver).
     Vector3f GetScaledHalfExtents(const Vector3f& extraScale) const;
+    // The box as it would stand under `transform`: its centre goes through that transform's
+    // whole matrix, as it does through its own.
+    void GetBoundsAtTransform(Transform& transform, Vector3f& centre, Vector3f& extents) const override;
 
   protected:
     ~BoxCollider() override;

@@ -129,7 +129,7 @@ class Collider : public Kolvi::Component
     void GetBounds(Vector3f& centre, Vector3f& extents) const;
     // The box the shape's geometry would take at `transform`'s position and rotation, its offset
     // from its body left out; without a shape, that position and no size.
-    void GetBoundsAtTransform(Transform& transform, Vector3f& centre, Vector3f& extents) const;
+    virtual void GetBoundsAtTransform(Transform& transform, Vector3f& centre, Vector3f& extents) const;
 
     // Makes the shape, leaving `leaveOut` out of the search for a body.
     void Create(Rigidbody* leaveOut);

@@ -978,8 +978,9 @@ namespace physics_module_tests
     }
     // A collider's world box is its shape's where the simulation has it: the box's size, centre
     // and the object's turn, on a body or on a static actor. A transform moved since the step
-    // shows only when the manager syncs on its own; placed at another transform, the shape's
-    // offset is left out. Without a shape, the box is the object's position with no size.
+    // shows only when the manager syncs on its own; placed at another transform, the box keeps
+    // its size and its centre in that transform's space. Without a shape, the box is the
+    // object's position with no size.
     TEST_F(PhysicsModuleTest, AColliderBoundsAreItsShapeInTheWorld)
     {
         struct Case
@@ -1021,11 +1022,17 @@ namespace physics_module_tests
                 EXPECT_NEAR(c.extents[axis], extents[axis], 1e-4f) << "axis " << axis;
             }
 
+            // Placed under another transform, the box keeps its centre in that transform's space.
             Transform* elsewhere = Make("Elsewhere");
             elsewhere->SetPosition(Vector3f(-5, 0, 0));
             box->GetBoundsAtTransform(*elsewhere, centre, extents);
-            EXPECT_NEAR(-5.0f, centre.x, 1e-4f) << "the offset from the object is left out";
+            for (int axis = 0; axis < 3; ++axis)
+                EXPECT_NEAR((Vector3f(-5, 0, 0) + c.center)[axis], centre[axis], 1e-4f) << "axis " << axis;
             EXPECT_NEAR(c.size.x / 2, extents.x, 1e-4f) << "unturned there";
+            elsewhere->SetLocalScale(Vector3f(2, 2, 2));
+            box->GetBoundsAtTransform(*elsewhere, centre, extents);
+            EXPECT_NEAR(-5.0f + 2 * c.center.x, centre.x, 1e-4f) << "the centre scaled with that transform";
+            elsewhere->SetLocalScale(Vector3f(1, 1, 1));
 
             t->SetPosition(Vector3f(12, 3, 4));
             box->GetBounds(centre, extents);
