@@ -117,7 +117,8 @@ template <class TransferFunction> void MeshCollider::Transfer(TransferFunction& 
     transfer.SetVersion(3);
     transfer.Transfer(m_Convex, "m_Convex");
     transfer.Align();
-    transfer.Transfer(m_CookingOptions, "m_CookingOptions");
+    // Readers of the stored tree know the option word by its mark, as the settings' cloth toggle.
+    transfer.Transfer(m_CookingOptions, "m_CookingOptions", TransferMetaFlags(1u << 23));
     transfer.Align();
     transfer.Transfer(m_Mesh, "m_Mesh");
 }

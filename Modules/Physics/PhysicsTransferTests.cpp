@@ -366,6 +366,40 @@ namespace physics_module_tests
         EXPECT_EQ(2u, seen);
     }
 
+    // The colliders' stored trees mark the enabled flag as a hidden check box and a mesh
+    // collider's cooking options with their own bit; the other fields carry no mark.
+    TEST_F(PhysicsModuleTest, TheCollidersTreesMarkTheEnabledFlagAndTheCookingOptions)
+    {
+        const uint32_t alignBits = kAlignBytesFlag | kAnyChildUsesAlignBytesFlag;
+        for (const Kolvi::Type* type : {TypeOf<BoxCollider>(), TypeOf<MeshCollider>()})
+        {
+            Object* collider = Object::Produce(type);
+            collider->Reset();
+            TypeTree tree;
+            TypeTreeBuilder builder(tree, 0);
+            builder.BeginTransfer("Base", type->GetName(), nullptr, kNoTransferFlags);
+            collider->VirtualRedirectTransfer(builder);
+            builder.EndTransfer();
+            size_t seen = 0;
+            for (TypeTreeIterator it = tree.Root().Children(); !it.IsNull(); it = it.Next())
+            {
+                const std::string name = it.Name();
+                const uint32_t flags = it.GetNode().m_MetaFlag & ~alignBits;
+                uint32_t expected = 0;
+                if (name == "m_Enabled")
+                    expected = kHideInEditorMask | kEditorDisplaysCheckBoxMask;
+                else if (name == "m_CookingOptions")
+                    expected = 1u << 23;
+                else if (name == "m_GameObject" || name == "m_Material")
+                    continue;
+                EXPECT_EQ(expected, flags) << type->GetName() << " " << name;
+                seen += name == "m_Enabled" || name == "m_CookingOptions";
+            }
+            EXPECT_EQ(type == TypeOf<MeshCollider>() ? 2u : 1u, seen) << type->GetName();
+            Object::DestroyAndFree(collider);
+        }
+    }
+
     // Older component data: a first-version body froze its whole rotation unless it said not
     // to; a first-version box stored half sizes.
     struct StoredComponent
