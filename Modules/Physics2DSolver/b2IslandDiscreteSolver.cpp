@@ -46,7 +46,7 @@ bool b2BatchRangedTask::WorthSplitting() const
 const JobFence& b2BatchRangedTask::Schedule(const JobFence& depends)
 {
     const int32_t count = GetItemCount();
-    if (count < 1)
+    if (count < 1 || !ShouldRun())
         return depends;
     m_jobCount = ConfigureBlockRangesWithMinIndicesPerJob(m_ranges, count, m_minItemsPerJob);
     if (m_jobCount < 1)
@@ -219,8 +219,8 @@ class b2SolveDiscreteIslandIntegratePosesTask final : public b2BatchSingleTask
     }
 };
 
-// 9: the position iterations, island by island, each stopping once its contacts and joints
-// are within tolerance.
+// 9: the position iterations over the whole batch, stopping once its contacts and every
+// joint are within tolerance (every joint is asked in each iteration).
 class b2SolvePositionConstraintsTask final : public b2BatchSingleTask
 {
     using b2BatchSingleTask::b2BatchSingleTask;
@@ -228,26 +228,20 @@ class b2SolvePositionConstraintsTask final : public b2BatchSingleTask
     void RunAll() override
     {
         const b2TimeStep& step = m_batch.solverData.step;
-        for (int32_t n = 0; n < m_batch.islandCount; ++n)
+        for (int32_t it = 0; it < step.positionIterations; ++it)
         {
-            b2IslandRange& island = m_batch.islands[n];
-            island.positionSolved = false;
-            for (int32_t it = 0; it < step.positionIterations; ++it)
+            bool contactsOkay = b2ContactSolver::SolvePositionConstraints(
+                m_batch.positionConstraints, m_batch.contactCount, m_batch.solverData.positions);
+            bool jointsOkay = true;
+            for (int32_t j = 0; j < m_batch.jointCount; ++j)
             {
-                bool contactsOkay = b2ContactSolver::SolvePositionConstraints(
-                    m_batch.positionConstraints + island.contactBegin, island.contactEnd - island.contactBegin,
-                    m_batch.solverData.positions);
-                bool jointsOkay = true;
-                for (int32_t j = island.jointBegin; j < island.jointEnd; ++j)
-                {
-                    bool jointOkay = m_batch.joints[j]->SolvePositionConstraints(m_batch.solverData);
-                    jointsOkay = jointsOkay && jointOkay;
-                }
-                if (contactsOkay && jointsOkay)
-                {
-                    island.positionSolved = true;
-                    break;
-                }
+                bool jointOkay = m_batch.joints[j]->SolvePositionConstraints(m_batch.solverData);
+                jointsOkay = jointsOkay && jointOkay;
+            }
+            if (contactsOkay && jointsOkay)
+            {
+                m_batch.positionSolved = true;
+                break;
             }
         }
     }
@@ -294,27 +288,32 @@ class b2ReportPostSolveTask final : public b2BatchContactRangedTask
     }
 };
 
-// 12: the sleep test, island by island as the serial solve takes it.
-class b2SolveDiscreteIslandBodySleepTask final : public b2BatchSingleTask
+// 12: the sleep test per job range: a range whose every non-static body has rested long
+// enough sleeps whole once the batch's positions converged.
+class b2SolveDiscreteIslandBodySleepTask final : public b2BatchBodyRangedTask
 {
-    using b2BatchSingleTask::b2BatchSingleTask;
+    using b2BatchBodyRangedTask::b2BatchBodyRangedTask;
     bool ShouldRun() const override { return m_world->GetAllowSleeping() && m_batch.bodyCount > 0; }
+    // A chain run as one job takes the same ranges its jobs would, so the decision does not
+    // depend on how the chain was scheduled.
     void RunAll() override
     {
-        const float h = m_batch.solverData.step.dt;
-        for (int32_t n = 0; n < m_batch.islandCount; ++n)
+        BlockRange ranges[kMaxBlockRangeJobs];
+        const int jobs = ConfigureBlockRangesWithMinIndicesPerJob(ranges, m_batch.bodyCount, m_minItemsPerJob);
+        for (int n = 0; n < jobs; ++n)
+            RunRange(int32_t(ranges[n].startIndex), int32_t(ranges[n].startIndex + ranges[n].rangeSize));
+    }
+    void RunRange(int32_t begin, int32_t end) override
+    {
+        b2Body* const* bodies = m_batch.bodies + begin;
+        const int32_t count = end - begin;
+        if (!b2IslandReadyToSleep(bodies, count, m_batch.solverData.step.dt) || !m_batch.positionSolved)
+            return;
+        // Static bodies are shared between batches and the island search: never written here.
+        for (int32_t i = 0; i < count; ++i)
         {
-            const b2IslandRange& island = m_batch.islands[n];
-            b2Body* const* bodies = m_batch.bodies + island.bodyBegin;
-            int32_t count = island.bodyEnd - island.bodyBegin;
-            if (!b2IslandReadyToSleep(bodies, count, h) || !island.positionSolved)
-                continue;
-            // Static bodies are shared between batches and the island search: never written here.
-            for (int32_t i = 0; i < count; ++i)
-            {
-                if (bodies[i]->m_type != b2_staticBody)
-                    bodies[i]->SetAwake(false);
-            }
+            if (bodies[i]->m_type != b2_staticBody)
+                bodies[i]->SetAwake(false);
         }
     }
 };
@@ -384,12 +383,12 @@ struct b2PrepareDiscreteIslandBodyIndexTask : b2RangedTask
 b2IslandDiscreteSolver::b2IslandDiscreteSolver(int32_t bodyCount, int32_t contactCount, int32_t jointCount,
                                                b2Body** bodies, b2Contact** contacts, b2Joint** joints,
                                                b2Position* positions, b2Velocity* velocities, const b2TimeStep& step,
-                                               b2World* world, const b2IslandRange* islands, int32_t islandCount)
+                                               b2World* world)
     : m_allocator(kMemPhysics2D, kMemTempJobAlloc), m_world(world), m_jobs(0, -1)
 {
     b2DiscreteBatch& b = m_batch;
     b.gravity = world->GetGravity();
-    b.islandCount = islandCount;
+    b.positionSolved = false;
     b.bodies = bodies;
     b.contacts = contacts;
     b.joints = joints;
@@ -405,9 +404,6 @@ b2IslandDiscreteSolver::b2IslandDiscreteSolver(int32_t bodyCount, int32_t contac
         m_allocator.Allocate(contactCount * sizeof(b2ContactVelocityConstraint)));
     b.postSolveRecords =
         static_cast<b2PostSolveRecord*>(m_allocator.Allocate(contactCount * sizeof(b2PostSolveRecord)));
-    b.islands = static_cast<b2IslandRange*>(m_allocator.Allocate(islandCount * sizeof(b2IslandRange)));
-    for (int32_t i = 0; i < islandCount; ++i)
-        b.islands[i] = islands[i];
 
     m_stageTasks = KOLVI_NEW(b2DiscreteStageTasks, kMemTempJobAlloc)(this, &m_jobs);
     b2DiscreteStageTasks& t = *m_stageTasks;
@@ -425,7 +421,6 @@ b2IslandDiscreteSolver::~b2IslandDiscreteSolver()
     for (b2BatchTask* task : m_tasks)
         task->Complete();
     KOLVI_DELETE(m_stageTasks, kMemTempJobAlloc);
-    m_allocator.Free(m_batch.islands);
     m_allocator.Free(m_batch.postSolveRecords);
     m_allocator.Free(m_batch.velocityConstraints);
     m_allocator.Free(m_batch.positionConstraints);

@@ -9,9 +9,10 @@
 // every per-item stage is one range runs its whole chain as one job. Batches share no
 // non-static body; the static bodies they share are never written by a stage.
 //
-// The position iterations stop, and the sleep test decides, per island of the batch, as the
-// serial solve does: how islands are gathered into batches (and so the worker count) then
-// changes no result.
+// The position iterations run over the whole batch and stop once all of its constraints are
+// within tolerance; the sleep test decides per job range of bodies. Where a batch holds one
+// island in one range this is the serial solve's decision; islands that share a batch, or an
+// island split into ranges, may settle or sleep a step apart from it.
 
 #include "Modules/Physics2DSolver/b2ContactSolver.h"
 #include "Modules/Physics2DSolver/b2StackAllocator.h"
@@ -24,15 +25,6 @@ class b2Body;
 class b2Contact;
 class b2Joint;
 class b2World;
-
-// One island's share of its batch's arrays.
-struct b2IslandRange
-{
-    int32_t bodyBegin, bodyEnd;
-    int32_t contactBegin, contactEnd;
-    int32_t jointBegin, jointEnd;
-    bool positionSolved;
-};
 
 struct b2PostSolveRecord
 {
@@ -48,8 +40,8 @@ struct b2DiscreteStageTasks;
 struct b2DiscreteBatch
 {
     b2Vec2 gravity;
-    b2IslandRange* islands;
-    int32_t islandCount;
+    // Set by the position stage once the batch's constraints converged; read by the sleep test.
+    bool positionSolved;
     b2Body** bodies;
     b2Contact** contacts;
     b2Joint** joints;
@@ -119,7 +111,7 @@ class b2IslandDiscreteSolver
   public:
     b2IslandDiscreteSolver(int32_t bodyCount, int32_t contactCount, int32_t jointCount, b2Body** bodies,
                            b2Contact** contacts, b2Joint** joints, b2Position* positions, b2Velocity* velocities,
-                           const b2TimeStep& step, b2World* world, const b2IslandRange* islands, int32_t islandCount);
+                           const b2TimeStep& step, b2World* world);
     ~b2IslandDiscreteSolver();
     b2IslandDiscreteSolver(const b2IslandDiscreteSolver&) = delete;
     b2IslandDiscreteSolver& operator=(const b2IslandDiscreteSolver&) = delete;

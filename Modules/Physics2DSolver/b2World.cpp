@@ -307,7 +307,6 @@ void b2World::SolveDiscreteIslands(const b2TimeStep& step)
     b2Body** stack = static_cast<b2Body**>(scratch->Allocate(B * sizeof(b2Body*)));
 
     dynamic_array<b2IslandDiscreteSolver*> solvers(kMemTempAlloc);
-    dynamic_array<b2IslandRange> islands(kMemTempAlloc);
     int32_t bodyStart = 0, contactStart = 0, jointStart = 0;
     int32_t k = 0, c = 0, j = 0;
     // A small world's islands are solved on this thread as they are found: handing them to
@@ -317,8 +316,7 @@ void b2World::SolveDiscreteIslands(const b2TimeStep& step)
     {
         b2IslandDiscreteSolver* solver = KOLVI_NEW(b2IslandDiscreteSolver, kMemTempJobAlloc)(
             k, c, j, bodies + bodyStart, contacts + contactStart, joints + jointStart, positions + bodyStart,
-            velocities + bodyStart, step, this, islands.data(), static_cast<int32_t>(islands.size()));
-        islands.clear();
+            velocities + bodyStart, step, this);
         solver->ScheduleJobs(solveHere);
         solvers.push_back(solver);
         ++m_solverBatchCount;
@@ -351,9 +349,6 @@ void b2World::SolveDiscreteIslands(const b2TimeStep& step)
         sink.count = &c;
         sink.joints = joints + jointStart;
         sink.jointCount = &j;
-        int32_t islandStart = k;
-        int32_t islandContactStart = c;
-        int32_t islandJointStart = j;
         int32_t stackCount = 0;
         stack[stackCount++] = seed;
         seed->m_flags |= b2Body::e_islandFlag;
@@ -382,7 +377,6 @@ void b2World::SolveDiscreteIslands(const b2TimeStep& step)
         // would be missing from the next batch, its contacts pointing at no slot).
         for (b2Body* b : islandStatics)
             b->m_flags &= ~b2Body::e_islandFlag;
-        islands.push_back({islandStart, k, islandContactStart, c, islandJointStart, j, false});
         int64_t cost = int64_t(k) * options.islandSolverBodyCostScale +
                        int64_t(c) * options.islandSolverContactCostScale +
                        int64_t(j) * options.islandSolverJointCostScale;

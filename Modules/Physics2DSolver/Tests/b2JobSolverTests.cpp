@@ -184,6 +184,14 @@ namespace
         return run;
     }
 
+    // A batch converges and sleeps as a whole, so the job path takes the serial solve's
+    // decisions only where each batch is one island (a pile's batch would otherwise take the
+    // bullet flying at the next pile): the comparisons with the serial solve run so.
+    void OneIslandPerBatch()
+    {
+        b2GetRuntimeSettings().jobOptions.islandSolverCostThreshold = 1;
+    }
+
     class Physics2DJobSolver : public ::testing::TestWithParam<int>
     {
       protected:
@@ -298,6 +306,7 @@ namespace
         const PileRun serial = RunPiles(piles, 120, false, extras);
         b2GetRuntimeSettings().jobOptions.useMultithreading = true;
         b2GetRuntimeSettings().jobOptions.useConsistencySorting = true;
+        OneIslandPerBatch();
         const PileRun jobs = RunPiles(piles, 120, false, extras);
         EXPECT_GT(jobs.batches, 1);
         ExpectSameRuns(serial, jobs);
@@ -306,20 +315,21 @@ namespace
 
     TEST_P(Physics2DJobSolver, PilesOnJobsMatchTheSerialSolve)
     {
+        // Each run starts from these: a per-job minimum of 1 left from the last run would
+        // split a pile's sleep test into ranges that each decide for themselves.
+        OneIslandPerBatch();
+        const b2JobOptions defaults = b2GetRuntimeSettings().jobOptions;
         for (bool allowSleep : {false, true})
         {
             SCOPED_TRACE(allowSleep ? "sleeping" : "no sleeping");
-            b2GetRuntimeSettings().jobOptions.useMultithreading = false;
+            b2GetRuntimeSettings().jobOptions = defaults;
             // Every pile is an island of its own, the same work again: under the sanitizer 8
             // of them (both kinds of ground, several batches) take the same paths.
             const int piles = testsupport::SoakLength(40, 8);
             PileRun serial = RunPiles(piles, 300, allowSleep);
-            b2GetRuntimeSettings().jobOptions.useMultithreading = true;
-            b2GetRuntimeSettings().jobOptions.useConsistencySorting = true;
             // A pile's batch runs its stages as one job; with a per-job minimum of 1 (the piles
             // awake) the per-item stages and every world pass split into ranges on several
             // workers, and every TOI island (two bodies at least) integrates on jobs too.
-            const b2JobOptions defaults = b2GetRuntimeSettings().jobOptions;
             std::vector<std::string> firstSpread;
             for (int32_t perJob : {0, 1})
             {
@@ -328,6 +338,8 @@ namespace
                 SCOPED_TRACE("per job " + std::to_string(perJob));
                 b2JobOptions& options = b2GetRuntimeSettings().jobOptions;
                 options = defaults;
+                options.useMultithreading = true;
+                options.useConsistencySorting = true;
                 if (perJob > 0)
                     for (int32_t* minimum : {&options.islandSolverBodiesPerJob, &options.islandSolverContactsPerJob,
                                              &options.findNearestContactsPerJob, &options.newContactsPerJob,
@@ -361,6 +373,7 @@ namespace
         const PileRun warm = RunPiles(piles, 120, false);
         b2GetRuntimeSettings().jobOptions.useMultithreading = true;
         b2GetRuntimeSettings().jobOptions.useConsistencySorting = true;
+        OneIslandPerBatch();
         const PileRun jobs = RunPiles(piles, 120, false, cold);
         ExpectSameRuns(serial, jobs);
         bool differs = false;
@@ -384,6 +397,7 @@ namespace
         const PileRun serial = RunPiles(40, 220, false, extras);
         b2GetRuntimeSettings().jobOptions.useMultithreading = true;
         b2GetRuntimeSettings().jobOptions.useConsistencySorting = true;
+        OneIslandPerBatch();
         const PileRun jobs = RunPiles(40, 220, false, extras);
         ExpectSameRuns(serial, jobs);
         b2GetRuntimeSettings().jobOptions.collideContactsPerJob = 1;
@@ -513,6 +527,67 @@ namespace
             EXPECT_NEAR(serial.second[i].y, jobs.second[i].y, 1e-4f);
         }
         ShutdownJobSystem();
+    }
+
+    // A batch's positions converge as a whole: a box at rest sleeps in the serial solve, but on
+    // jobs it shares its batch with a box a kinematic lid keeps pressing into the ground, whose
+    // position constraints never converge, and so it stays awake as long as they do not.
+    TEST(Physics2DJobSolverBatches, ABatchWhosePositionsNeverConvergeSleepsNoBody)
+    {
+        ScopedSolverSettings settings;
+        const auto restingBoxSleeps = [](bool jobs)
+        {
+            b2GetRuntimeSettings().jobOptions.useMultithreading = jobs;
+            b2World world(b2Vec2(0.0f, -10.0f));
+            const std::vector<b2Body*> boxes = BoxesOnOneGround(world, 2, [](int) { return 0.5f; });
+            b2BodyDef lidDef;
+            lidDef.type = b2_kinematicBody;
+            lidDef.position.Set(boxes[1]->GetPosition().x, 1.0f);
+            lidDef.linearVelocity.Set(0.0f, -0.05f);
+            b2PolygonShape lid;
+            lid.SetAsBox(0.5f, 0.02f);
+            b2FixtureDef lidFixture;
+            lidFixture.shape = &lid;
+            world.CreateBody(&lidDef)->CreateFixture(&lidFixture);
+            for (int s = 0; s < 120; ++s)
+                world.Step(1.0f / 60.0f, 8, 3);
+            EXPECT_TRUE(boxes[1]->IsAwake());
+            EXPECT_EQ(jobs ? 1 : 0, world.GetSolverBatchCount());
+            return !boxes[0]->IsAwake();
+        };
+        EXPECT_TRUE(restingBoxSleeps(false));
+        EXPECT_FALSE(restingBoxSleeps(true));
+    }
+
+    // The sleep test runs per range of a batch's bodies: with a per-job minimum of 1 a resting
+    // box sleeps in its own range, and with sleeping disallowed no range runs at all, however
+    // the batch's stages are spread.
+    TEST_P(Physics2DJobSolver, TheSleepTestRunsPerRangeAndNotAtAllWithoutSleeping)
+    {
+        b2JobOptions& options = b2GetRuntimeSettings().jobOptions;
+        options.useMultithreading = true;
+        options.islandSolverBodiesPerJob = 1;
+        for (bool allowSleep : {true, false})
+        {
+            SCOPED_TRACE(allowSleep ? "sleeping" : "no sleeping");
+            b2World world(b2Vec2(0.0f, -10.0f));
+            world.SetAllowSleeping(allowSleep);
+            const std::vector<b2Body*> boxes = BoxesOnOneGround(world, 30, [](int) { return 0.51f; });
+            for (int s = 0; s < 120; ++s)
+                world.Step(1.0f / 60.0f, 8, 3);
+            for (b2Body* box : boxes)
+            {
+                if (allowSleep)
+                {
+                    EXPECT_FALSE(box->IsAwake());
+                }
+                else
+                {
+                    EXPECT_TRUE(box->IsAwake());
+                    EXPECT_EQ(0.0f, box->GetSleepTime());
+                }
+            }
+        }
     }
 
     // A body asleep under a bullet (their contact in the continuous array) is woken by a box
