@@ -4,6 +4,7 @@
 #include "input/Utilities/StringHelpers.h"
 
 #include <algorithm>
+#include <exception>
 
 namespace KolviEngine::InputSystem
 {
@@ -51,24 +52,51 @@ namespace KolviEngine::InputSystem
                                                            const InternedString& variants,
                                                            const InputDeviceDescription& description)
     {
-        m_Device = nullptr;
-        m_OwnedDevice.reset();
-        m_ChildControlOverrides.clear();
+        Setup(layoutName, variants, description);
+        return Finish();
+    }
+
+    void InputDeviceBuilder::Setup(const InternedString& layoutName, const InternedString& variants,
+                                   const InputDeviceDescription& description)
+    {
+        Reset();
         m_Instantiating.clear();
-        // Each distinct layout of the device is merged once, for this build.
-        const Layouts::InputControlLayoutCollection::CacheRefInstance cacheRef = m_Layouts.CacheRef();
-        std::shared_ptr<InputControlLayout> layout = m_Layouts.FindOrLoadLayout(layoutName);
-        InstantiateLayout(*layout, variants, InternedString(), nullptr);
-        FinalizeControlHierarchy(*m_Device);
-        CheckStateInsideDevice();
-        m_Device->m_Description = description;
-        m_Device->CallFinishSetupRecursive();
+        // Each distinct layout of the device is merged once; a builder already holding the cache
+        // (several builds of one batch) keeps its reference, so the batch shares the merges.
+        if (!m_CacheRef.valid())
+            m_CacheRef = m_Layouts.CacheRef();
+        try
+        {
+            std::shared_ptr<InputControlLayout> layout = m_Layouts.FindOrLoadLayout(layoutName);
+            InstantiateLayout(*layout, variants, InternedString(), nullptr);
+            FinalizeControlHierarchy(*m_Device);
+            CheckStateInsideDevice();
+            m_Device->m_Description = description;
+            m_Device->CallFinishSetupRecursive();
+        }
+        catch (...)
+        {
+            // The partly built device is never handed out.
+            Reset();
+            throw;
+        }
         for (InputControl* control : m_Device->m_ChildrenForEachControl)
             if (control->hasDefaultState())
                 m_Device->m_DeviceFlags |= InputDevice::kHasControlsWithDefaultState;
+    }
+
+    std::unique_ptr<InputDevice> InputDeviceBuilder::Finish()
+    {
+        std::unique_ptr<InputDevice> device = std::move(m_OwnedDevice);
+        Reset();
+        return device;
+    }
+
+    void InputDeviceBuilder::Reset()
+    {
         m_Device = nullptr;
+        m_OwnedDevice.reset();
         m_ChildControlOverrides.clear();
-        return std::move(m_OwnedDevice);
     }
 
     InputControl& InputDeviceBuilder::InstantiateLayout(const InputControlLayout& layout,
@@ -234,11 +262,12 @@ namespace KolviEngine::InputSystem
         {
             childLayout = m_Layouts.FindOrLoadLayout(item.layout);
         }
-        catch (const LayoutNotFoundException& error)
+        catch (const LayoutNotFoundException&)
         {
-            throw LayoutNotFoundException(item.layout.ToString(), "cannot find layout '" + item.layout.ToString() +
-                                                                      "' used by control '" + name.ToString() +
-                                                                      "' of layout '" + layout.name.ToString() + "'");
+            // The caught failure stays reachable as the nested exception of the new one.
+            std::throw_with_nested(LayoutNotFoundException(
+                item.layout.ToString(), "cannot find layout '" + item.layout.ToString() + "' used by control '" +
+                                            name.ToString() + "' of layout '" + layout.name.ToString() + "'"));
         }
         InputControl& control = InstantiateLayout(*childLayout, variants, name, &parent);
         m_Device->m_ChildrenForEachControl[childIndex] = &control;

@@ -27,8 +27,18 @@ namespace KolviEngine::InputSystem
     {
       public:
         explicit InputDeviceBuilder(Layouts::InputControlLayoutCollection& layouts) : m_Layouts(layouts) {}
+        // Setup, then Finish.
         std::unique_ptr<InputDevice> Build(const InternedString& layoutName, const InternedString& variants = {},
                                            const InputDeviceDescription& description = {});
+        // Builds the device of a layout; the builder holds it until Finish. Takes a reference to
+        // the layout cache unless the builder holds one from an earlier build; it is released
+        // with the builder.
+        void Setup(const InternedString& layoutName, const InternedString& variants,
+                   const InputDeviceDescription& description);
+        // The device built by Setup (null when there is none); the builder is Reset.
+        std::unique_ptr<InputDevice> Finish();
+        // Drops the device being built and the overrides of its build.
+        void Reset();
 
       private:
         InputControl& InstantiateLayout(const Layouts::InputControlLayout& layout, const InternedString& variants,
@@ -54,6 +64,7 @@ namespace KolviEngine::InputSystem
         Layouts::InputControlLayoutCollection& m_Layouts;
         InputDevice* m_Device = nullptr;
         std::unique_ptr<InputDevice> m_OwnedDevice;
+        Layouts::InputControlLayoutCollection::CacheRefInstance m_CacheRef;
         std::unordered_map<std::string, Layouts::ControlItem> m_ChildControlOverrides;
         // The layouts being instantiated, outermost first: a layout that reappears here would
         // nest itself without end.

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <exception>
 #include <optional>
 #include <string>
 #include <tuple>
@@ -402,6 +403,50 @@ namespace input_builder_tests
                 break;
             }
         }
+    }
+
+    TEST(DeviceBuilder, AMissingChildLayoutIsReportedWithTheFailedLookUpNestedInside)
+    {
+        RegisterBuiltInControlClasses();
+        InputControlLayoutCollection layouts;
+        BuiltInLayouts::RegisterAll(layouts);
+        layouts.RegisterLayout(R"J({"name":"D","controls":[{"name":"c","layout":"Missing"}]})J");
+        try
+        {
+            InputDeviceBuilder(layouts).Build(InternedString("D"));
+            FAIL() << "built a device with a missing layout";
+        }
+        catch (const Layouts::LayoutNotFoundException& error)
+        {
+            EXPECT_NE(std::string(error.what()).find("control 'c' of layout 'D'"), std::string::npos) << error.what();
+            const auto* nested = dynamic_cast<const std::nested_exception*>(&error);
+            ASSERT_NE(nested, nullptr) << "the failed look-up is lost";
+            EXPECT_THROW(nested->rethrow_nested(), Layouts::LayoutNotFoundException);
+        }
+    }
+
+    TEST(DeviceBuilder, SetupHoldsTheDeviceUntilFinishAndAFailedSetupLeavesNone)
+    {
+        RegisterBuiltInControlClasses();
+        InputControlLayoutCollection layouts;
+        BuiltInLayouts::RegisterAll(layouts);
+        layouts.RegisterLayout(R"J({"name":"Bad","controls":[{"name":"c","layout":"Missing"}]})J");
+        InputDeviceBuilder builder(layouts);
+        builder.Setup(InternedString("Gamepad"), InternedString(), InputDeviceDescription());
+        std::unique_ptr<InputDevice> gamepad = builder.Finish();
+        ASSERT_NE(gamepad, nullptr);
+        EXPECT_EQ(gamepad->layout(), "Gamepad");
+        EXPECT_EQ(builder.Finish(), nullptr) << "Finish hands a device out once";
+
+        builder.Setup(InternedString("Gamepad"), InternedString(), InputDeviceDescription());
+        builder.Reset();
+        EXPECT_EQ(builder.Finish(), nullptr) << "Reset drops the device being built";
+
+        EXPECT_THROW(builder.Setup(InternedString("Bad"), InternedString(), InputDeviceDescription()),
+                     Layouts::LayoutNotFoundException);
+        EXPECT_EQ(builder.Finish(), nullptr) << "a partly built device is never handed out";
+        // The builder serves the next build after a failed one.
+        EXPECT_NE(builder.Build(InternedString("Gamepad")), nullptr);
     }
 
     TEST(ControlPaths, MatchComponentTable)
