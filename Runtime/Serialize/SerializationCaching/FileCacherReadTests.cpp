@@ -2,6 +2,7 @@
 
 #include "Runtime/File/Tests/TestFileServices.h"
 #include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Serialize/SerializationCaching/BlockMemoryCacheWriter.h"
 #include "Runtime/Serialize/SerializationCaching/CachedReader.h"
 #include "Runtime/Serialize/SerializationCaching/CachedWriter.h"
 #include "Runtime/Serialize/SerializationCaching/MemoryCacheWriter.h"
@@ -318,6 +319,44 @@ namespace
         source.DirectRead(direct, 596, 8);
         for (uint8_t b : direct)
             EXPECT_EQ(b, 0);
+    }
+
+    // Exactly the bytes left in a block take the slow path and leave the cursor at the start
+    // of the next block; alignment pads with zeros up to a multiple of 4, and changes nothing
+    // when already aligned, on both cursors.
+    TEST(MemoryCaches, CursorsAtBlockEdgesAndAlignment)
+    {
+        BlockMemoryCacheWriter sink;
+        CachedWriter writer;
+        writer.InitWrite(sink);
+        std::vector<uint8_t> fill(BlockMemoryCacheWriter::kCacheSize, 0x11);
+        writer.Write(fill.data(), fill.size());
+        EXPECT_EQ(writer.GetPosition(), 256u);
+        EXPECT_EQ(sink.GetBlockCount(), 2u);
+        const uint8_t five[5] = {1, 2, 3, 4, 5};
+        writer.Write(five, sizeof(five));
+        writer.Align4();
+        EXPECT_EQ(writer.GetPosition(), 264u);
+        writer.Align4();
+        EXPECT_EQ(writer.GetPosition(), 264u);
+        ASSERT_TRUE(writer.CompleteWriting());
+        EXPECT_EQ(sink.GetFileLength(), 264u);
+        EXPECT_EQ(sink.GetBlockCount(), 2u);
+        const uint8_t* second = sink.GetBlocks()[1];
+        EXPECT_EQ(std::vector<uint8_t>(second, second + 8), (std::vector<uint8_t>{1, 2, 3, 4, 5, 0, 0, 0}));
+
+        MemoryCacherReadBlocks source(sink.GetBlocks(), sink.GetBlockCount(), sink.GetFileLength(), 256);
+        CachedReader reader;
+        reader.InitRead(source, 0, 264);
+        reader.SetPosition(256);
+        reader.Align4();
+        EXPECT_EQ(reader.GetPosition(), 256u);
+        uint8_t first = 0;
+        reader.Read(first);
+        reader.Align4();
+        EXPECT_EQ(reader.GetPosition(), 260u);
+        EXPECT_EQ(first, 1);
+        EXPECT_EQ(reader.End(), 260u);
     }
 
 } // namespace
