@@ -532,6 +532,28 @@ namespace physics2d_module_tests
         scene->SetSimulating(false);
     }
 
+    // Scenes made after the default one are destroyed on request and their handles never come
+    // back; the default scene is not, while the module runs: its bodies live in its world, and
+    // the step and every query of the default handle go on finding it.
+    TEST_F(Physics2DModuleTest, OnlyScenesOtherThanTheDefaultAreDestroyed)
+    {
+        const int handle = PhysicsManager2D::GetDefaultPhysicsSceneHandle();
+        Transform* box = Box("Box", Vector2f(0, 3), Vector2f(1, 1), true);
+        const int local = PhysicsManager2D::CreatePhysicsScene();
+        EXPECT_GT(local, handle);
+        ASSERT_NE(nullptr, PhysicsManager2D::GetPhysicsScene(local));
+        PhysicsManager2D::DestroyPhysicsScene(local);
+        EXPECT_EQ(nullptr, PhysicsManager2D::GetPhysicsScene(local));
+        EXPECT_GT(PhysicsManager2D::CreatePhysicsScene(), local) << "a handle is never handed out again";
+
+        PhysicsManager2D::DestroyPhysicsScene(handle);
+        ASSERT_NE(nullptr, PhysicsManager2D::GetPhysicsScene(handle));
+        EXPECT_EQ(handle, PhysicsManager2D::GetDefaultPhysicsSceneHandle());
+        Step(5);
+        EXPECT_LT(box->GetPosition().y, 3.0f) << "the body still falls in the default scene";
+        EXPECT_TRUE(LoggedErrors().empty());
+    }
+
     // Which pairs the scene's filter lets touch: a dynamic box dropped onto a ground box of
     // each kind, with layers the matrix may keep apart.
     TEST_F(Physics2DModuleTest, TheContactFilterKeepsApartWhatMustNotTouch)
