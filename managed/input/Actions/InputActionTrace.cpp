@@ -15,9 +15,7 @@ namespace KolviEngine::InputSystem
     namespace
     {
         constexpr size_t kControlIndexOffset = offsetof(ActionNotificationEvent, controlIndex);
-        constexpr size_t kBindingIndexOffset = offsetof(ActionNotificationEvent, bindingIndex);
         constexpr size_t kInteractionIndexOffset = offsetof(ActionNotificationEvent, interactionIndex);
-        constexpr size_t kStateIndexOffset = offsetof(ActionNotificationEvent, stateIndex);
         constexpr size_t kPhaseOffset = offsetof(ActionNotificationEvent, phase);
         constexpr size_t kStartTimeOffset = offsetof(ActionNotificationEvent, startTime);
         static_assert(kControlIndexOffset == 20 && kStartTimeOffset == 28 && InputActionTrace::kHeaderSize == 36,
@@ -28,10 +26,6 @@ namespace KolviEngine::InputSystem
             T value;
             std::memcpy(&value, reinterpret_cast<const uint8_t*>(event) + offset, sizeof(T));
             return value;
-        }
-        template <class T> void WriteAt(LowLevel::InputEvent* event, size_t offset, T value)
-        {
-            std::memcpy(reinterpret_cast<uint8_t*>(event) + offset, &value, sizeof(T));
         }
         template <class T> T Narrow(int64_t value, int64_t limit, const char* what)
         {
@@ -48,6 +42,27 @@ namespace KolviEngine::InputSystem
     {
         LowLevel::ThrowUnlessEventOfType(event, Type);
         return reinterpret_cast<ActionNotificationEvent*>(event.data());
+    }
+
+    void ActionNotificationEvent::SetControlIndex(int32_t index)
+    {
+        controlIndex = Narrow<uint16_t>(index, 65536, "control index");
+    }
+
+    void ActionNotificationEvent::SetBindingIndex(int32_t index)
+    {
+        bindingIndex = Narrow<uint16_t>(index, 65536, "binding index");
+    }
+
+    void ActionNotificationEvent::SetInteractionIndex(int32_t index)
+    {
+        // 0xFFFF is the mark of no interaction, so the last index the field could hold is not one.
+        interactionIndex = index == -1 ? uint16_t(0xFFFF) : Narrow<uint16_t>(index, 65535, "interaction index");
+    }
+
+    void ActionNotificationEvent::SetStateIndex(int32_t index)
+    {
+        stateIndex = Narrow<uint8_t>(index, 256, "action state index");
     }
 
     InputAction* InputActionTrace::ActionEventPtr::action() const
@@ -296,24 +311,24 @@ namespace KolviEngine::InputSystem
             m_ActionMapStates.push_back(state);
             found = m_ActionMapStates.end() - 1;
         }
-        const uint8_t stateIndex = Narrow<uint8_t>(found - m_ActionMapStates.begin(), 256, "action state index");
+        const int32_t stateIndex = int32_t(found - m_ActionMapStates.begin());
         const int32_t interactionIndex = context.interactionIndex();
-        const uint16_t controlIndex = Narrow<uint16_t>(std::max(context.controlIndex(), 0), 65536, "control index");
-        const uint16_t bindingIndex = Narrow<uint16_t>(context.bindingIndex(), 65536, "binding index");
-        const uint16_t interaction =
-            interactionIndex < 0 ? uint16_t(0xFFFF) : Narrow<uint16_t>(interactionIndex, 65535, "interaction index");
+        // The indices are checked before the buffer takes the event, so a trigger that does
+        // not fit leaves nothing behind.
+        ActionNotificationEvent fields{};
+        fields.SetStateIndex(stateIndex);
+        fields.SetControlIndex(std::max(context.controlIndex(), 0));
+        fields.SetBindingIndex(context.bindingIndex());
+        fields.SetInteractionIndex(interactionIndex < 0 ? -1 : interactionIndex);
+        fields.SetPhase(context.phase());
+        fields.startTime = context.startTime();
         HookOnActionChange();
         const size_t valueSize = context.control() != nullptr ? context.valueSizeInBytes() : 0;
         const uint32_t eventSize = GetEventSizeWithValueSize(uint32_t(valueSize));
         LowLevel::InputEvent* event = m_EventBuffer.AllocateEvent(eventSize, 2048);
-        *event = LowLevel::InputEvent::Make(ActionNotificationEvent::Type, eventSize, 0);
-        LowLevel::InputEventPtr(event).SetTime(context.time());
-        WriteAt(event, kControlIndexOffset, controlIndex);
-        WriteAt(event, kBindingIndexOffset, bindingIndex);
-        WriteAt(event, kInteractionIndexOffset, interaction);
-        WriteAt(event, kStateIndexOffset, stateIndex);
-        WriteAt(event, kPhaseOffset, uint8_t(context.phase()));
-        WriteAt(event, kStartTimeOffset, context.startTime());
+        fields.baseEvent = LowLevel::InputEvent::Make(ActionNotificationEvent::Type, eventSize, 0);
+        LowLevel::InputEventPtr(&fields.baseEvent).SetTime(context.time());
+        *reinterpret_cast<ActionNotificationEvent*>(event) = fields;
         if (valueSize > 0)
             context.ReadValue(reinterpret_cast<uint8_t*>(event) + kHeaderSize, valueSize);
         Resolved resolved;

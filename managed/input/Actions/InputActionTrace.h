@@ -42,6 +42,17 @@ namespace KolviEngine::InputSystem
 
         // ArgumentNullException for a null event, InvalidCastException for another kind.
         static ActionNotificationEvent* From(LowLevel::InputEventPtr event);
+
+        // Each setter raises NotSupportedException for a value its field cannot hold, and then
+        // leaves the field as it was.
+        void SetControlIndex(int32_t index);
+        void SetBindingIndex(int32_t index);
+        // -1 for no interaction.
+        void SetInteractionIndex(int32_t index);
+        int32_t GetInteractionIndex() const { return interactionIndex == 0xFFFF ? -1 : int32_t(interactionIndex); }
+        void SetStateIndex(int32_t index);
+        void SetPhase(InputActionPhase value) { phase = uint8_t(value); }
+        uint32_t valueSizeInBytes() const { return baseEvent.sizeInBytes - uint32_t(sizeof(ActionNotificationEvent)); }
     };
 #pragma pack(pop)
 

@@ -57,6 +57,60 @@ namespace input_action_trace_tests
         double m_Time = 1.0;
     };
 
+    TEST(ActionNotificationEvents, IndexSettersRefuseWhatTheirFieldCannotHoldAndKeepTheField)
+    {
+        using Setter = void (ActionNotificationEvent::*)(int32_t);
+        struct Case
+        {
+            const char* name;
+            Setter set;
+            int32_t value;
+            bool fits;
+        };
+        const std::vector<Case> cases = {
+            {"state index 255", &ActionNotificationEvent::SetStateIndex, 255, true},
+            {"state index 256", &ActionNotificationEvent::SetStateIndex, 256, false},
+            {"negative state index", &ActionNotificationEvent::SetStateIndex, -1, false},
+            {"control index 65535", &ActionNotificationEvent::SetControlIndex, 65535, true},
+            {"control index 65536", &ActionNotificationEvent::SetControlIndex, 65536, false},
+            {"binding index 65535", &ActionNotificationEvent::SetBindingIndex, 65535, true},
+            {"binding index 65536", &ActionNotificationEvent::SetBindingIndex, 65536, false},
+            {"interaction index 65534", &ActionNotificationEvent::SetInteractionIndex, 65534, true},
+            {"interaction index 65535, the mark of none", &ActionNotificationEvent::SetInteractionIndex, 65535, false},
+            {"interaction index -2", &ActionNotificationEvent::SetInteractionIndex, -2, false},
+        };
+        for (const Case& row : cases)
+        {
+            SCOPED_TRACE(row.name);
+            ActionNotificationEvent event{};
+            event.stateIndex = 7;
+            event.controlIndex = 7;
+            event.bindingIndex = 7;
+            event.interactionIndex = 7;
+            const ActionNotificationEvent before = event;
+            if (row.fits)
+            {
+                (event.*row.set)(row.value);
+                EXPECT_NE(std::memcmp(&event, &before, sizeof(event)), 0) << "the field took the value";
+            }
+            else
+            {
+                EXPECT_THROW((event.*row.set)(row.value), NotSupportedException);
+                EXPECT_EQ(std::memcmp(&event, &before, sizeof(event)), 0) << "a refused value changed the event";
+            }
+        }
+        ActionNotificationEvent event{};
+        event.SetInteractionIndex(-1);
+        EXPECT_EQ(event.interactionIndex, 0xFFFF) << "no interaction is stored as 0xFFFF";
+        EXPECT_EQ(event.GetInteractionIndex(), -1);
+        event.SetInteractionIndex(3);
+        EXPECT_EQ(event.GetInteractionIndex(), 3);
+        event.SetPhase(InputActionPhase::Canceled);
+        EXPECT_EQ(event.phase, uint8_t(InputActionPhase::Canceled));
+        event.baseEvent.sizeInBytes = uint16_t(InputActionTrace::GetEventSizeWithValueSize(8));
+        EXPECT_EQ(event.valueSizeInBytes(), 8u);
+    }
+
     TEST_F(ActionTraceTest, EachTriggerOfASubscribedActionIsOneEvent)
     {
         InputAction fire("fire", InputActionType::Button, "<Gamepad>/buttonSouth");
