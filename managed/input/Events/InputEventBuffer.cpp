@@ -76,9 +76,6 @@ namespace KolviEngine::InputSystem::LowLevel
     {
         if (sizeInBytes < InputEvent::kBaseEventSize)
             throw ArgumentException("an event needs at least 20 bytes, not " + std::to_string(sizeInBytes));
-        if (sizeInBytes > InputEvent::kMaxEventSize)
-            throw ArgumentException("an event's size cannot be more than 65535 bytes, not " +
-                                    std::to_string(sizeInBytes));
         const int64_t aligned = AlignTo4(sizeInBytes);
         const int64_t used = std::max<int64_t>(m_SizeInBytes, 0);
         const int64_t capacity = capacityInBytes();
@@ -96,7 +93,9 @@ namespace KolviEngine::InputSystem::LowLevel
             m_Capacity = newLength;
         }
         InputEvent* event = reinterpret_cast<InputEvent*>(m_Data + used);
-        event->sizeInBytes = uint16_t(sizeInBytes);
+        // The header refuses a size past 65535 before the event is counted; the room made for
+        // it stays for later events.
+        event->SetSizeInBytes(sizeInBytes);
         m_SizeInBytes = used + aligned;
         ++m_EventCount;
         return event;

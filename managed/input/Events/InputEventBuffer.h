@@ -47,8 +47,8 @@ namespace KolviEngine::InputSystem::LowLevel
         InputEvent* bufferPtr() const { return reinterpret_cast<InputEvent*>(m_Data); }
         bool ownsMemory() const { return m_Owned != nullptr; }
 
-        // ArgumentException below 20 bytes or past 65535; NotImplementedException when the
-        // buffer would reach 2 GB (the buffer is then unchanged).
+        // ArgumentException below 20 bytes, or past 65535 once room is made (nothing counted);
+        // NotImplementedException when the buffer would reach 2 GB (the buffer is then unchanged).
         InputEvent* AllocateEvent(uint32_t sizeInBytes, uint32_t capacityIncrementInBytes = kDefaultIncrement);
         // ArgumentNullException for a null event.
         void AppendEvent(const InputEvent* event, uint32_t capacityIncrementInBytes = kDefaultIncrement);

@@ -183,6 +183,16 @@ namespace input_event_tests
         EXPECT_THROW(buffer.AllocateEvent(19), ArgumentException);
         EXPECT_NO_THROW(buffer.AllocateEvent(20));
         EXPECT_THROW(buffer.AppendEvent(nullptr), ArgumentNullException);
+
+        // The header's own limit: the buffer makes room, then the size is refused before the
+        // event counts.
+        InputEventBuffer empty;
+        EXPECT_THROW(empty.AllocateEvent(65536), ArgumentException);
+        EXPECT_EQ(empty.eventCount(), 0);
+        EXPECT_EQ(empty.sizeInBytes(), 0);
+        EXPECT_GE(empty.capacityInBytes(), 65536);
+        EXPECT_NO_THROW(empty.AllocateEvent(65535));
+        EXPECT_EQ(empty.eventCount(), 1);
     }
 
     TEST_F(InputEventTest, ForeignMemoryBuffersFollowTheirArguments)
