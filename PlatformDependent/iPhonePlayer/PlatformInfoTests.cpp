@@ -278,7 +278,11 @@ namespace
         fclose(f);
         if (!hk::SystemServices::SetExcludeFromBackup(path, true))
             GTEST_SKIP() << "no user extended attributes on this file system";
-        hk::SystemServices::SetExcludeFromBackup(path, false);
+        EXPECT_TRUE(hk::SystemServices::SetExcludeFromBackup(path, false));
+        // Clearing a flag that is not set leaves the file as asked: a success, not a failure
+        // the file system's flag call would pass on.
+        EXPECT_TRUE(hk::SystemServices::SetExcludeFromBackup(path, false));
+        EXPECT_FALSE(hk::SystemServices::IsExcludedFromBackup(path));
 
         // Mask without the backup bits: no change, success.
         EXPECT_TRUE(iphone::ApplyBackupExclusionFlags(path.c_str(), 0x2, 0x2));
