@@ -45,10 +45,15 @@ namespace
         hk::HandleAssertionFailure(method, "DisplayManager", line, text);
     }
 
-    // Whether the OpenGL ES surface's system buffers exist.
+    // Whether the surface is built: a Metal surface has its layer, an OpenGL ES one its
+    // system buffers. A built surface keeps the resolution it was given.
     bool SurfaceBuilt(const KolviDisplaySurfaceBase* s)
     {
-        return s != nullptr && !IsMetal(s) && static_cast<const KolviDisplaySurfaceGLES*>(s)->systemFramebuffer != 0;
+        if (s == nullptr)
+            return false;
+        if (IsMetal(s))
+            return bool(static_cast<const KolviDisplaySurfaceMTL*>(s)->layer);
+        return static_cast<const KolviDisplaySurfaceGLES*>(s)->systemFramebuffer != 0;
     }
 
     void PrepareDisplayForRendering(DisplayConnection* display)
@@ -440,7 +445,16 @@ void DisplayManager::enumerateNonMainDisplaysWithBlock(const std::function<void(
         });
 }
 
-void DisplayManager::startFrameRendering() {}
+void DisplayManager::startFrameRendering()
+{
+    // Nothing starts an OpenGL ES frame.
+    enumerateDisplaysWithBlock(
+        [](DisplayConnection* d)
+        {
+            if (IsMetal(d->surface()))
+                BeginFrameOnSurfaceMTL(static_cast<KolviDisplaySurfaceMTL*>(d->surface()));
+        });
+}
 
 void DisplayManager::endFrameRendering()
 {
@@ -599,7 +613,9 @@ void KolviDestroyDisplaySurfaces()
         [](DisplayConnection* d)
         {
             KolviDisplaySurfaceBase* s = d->surface();
-            if (s != nullptr && !IsMetal(s))
+            if (IsMetal(s))
+                ReleaseEngineSurfacesMTL(static_cast<KolviDisplaySurfaceMTL*>(s));
+            else if (s != nullptr)
                 ReleaseEngineSurfacesGLES(static_cast<KolviDisplaySurfaceGLES*>(s));
         });
     DestroyPresentBlitterGLES();

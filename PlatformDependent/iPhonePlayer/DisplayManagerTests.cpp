@@ -13,6 +13,8 @@
 #include "PlatformDependent/iPhonePlayer/Keyboard.h"
 #include "PlatformDependent/iPhonePlayer/KolviView.h"
 #include "PlatformDependent/iPhonePlayer/LibEntryPoint.h"
+#include "PlatformDependent/iPhonePlayer/MetalHelper.h"
+#include "PlatformDependent/iPhonePlayer/RenderingAPISelection.h"
 #include "PlatformDependent/iPhonePlayer/iPhoneInputImpl.h"
 #include "PlatformDependent/iPhonePlayer/RenderPluginDelegate.h"
 #include "PlatformDependent/iPhonePlayer/ScreenEntryPoints.h"
@@ -22,6 +24,7 @@
 #include "Runtime/BaseClasses/MessageHandler.h"
 #include "Runtime/BaseClasses/ObjectModelRegistration.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/GfxDevice/metal/GfxDeviceMetal.h"
 #include "Runtime/GfxDevice/opengles/GLESTestSupport.h"
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
 #include "Runtime/GfxDevice/threaded/GfxDeviceClient.h"
@@ -31,6 +34,7 @@
 #include "Runtime/GfxDevice/utilities/VertexDeclarationCache.h"
 #include "Runtime/Threads/Thread.h"
 #include "Runtime/Transform/Transform.h"
+#include "Runtime/Misc/BootConfigData.h"
 #include "Runtime/Misc/BuildSettings.h"
 #include "Runtime/GameCode/GameObjectUtility.h"
 #include "Runtime/Profiler/FrameTimingRecord.h"
@@ -1015,5 +1019,115 @@ namespace display_manager_tests
         m_Device->DestroyRenderSurface(other);
         SetGfxDevice(m_Device);
         EXPECT_EQ(GLenum(GL_NO_ERROR), glGetError());
+    }
+    // The shell on Metal, opted in as the player's -force-metal does; no engine runs.
+    class MetalDisplayTest : public ::testing::Test
+    {
+      protected:
+        void SetUp() override
+        {
+            iphone::ScreenStateService::Set(nullptr);
+            iphone::ResetPlainScreenState();
+            iphone::ResetDisplayList();
+            GetBootConfig().Append("force-metal", "", 0);
+            m_Controller = std::make_unique<KolviAppController>();
+            hk::ApplicationConfig config;
+            config.device.widthPoints = 384;
+            config.device.heightPoints = 512;
+            config.device.scale = config.device.nativeScale = 2;
+            m_App = std::make_unique<hk::Application>(config, m_Controller.get());
+            m_Controller->selectRenderingAPI();
+            ASSERT_EQ(m_Controller->selectedRenderingAPI(), apiMetal);
+            m_Controller->createViews();
+            m_Controller->callbackGfxInited();
+            m_Main = m_Controller->mainDisplay();
+            ASSERT_NE(m_Main, nullptr);
+            ASSERT_NE(m_Main->surface(), nullptr);
+            ASSERT_EQ(m_Main->surface()->api, apiMetal);
+        }
+        void TearDown() override
+        {
+            KolviDestroyDisplaySurfaces();
+            m_App.reset();
+            m_Controller.reset();
+            RemoveMetalDisplayHooks();
+            KolviSetMetalDeviceFactory(nullptr);
+            GetBootConfig().Clear();
+            hk::Screen::RemoveAll();
+            iphone::ResetDisplayList();
+        }
+
+        std::unique_ptr<KolviAppController> m_Controller;
+        std::unique_ptr<hk::Application> m_App;
+        DisplayConnection* m_Main = nullptr;
+    };
+
+    // Asking a built display for its sizes does not build it again from the defaults: a
+    // script reading the main display's size would undo its requested resolution.
+    TEST_F(MetalDisplayTest, ReadingADisplaysSizesKeepsItsRequestedResolution)
+    {
+        KolviDisplaySurfaceBase* s = m_Main->surface();
+        const uint32_t systemWidth = s->systemWidth;
+        ASSERT_GT(systemWidth, 320u);
+        m_Main->requestRenderingResolution(hk::Size{320, 240});
+        m_Main->present();
+        ASSERT_EQ(s->targetWidth, 320u);
+        const int rebuilds = m_Main->rebuildCounts().engine;
+        int w = 0, h = 0;
+        KolviGetDisplaySystemResolution(hk::Screen::Main(), &w, &h);
+        EXPECT_EQ(w, int(systemWidth));
+        KolviActivateScreenForRendering(hk::Screen::Main(), &w, &h);
+        EXPECT_EQ(w, 320);
+        EXPECT_EQ(h, 240);
+        EXPECT_EQ(s->targetWidth, 320u);
+        EXPECT_EQ(m_Main->rebuildCounts().engine, rebuilds);
+    }
+    // The device's frame start starts the frame of every Metal display: another screen's
+    // surface takes its first drawable proxy again after the last frame's end dropped it.
+    TEST_F(MetalDisplayTest, TheFrameStartsOnEveryMetalDisplay)
+    {
+        hk::Screen* external = hk::Screen::Connect(std::make_unique<hk::Screen>(hk::Size{640, 360}, 1, 1, 60));
+        int w = 0, h = 0;
+        KolviActivateScreenForRendering(external, &w, &h);
+        EXPECT_EQ(w, 640);
+        DisplayConnection* other = DisplayManager::Instance().display(external);
+        ASSERT_NE(other, nullptr);
+        ASSERT_NE(other->surface(), nullptr);
+        auto* surface = static_cast<KolviDisplaySurfaceMTL*>(other->surface());
+        auto* main = static_cast<KolviDisplaySurfaceMTL*>(m_Main->surface());
+        EndFrameRenderingMTL(surface);
+        EndFrameRenderingMTL(main);
+        ASSERT_FALSE(surface->systemColorTexture);
+        GetShellMetalPlatform().StartFrameRendering();
+        EXPECT_EQ(surface->systemColorTexture.get(), surface->drawableProxies[0].get());
+        EXPECT_TRUE(surface->systemColorTexture);
+        EXPECT_EQ(main->systemColorTexture.get(), main->drawableProxies[0].get());
+        EXPECT_TRUE(hk::Screen::Disconnect(external));
+    }
+
+    // At shutdown the engine's records of every display's surfaces go, Metal ones too.
+    TEST_F(MetalDisplayTest, ShutdownDestroysTheMetalEngineSurfaces)
+    {
+        auto* main = static_cast<KolviDisplaySurfaceMTL*>(m_Main->surface());
+        const GfxThreadingMode mode = GetGfxThreadingMode();
+        SetGfxThreadingMode(kGfxThreadingModeDirectDevice);
+        auto* device = static_cast<GfxDeviceMetal*>(CreateMetalGfxDevice());
+        ASSERT_NE(device, nullptr);
+        SetGfxDevice(device);
+        SetRealGfxDevice(device);
+        // The device's first frame start gives the surfaces their engine records.
+        GetShellMetalPlatform().StartFrameRendering();
+        const bool built = main->renderColorSurface != nullptr;
+        KolviDestroyDisplaySurfaces();
+        EXPECT_TRUE(built);
+        EXPECT_EQ(main->renderColorSurface, nullptr);
+        EXPECT_EQ(main->renderDepthSurface, nullptr);
+        EXPECT_EQ(main->systemColorSurface, nullptr);
+        SetGfxDevice(nullptr);
+        SetRealGfxDevice(nullptr);
+        device->~GfxDeviceMetal();
+        MemFree(device, kMemGfxDevice);
+        mtl::WaitGpuIdle();
+        SetGfxThreadingMode(mode);
     }
 } // namespace display_manager_tests

@@ -464,7 +464,13 @@ void ShellMetalPlatform::StartFrameRendering()
     // Surfaces built before the device existed get their engine records now.
     if (s_MainSurface->renderColorSurface == nullptr)
         BuildEngineSurfacesMTL(s_MainSurface);
-    BeginFrameOnSurfaceMTL(s_MainSurface);
+    // Every display's frame starts with the device's; the display manager starts the main
+    // one's too when the main surface is its main display's.
+    DisplayConnection* main = DisplayManager::Exists() ? DisplayManager::Instance().mainDisplay() : nullptr;
+    if (main == nullptr || main->surface() != s_MainSurface)
+        BeginFrameOnSurfaceMTL(s_MainSurface);
+    if (DisplayManager::Exists())
+        KolviStartFrameRenderingCallback();
 }
 
 void ShellMetalPlatform::EndFrameRendering()
