@@ -382,7 +382,9 @@ void PhysicsContacts2D::Queue(const ContactRecord2D& record, ContactRecord2D::St
         snapshot->entryCount = 0;
         snapshot->liveContacts = 0;
     }
-    collisions.push_back(CollisionMessage{&message, c1, c2, rb1, rb2, std::move(snapshot)});
+    const int32_t body1 = record.rigidbody1 != nullptr ? record.rigidbody1->GetInstanceID() : 0;
+    const int32_t body2 = record.rigidbody2 != nullptr ? record.rigidbody2->GetInstanceID() : 0;
+    collisions.push_back(CollisionMessage{&message, c1, c2, rb1, rb2, std::move(snapshot), body1, body2});
 }
 
 void PhysicsContacts2D::QueueRecordMessage(ContactRecord2D& record, bool sendMessages,
@@ -575,9 +577,9 @@ void PhysicsContacts2D::Deliver(std::vector<TriggerMessage>& triggers, std::vect
             snapshot.collider1 = nullptr;
         if (snapshot.collider2 != nullptr && Object::IDToPointer(m.collider2) == nullptr)
             snapshot.collider2 = nullptr;
-        if (snapshot.rigidbody1 != nullptr && Object::IDToPointer(m.rigidbody1) == nullptr)
+        if (snapshot.rigidbody1 != nullptr && Object::IDToPointer(m.body1) == nullptr)
             snapshot.rigidbody1 = nullptr;
-        if (snapshot.rigidbody2 != nullptr && Object::IDToPointer(m.rigidbody2) == nullptr)
+        if (snapshot.rigidbody2 != nullptr && Object::IDToPointer(m.body2) == nullptr)
             snapshot.rigidbody2 = nullptr;
     };
     for (CollisionMessage& m : collisions)

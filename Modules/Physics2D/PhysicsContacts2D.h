@@ -145,6 +145,9 @@ class PhysicsContacts2D
         const MessageIdentifier* message;
         int32_t collider1, collider2, rigidbody1, rigidbody2;
         std::unique_ptr<ContactRecord2D> snapshot;
+        // The snapshot's bodies, also one on its collider's own game object (not messaged
+        // apart, so 0 above): a handler destroying one is seen by these.
+        int32_t body1 = 0, body2 = 0;
     };
 
     // What one processing job leaves for the calling thread, in its records' order.

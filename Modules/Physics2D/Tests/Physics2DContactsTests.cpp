@@ -37,6 +37,9 @@ namespace physics2d_contacts_tests
         int points;
         Vector2f normal;
         bool destructionRestricted;
+        // The collision's "rigidbody" and "otherRigidbody", by game object name.
+        std::string rigidbody = std::string();
+        std::string otherRigidbody = std::string();
     };
 
     std::vector<Delivered>& DeliveredMessages()
@@ -74,6 +77,8 @@ namespace physics2d_contacts_tests
             if (!view.contacts.empty())
                 d.normal = view.contacts[0].normal;
             EXPECT_EQ(NameOf(view.collider), d.other) << "the other collider is the collision's collider";
+            d.rigidbody = view.rigidbody != 0 ? NameOf(view.rigidbody) : std::string("none");
+            d.otherRigidbody = view.otherRigidbody != 0 ? NameOf(view.otherRigidbody) : std::string("none");
         }
         DeliveredMessages().push_back(d);
         if (d.receiver == DestroyOnEnterName() && std::string(message.GetName()).find("Enter") != std::string::npos)
@@ -160,6 +165,28 @@ namespace physics2d_contacts_tests
         PhysicsContacts2D::MessageSink m_PreviousSink = nullptr;
         bool m_WasPlaying = false;
     };
+
+    // A collision names both sides' bodies, also a body on its collider's own game object
+    // (which is messaged once, as that game object): the other side's body as "rigidbody", the
+    // receiver's as "otherRigidbody"; a side without a body names none.
+    TEST_F(Physics2DContactsTest, ACollisionNamesTheBodiesOfBothSides)
+    {
+        Box("Ground", Vector2f(0, -0.5f), Vector2f(10, 1), false);
+        Box("Box", Vector2f(0, 0.6f), Vector2f(1, 1), true);
+        for (int i = 0; i < 50 && Names("OnCollisionEnter2D").size() < 2; ++i)
+            Step();
+        std::vector<const Delivered*> enters;
+        for (const Delivered& d : DeliveredMessages())
+            if (d.message == "OnCollisionEnter2D")
+                enters.push_back(&d);
+        ASSERT_EQ(2u, enters.size());
+        for (const Delivered* d : enters)
+        {
+            const bool box = d->receiver == "Box";
+            EXPECT_EQ(box ? "none" : "Box", d->rigidbody) << d->receiver;
+            EXPECT_EQ(box ? "Box" : "none", d->otherRigidbody) << d->receiver;
+        }
+    }
 
     // A box lands on the ground: one enter to each side (the lower instance ID first), with
     // the contact points and a normal pointing at the receiver; stays while the box is awake
