@@ -46,6 +46,20 @@ namespace KolviEngine::InputSystem
         return CommandTextBuffer::Write(nameBuffer, text);
     }
 
+    bool QueryPairedUserAccountCommand::SetId(const char16_t* text)
+    {
+        if (text == nullptr)
+            throw ArgumentNullException("id");
+        return SetId(std::u16string_view(text));
+    }
+
+    bool QueryPairedUserAccountCommand::SetName(const char16_t* text)
+    {
+        if (text == nullptr)
+            throw ArgumentNullException("name");
+        return SetName(std::u16string_view(text));
+    }
+
     static_assert(sizeof(InputDeviceCommand) == 8 && sizeof(DisableDeviceCommand) == 8 &&
                       sizeof(EnableDeviceCommand) == 8 && sizeof(DualMotorRumbleCommand) == 16 &&
                       sizeof(EnableIMECompositionCommand) == 12 && sizeof(SetIMECursorPositionCommand) == 16 &&

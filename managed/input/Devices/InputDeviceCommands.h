@@ -120,6 +120,9 @@ namespace KolviEngine::InputSystem
         // ArgumentException past 256 units; false when the text does not fit its buffer.
         bool SetId(std::u16string_view text);
         bool SetName(std::u16string_view text);
+        // A handler may hand over a text it never got: ArgumentNullException, nothing written.
+        bool SetId(const char16_t* text);
+        bool SetName(const char16_t* text);
     };
     struct QueryUserIdCommand
     {

@@ -144,5 +144,15 @@ namespace input_device_commands_tests
         EXPECT_FALSE(account.SetName(std::u16string(200, u'n'))) << "200 units are within the limit but do not fit";
         EXPECT_EQ(account.name(), std::u16string(u"Ada"));
         EXPECT_THROW(account.SetId(std::u16string(257, u'i')), ArgumentException);
+        EXPECT_TRUE(account.SetName(std::u16string(126, u'n')));
+        EXPECT_FALSE(account.SetName(std::u16string(127, u'm'))) << "within the limit, past the 256 bytes";
+        EXPECT_EQ(account.name(), std::u16string(126, u'n'));
+
+        // A missing text is refused as missing, not written as an empty one.
+        const char16_t* none = nullptr;
+        EXPECT_THROW(account.SetId(none), ArgumentNullException);
+        EXPECT_THROW(account.SetName(none), ArgumentNullException);
+        EXPECT_EQ(account.id(), std::u16string(u"id-7"));
+        EXPECT_EQ(account.name(), std::u16string(126, u'n'));
     }
 } // namespace input_device_commands_tests
