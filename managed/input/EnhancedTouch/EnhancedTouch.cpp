@@ -361,6 +361,8 @@ namespace KolviEngine::InputSystem::EnhancedTouch
     }
     void Touch::RemoveFingerCallback(int32_t id)
     {
+        if (id == 0)
+            throw ArgumentNullException("value");
         for (Callbacks* list : {&Statics().onFingerDown, &Statics().onFingerMove, &Statics().onFingerUp})
             RemoveMovingLastIntoGap(*list, [id](const auto& entry) { return entry.first == id; });
     }
@@ -410,7 +412,9 @@ namespace KolviEngine::InputSystem::EnhancedTouch
     TouchHistory Finger::GetTouchHistory(const Touch& touch)
     {
         Touch own = touch;
-        if (own.finger() != this || !own.valid())
+        // A touch of the active list names its copy in the list's own history: its earlier
+        // records are this finger's.
+        if (own.record().owner() != m_StateHistory.get() || !own.valid())
         {
             own = touch.valid() ? FindTouch(touch.uniqueId()) : Touch();
             if (!own.valid())
@@ -455,15 +459,17 @@ namespace KolviEngine::InputSystem::EnhancedTouch
         extra.uniqueId = ++state.lastId;
         extra.accumulatedDelta = touch.delta;
         std::memcpy(record.GetUnsafeExtraMemoryPtr(), &extra, sizeof(extra));
-        // The touchscreen accumulates delta over an update: each record keeps its own step. Only
+        // The touchscreen accumulates delta over an update: each record keeps its own step, the
+        // sum it arrived with less the sum the record before arrived with (that record's own
+        // step would leave the steps before it in, from the third record of an update on). Only
         // a record of the same update holds part of the sum (the touchscreen's reset between
         // updates is never recorded), so one of an earlier update is not taken off.
         if (touch.phase() != TouchPhase::Began)
             if (const Record previous = record.previous();
                 previous.valid() && ReadExtra(previous).updateStepCount == state.updateStepCount)
             {
-                const TouchState before = ReadState(previous);
-                touch.delta = Vector2{touch.delta.x - before.delta.x, touch.delta.y - before.delta.y};
+                const Vector2 before = ReadExtra(previous).accumulatedDelta;
+                touch.delta = Vector2{touch.delta.x - before.x, touch.delta.y - before.y};
                 WriteState(record, touch);
             }
         switch (touch.phase())

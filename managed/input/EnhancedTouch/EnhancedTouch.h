@@ -86,7 +86,8 @@ namespace KolviEngine::InputSystem::EnhancedTouch
         static std::vector<Finger*> activeFingers();
         static const std::vector<Touchscreen*>& screens();
         static constexpr int32_t maxHistoryLengthPerFinger() { return 64; }
-        // ArgumentNullException for an empty callback; the id removes.
+        // ArgumentNullException for an empty callback; the id removes (0, no callback's id, is
+        // ArgumentNullException too; an id no longer listed does nothing).
         static int32_t AddFingerDown(FingerCallback callback);
         static int32_t AddFingerMove(FingerCallback callback);
         static int32_t AddFingerUp(FingerCallback callback);

@@ -41,6 +41,8 @@ namespace KolviEngine::InputSystem::LowLevel
             }
             // An owner, an index, and the slot still carries the handle's version.
             bool valid() const;
+            // The history that holds the record; none for a default handle.
+            const InputStateHistory* owner() const { return m_Owner; }
             // The position from the oldest record.
             int32_t index() const;
             double time() const;

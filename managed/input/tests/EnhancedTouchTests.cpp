@@ -4,6 +4,7 @@
 #include "input/EnhancedTouch/EnhancedTouch.h"
 #include "input/Events/InputEventBuffer.h"
 #include "input/Processors/InputProcessors.h"
+#include "input/Utilities/InputErrors.h"
 
 #include <gtest/gtest.h>
 
@@ -129,6 +130,9 @@ namespace enhanced_touch_tests
         EXPECT_EQ(order, "cb");
         Touch::RemoveFingerCallback(ids[1]);
         Touch::RemoveFingerCallback(ids[2]);
+        Touch::RemoveFingerCallback(ids[2]); // no longer listed: nothing to do
+        EXPECT_THROW(Touch::RemoveFingerCallback(0), ArgumentNullException) << "no callback's id";
+        EXPECT_THROW(Touch::AddFingerUp(nullptr), ArgumentNullException);
     }
 
     // Fingers record in the update types of the mode they were built under: a settings change to
@@ -263,6 +267,44 @@ namespace enhanced_touch_tests
         EXPECT_FLOAT_EQ(finger.lastTouch().history()[0].delta().x, 10.0f);
         EXPECT_FLOAT_EQ(Touch::activeTouches()[0].delta().x, 15.0f);
         EXPECT_THROW(Touch().history(), InvalidOperationException);
+
+        // From the third record of an update on, a step is still only its own: 10, 5, 7 of 22.
+        Send(5, TouchPhase::Moved, 55, 0);
+        Send(5, TouchPhase::Moved, 60, 0);
+        Send(5, TouchPhase::Moved, 67, 0);
+        Update();
+        const TouchHistory steps = finger.lastTouch().history();
+        EXPECT_FLOAT_EQ(finger.lastTouch().delta().x, 7.0f);
+        EXPECT_FLOAT_EQ(steps[0].delta().x, 5.0f);
+        EXPECT_FLOAT_EQ(steps[1].delta().x, 10.0f);
+        EXPECT_FLOAT_EQ(Touch::activeTouches()[0].delta().x, 22.0f);
+    }
+
+    // A touch of the active list is a copy kept apart from the finger's records; its history is
+    // still the finger's, the same as that of the record it copies.
+    TEST_F(EnhancedTouchTest, AnActiveTouchsHistoryIsItsFingersRecords)
+    {
+        Send(4, TouchPhase::Began, 0, 0);
+        Send(9, TouchPhase::Began, 100, 0); // a second finger's copy sits next to the first's
+        Update();
+        Send(4, TouchPhase::Moved, 10, 0);
+        Send(9, TouchPhase::Moved, 110, 0);
+        Update();
+        Send(4, TouchPhase::Moved, 30, 0);
+        Update();
+        ASSERT_EQ(Touch::activeTouches().size(), 2u);
+        for (const Touch& active : Touch::activeTouches())
+        {
+            const TouchHistory expected = active.finger()->lastTouch().history();
+            const TouchHistory history = active.history();
+            ASSERT_EQ(history.Count(), expected.Count()) << active.touchId();
+            for (int32_t i = 0; i < history.Count(); ++i)
+            {
+                EXPECT_EQ(history[i], expected[i]) << active.touchId() << " entry " << i;
+                EXPECT_EQ(history[i].touchId(), active.touchId());
+            }
+        }
+        EXPECT_EQ(Touch::activeTouches()[0].history().Count(), 2) << "a move and the touch's start";
     }
 
     // Touches that name the same record of the same finger are equal and hash alike; another
