@@ -384,6 +384,24 @@ namespace input_layout_from_type_tests
         EXPECT_EQ(layouts.FindLayoutThatIntroducesControl(device).ToString(), "MyPad");
     }
 
+    // An element of an array of children (touch3 of the touchscreen's "touch" array) is
+    // introduced by the base that declares the array: looked up by its own name alone, no base
+    // declares it and the device's own layout, which adds nothing, would be named.
+    TEST(LayoutCollection, AnArrayElementIsIntroducedByTheBaseDeclaringItsArray)
+    {
+        InputManager manager;
+        manager.RegisterControlLayout(R"({"name":"MyScreen","extend":"Touchscreen"})");
+        InputDevice& device = manager.AddDevice("MyScreen");
+        Layouts::InputControlLayoutCollection& layouts = manager.layouts();
+        for (const char* path : {"touch3", "touch3/position"})
+        {
+            SCOPED_TRACE(path);
+            InputControl* control = device.TryGetChildControl(path);
+            ASSERT_NE(control, nullptr);
+            EXPECT_EQ(layouts.FindLayoutThatIntroducesControl(*control).ToString(), "Touchscreen");
+        }
+    }
+
     TEST(LayoutFromType, TheJoystickLayoutComesFromItsRecord)
     {
         RegisterBuiltInControlClasses();

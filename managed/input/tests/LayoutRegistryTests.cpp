@@ -363,6 +363,30 @@ namespace input_layout_registry_tests
         EXPECT_EQ(collection.layoutMatchers().size(), 1u) << "an empty matcher adds nothing";
     }
 
+    // Removing a layout keeps its matcher and its place among the overrides; the matcher then
+    // picks nothing, and the next layout that fits is chosen instead of a name no device can
+    // be built from, and a removed override is passed over rather than leaving the layout it
+    // overrode unloadable.
+    TEST(InputControlLayoutCollection, WhatARemovedLayoutLeavesBehindIsPassedOver)
+    {
+        InputControlLayoutCollection collection;
+        collection.RegisterLayout(R"({"name":"Gone","device":{"product":"Pad"}})");
+        collection.RegisterLayout(R"({"name":"Kept","device":{"product":"P.d"}})");
+        EXPECT_EQ(collection.TryFindMatchingLayout(Product("Pad")), InternedString("Gone")) << "ties go to the first";
+        collection.RemoveLayout(InternedString("Gone"));
+        EXPECT_EQ(collection.layoutMatchers().size(), 2u);
+        EXPECT_EQ(collection.TryFindMatchingLayout(Product("Pad")), InternedString("Kept"));
+
+        collection.RegisterLayoutOverride(R"({"name":"Extra","extend":"Kept","displayName":"Extra"})");
+        EXPECT_EQ(collection.TryLoadLayout(InternedString("Kept"))->displayName(), "Extra");
+        collection.RemoveLayout(InternedString("Extra"));
+        const auto kept =
+            collection.TryLoadLayout(InternedString("Kept"), InputControlLayoutCollection::LayoutCacheUse::Fresh);
+        ASSERT_NE(kept, nullptr);
+        EXPECT_TRUE(kept->appliedOverrides.empty());
+        EXPECT_EQ(kept->displayName(), "Kept");
+    }
+
     TEST(InputControlLayoutCollection, ChainQueriesAndTheCacheRules)
     {
         InputControlLayoutCollection collection;
