@@ -102,7 +102,8 @@ namespace KolviEngine::InputSystem::LowLevel
     } // namespace
 
     InputEventTrace::InputEventTrace(int64_t bufferSize, bool growBuffer, int64_t maxSize, int64_t growStep)
-        : m_EventBufferSize(std::max<int64_t>(bufferSize, kHeader))
+        // A negative size would ask for more memory than there is: it makes an empty ring.
+        : m_EventBufferSize(std::max<int64_t>(bufferSize, 0))
     {
         m_MaxEventBufferSize = growBuffer ? (maxSize < 0 ? kDefaultMaxSize : maxSize) : m_EventBufferSize;
         m_MaxEventBufferSize = std::max(m_MaxEventBufferSize, m_EventBufferSize);
@@ -382,10 +383,8 @@ namespace KolviEngine::InputSystem::LowLevel
     {
         if (newSize <= 0)
             throw ArgumentException("the trace's size must be positive");
-        if (newSize == m_EventBufferSize && m_Buffer != nullptr)
+        if (newSize == m_EventBufferSize)
             return true;
-        if (newSize < kHeader)
-            return false;
         std::unique_ptr<uint8_t[]> buffer(new (std::nothrow) uint8_t[size_t(newSize)]);
         if (buffer == nullptr)
             return false;

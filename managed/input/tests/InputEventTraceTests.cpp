@@ -101,6 +101,26 @@ TEST(InputEventTraceTest, ARingThatMayGrowDoesSoUntilItWraps)
     EXPECT_EQ((std::vector<int>{10, 11, 12}), Walk(trace));
     EXPECT_EQ(96, trace.totalEventSizeInBytes());
     EXPECT_THROW(trace.Resize(0), ArgumentException);
+    // A ring too small for any event is still the size asked for; it holds nothing.
+    ASSERT_TRUE(trace.Resize(10));
+    EXPECT_EQ(10, trace.allocatedSizeInBytes());
+    EXPECT_EQ(0, trace.eventCount());
+    EXPECT_EQ(std::vector<int>{}, Walk(trace));
+    // The resize cleared the wrap, so the next event grows the ring again, by its step.
+    trace.RecordEvent(AsEvent(MakeEvent(32, 1, 13)));
+    EXPECT_EQ(10 + 64, trace.allocatedSizeInBytes());
+    EXPECT_EQ((std::vector<int>{13}), Walk(trace));
+
+    // The size given is the size allocated, however small; a negative one makes an empty ring.
+    for (const auto& [asked, allocated] : std::vector<std::pair<int64_t, int64_t>>{{12, 12}, {0, 0}, {-64, 0}})
+    {
+        SCOPED_TRACE(asked);
+        InputEventTrace fresh(asked);
+        fresh.Enable();
+        EXPECT_EQ(allocated, fresh.allocatedSizeInBytes());
+        fresh.RecordEvent(AsEvent(MakeEvent(32, 1, 1)));
+        EXPECT_EQ(0, fresh.eventCount());
+    }
 }
 
 // A trace made for one device records that device's events only; disposing it lets go of the
