@@ -421,7 +421,11 @@ void PresentMTL(KolviDisplaySurfaceMTL* s)
     mtl::CommandBuffer* buffer = KolviCurrentMTLCommandBuffer();
     if (buffer == nullptr)
         return;
-    buffer->presentDrawable(s->drawable.get(), 1.0 / MetalPresentTargetFrameRate());
+    // Paced presents exist from system version 10.3 on.
+    if (MetalOSVersionFromString(hk::Device::Current().systemVersion()) >= 100300)
+        buffer->presentDrawable(s->drawable.get(), 1.0 / MetalPresentTargetFrameRate());
+    else
+        buffer->presentDrawable(s->drawable.get());
 }
 
 void QueueDrawablePresentMTL(KolviDisplaySurfaceMTL* s)

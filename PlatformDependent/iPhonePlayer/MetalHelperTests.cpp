@@ -15,6 +15,8 @@
 #include "Runtime/Core/Services/XRServiceTestSupport.h"
 #include "Runtime/Graphics/VRDeviceInterface.h"
 
+#include "platform/hostkit/Device.h"
+
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -236,6 +238,16 @@ namespace
         EXPECT_FALSE(surface->drawable) << "the frame's end lets the drawable go";
         const double fps = GetTargetFrameRate() >= 1 ? double(GetTargetFrameRate()) : 30.0;
         EXPECT_DOUBLE_EQ(layer().lastMinimumDuration(), 1.0 / fps) << "presents are paced to the target frame rate";
+
+        // Before system version 10.3 a present has no pacing.
+        const hk::DeviceProfile saved = hk::Device::Current().profile();
+        hk::DeviceProfile profile = saved;
+        profile.systemVersion = "10.2";
+        hk::Device::Current().setProfile(profile);
+        Frame(true, ColorRGBAf(0.0f, 1.0f, 0.0f, 1.0f));
+        hk::Device::Current().setProfile(saved);
+        EXPECT_EQ(layer().presentCount(), 2u);
+        EXPECT_DOUBLE_EQ(layer().lastMinimumDuration(), 0.0);
     }
 
     TEST_F(MetalSurfaceTest, TheScreenImageOfAFrameRenderedOffScreenIsItsResolvedTarget)
