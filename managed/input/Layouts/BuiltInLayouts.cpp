@@ -900,6 +900,7 @@ namespace KolviEngine::InputSystem
                 InputControlAttribute pressure = WithUsage(Named("pressure"), CommonUsages::Pressure());
                 pressure.layout = "Analog";
                 pressure.format = "FLT";
+                pressure.defaultState = PrimitiveValue::FromSingle(0.0f);
                 InputControlAttribute twist = Analog("twist", "Axis", CommonUsages::Twist(), "Twist", "");
                 twist.format = "FLT";
                 const auto button = [](const char* name, PenButton bit, const char* display, const char* alias)

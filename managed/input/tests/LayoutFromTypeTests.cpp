@@ -466,6 +466,11 @@ namespace input_layout_from_type_tests
         }
         EXPECT_EQ(layouts.TryLoadLayout(InternedString("DualShockGamepad"))->stateFormat, GamepadState::kFormat)
             << "the format is the gamepad's, merged from its base";
+        // The pen states its pressure's rest as a real 0, where the pointer's states none.
+        const PrimitiveValue& rest = (*layouts.TryLoadLayout(InternedString("Pen")))["pressure"].defaultState;
+        EXPECT_EQ(rest.type(), KolviEngine::InputSystem::Utilities::TypeCode::Single);
+        EXPECT_EQ(rest.ToSingle(), 0.0f);
+        EXPECT_TRUE((*layouts.TryLoadLayout(InternedString("Pointer")))["pressure"].defaultState.isEmpty());
     }
     // Every field of an item as text, so two items compare field by field and a difference
     // names its field.
