@@ -379,7 +379,7 @@ namespace KolviEngine::InputSystem::LowLevel
                                           format.ToString() + "' is not supported");
     }
 
-    void InputStateBlock::CopyToFrom(void* toStatePtr, const void* fromStatePtr) const
+    void InputStateBlock::CopyBlock(void* toStatePtr, const void* fromStatePtr) const
     {
         if (bitOffset != 0 || sizeInBits % 8 != 0)
             throw NotImplementedException("copying state blocks that are not whole bytes is not supported");

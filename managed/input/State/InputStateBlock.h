@@ -84,7 +84,7 @@ namespace KolviEngine::InputSystem::LowLevel
         void WriteDouble(void* statePtr, double value) const;
         PrimitiveValue FloatToPrimitiveValue(float value) const;
         void WritePrimitiveValue(void* statePtr, PrimitiveValue value) const;
-        void CopyToFrom(void* toStatePtr, const void* fromStatePtr) const;
+        void CopyBlock(void* toStatePtr, const void* fromStatePtr) const;
 
         friend bool operator==(const InputStateBlock& a, const InputStateBlock& b)
         {

@@ -158,7 +158,7 @@ namespace input_state_block_tests
         EXPECT_THROW(
             Block(InputStateBlock::FormatVector2, 0, 0, 64).WritePrimitiveValue(state, PrimitiveValue::FromInt32(1)),
             NotImplementedException);
-        EXPECT_THROW(Block(InputStateBlock::FormatByte, 0, 3, 8).CopyToFrom(state, state), NotImplementedException);
+        EXPECT_THROW(Block(InputStateBlock::FormatByte, 0, 3, 8).CopyBlock(state, state), NotImplementedException);
 
         EXPECT_EQ(InputStateBlock::GetPrimitiveFormatFromType(PrimitiveType::Boolean), FourCC());
         EXPECT_EQ(InputStateBlock::GetPrimitiveFormatFromType(PrimitiveType::Single), InputStateBlock::FormatFloat);
@@ -175,7 +175,7 @@ namespace input_state_block_tests
     {
         uint8_t from[8] = {1, 2, 3, 4, 5, 6, 7, 8};
         uint8_t to[8] = {};
-        Block(InputStateBlock::FormatShort, 6, 0, 16).CopyToFrom(to, from);
+        Block(InputStateBlock::FormatShort, 6, 0, 16).CopyBlock(to, from);
         const uint8_t expected[8] = {0, 0, 0, 0, 0, 0, 7, 8};
         EXPECT_EQ(std::memcmp(to, expected, 8), 0);
 
