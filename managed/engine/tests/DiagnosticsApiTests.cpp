@@ -21,6 +21,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include <cmath>
 #include <string>
 #include <vector>
@@ -380,6 +382,16 @@ namespace diagnostics_api_tests
         EXPECT_EQ(Utf8(without->get_Message()), "base");
         // Engine objects: two nulls are equal.
         EXPECT_NO_THROW(Assert::AreEqual(Ref<KolviEngine::Object>(), Ref<KolviEngine::Object>(), nullptr));
+        // Other values compare by the default equality: two texts by their letters, not by
+        // being one object, and a NaN equals a NaN.
+        const Ref<System::String> text = xk::NewStringUtf8("text");
+        EXPECT_NO_THROW(Assert::AreEqual(text, xk::NewStringUtf8("text"), nullptr));
+        EXPECT_THROW(Assert::AreEqual(text, xk::NewStringUtf8("other"), nullptr), xk::Thrown<AssertionException>);
+        EXPECT_THROW(Assert::AreEqual(text, Ref<System::String>(), nullptr), xk::Thrown<AssertionException>);
+        const float nan = std::numeric_limits<float>::quiet_NaN();
+        EXPECT_NO_THROW(Assert::AreEqual(nan, nan, nullptr));
+        EXPECT_THROW(Assert::AreEqual(1.5f, nan, nullptr), xk::Thrown<AssertionException>);
+        EXPECT_THROW(Assert::AreEqual(1.5f, 2.5f, nullptr), xk::Thrown<AssertionException>);
 
         Assert::raiseExceptions = false;
         Assert::Fail(nullptr, u"user"_s);

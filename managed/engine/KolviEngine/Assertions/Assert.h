@@ -36,6 +36,27 @@ namespace KolviEngine::Assertions
                                                       bool expectEqual);
     };
 
+    // The class library's default equality of T: objects by their own Equals (null equals
+    // only null), floating-point values as their Equals has it (NaN equals NaN), other values
+    // by ==.
+    struct DefaultEquality
+    {
+        template <class T> bool operator()(const T& a, const T& b) const
+        {
+            if constexpr (std::is_floating_point_v<T>)
+                return a == b || (a != a && b != b);
+            else if constexpr (std::is_convertible_v<T, Ref<System::Object>>)
+            {
+                const Ref<System::Object> x(a), y(b);
+                if (!x.raw() || !y.raw())
+                    return x.raw() == y.raw();
+                return x->Equals(y);
+            }
+            else
+                return a == b;
+        }
+    };
+
     class Assert : public System::Object
     {
         XK_CLASS(Assert, System::Object)
@@ -49,8 +70,8 @@ namespace KolviEngine::Assertions
                              Ref<System::String> message);
         static void AreEqual(int32_t expected, int32_t actual);
 
-        // Values of T by `equal` (std::equal_to by default), boxed for the message.
-        template <class T, class Equal = std::equal_to<T>>
+        // Values of T by `equal` (the default equality by default), boxed for the message.
+        template <class T, class Equal = DefaultEquality>
         static void AreEqual(const T& expected, const T& actual, Ref<System::String> message, Equal equal = Equal())
         {
             if constexpr (std::is_convertible_v<T, Ref<KolviEngine::Object>>)
