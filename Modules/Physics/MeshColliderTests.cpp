@@ -263,6 +263,30 @@ namespace physics_module_tests
         Object::DestroyAndFree(cube);
     }
 
+    // A disabled mesh collider takes a new mesh and a new hull setting without a shape: a shape
+    // would collide and be found while the collider is off. Enabled again, it is built from
+    // what it was given meanwhile.
+    TEST_F(PhysicsModuleTest, ADisabledMeshColliderBuildsNoShapeUntilEnabled)
+    {
+        RegisterMeshClass();
+        CountedCooking cooking;
+        ScopedService<PhysicsService> scoped(&cooking);
+        Mesh* cube = MakeCube();
+        GameObject* go = GameObjectUtility::CreateGameObject("Holder", "Transform", nullptr);
+        auto* collider = static_cast<MeshCollider*>(GameObjectUtility::AddComponent(*go, TypeOf<MeshCollider>()));
+        collider->SetEnabled(false);
+        collider->SetSharedMesh(cube);
+        EXPECT_EQ(nullptr, collider->GetShape()) << "a mesh given while disabled";
+        collider->SetConvex(true);
+        EXPECT_EQ(nullptr, collider->GetShape()) << "a hull asked for while disabled";
+        collider->SetEnabled(true);
+        ASSERT_NE(nullptr, collider->GetShape());
+        EXPECT_EQ(p3::GeometryKind::ConvexMesh, collider->GetShape()->getGeometry().kind);
+        GameObjectUtility::DestroyObjectHighLevel(go);
+        Object::DestroyAndFree(cube);
+        EXPECT_TRUE(LoggedErrors().empty());
+    }
+
     // A mesh collider under a mirror or a shear (a non-uniform scale above a turned object)
     // bakes its whole world scale matrix into a mesh of its own, so a ray finds the sheared
     // surface; a positive scale along its own axes keeps the mesh's shared cook, scaled.
