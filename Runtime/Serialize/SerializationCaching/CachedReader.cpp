@@ -201,7 +201,11 @@ void CachedReader::Skip(size_t n)
         m_Cur += n;
         return;
     }
-    SetPosition(GetPosition() + n);
+    // The cursor moves on even when the range is already damaged (the position then shows
+    // how far the caller meant to read); otherwise the block under it is locked.
+    size_t position = GetPosition() + n;
+    m_Cur = m_BlockStart + (position - size_t(m_Block) * size_t(m_CacheSize));
+    SetPosition(position);
 }
 
 size_t CachedReader::End()

@@ -357,6 +357,19 @@ namespace
         EXPECT_EQ(reader.GetPosition(), 260u);
         EXPECT_EQ(first, 1);
         EXPECT_EQ(reader.End(), 260u);
+
+        // Skipping moves on, across blocks, and also once the range is damaged.
+        reader.InitRead(source, 0, 264);
+        reader.Skip(250);
+        reader.Skip(10);
+        EXPECT_EQ(reader.GetPosition(), 260u);
+        reader.Read(first);
+        EXPECT_EQ(first, 5);
+        reader.SetReportsDamage(false);
+        reader.Skip(8);
+        EXPECT_TRUE(reader.IsOutOfBounds());
+        EXPECT_EQ(reader.GetPosition(), 269u);
+        reader.End();
     }
 
 } // namespace
