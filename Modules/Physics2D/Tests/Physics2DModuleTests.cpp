@@ -552,6 +552,18 @@ namespace physics2d_module_tests
         Step(5);
         EXPECT_LT(box->GetPosition().y, 3.0f) << "the body still falls in the default scene";
         EXPECT_TRUE(LoggedErrors().empty());
+
+        // The module's clean-up frees every scene, a local one still loaded too: a start after
+        // it finds none of them, and its new default scene takes a handle never used before.
+        GameObjectUtility::DestroyObjectHighLevel(&box->GetGameObject());
+        const int stillLoaded = PhysicsManager2D::CreatePhysicsScene();
+        PhysicsManager2D::CleanupModule();
+        EXPECT_EQ(nullptr, PhysicsManager2D::GetPhysicsScene(stillLoaded));
+        EXPECT_EQ(nullptr, PhysicsManager2D::GetPhysicsScene(handle));
+        PhysicsManager2D::InitializeModule();
+        EXPECT_EQ(nullptr, PhysicsManager2D::GetPhysicsScene(stillLoaded));
+        EXPECT_GT(PhysicsManager2D::GetDefaultPhysicsSceneHandle(), stillLoaded);
+        EXPECT_NE(nullptr, PhysicsManager2D::GetDefaultPhysicsScene());
     }
 
     // Which pairs the scene's filter lets touch: a dynamic box dropped onto a ground box of
