@@ -118,9 +118,9 @@ namespace KolviEngine::InputSystem
                 users.push_back(device);
         if (users.empty())
             return;
-        // The cache held across the devices, so each layout loads once (given back on every
-        // way out).
-        const auto held = m_Layouts.CacheRef();
+        // The shared builder held across the devices: they share its layout cache reference,
+        // so each layout loads once (given back on every way out).
+        const auto held = InputDeviceBuilder::RefInstance(m_Layouts);
         for (InputDevice* device : users)
             RecreateDevice(*device, device->internedLayout());
     }
@@ -163,7 +163,7 @@ namespace KolviEngine::InputSystem
     {
         if (m_DeviceList.empty())
             return;
-        const auto held = m_Layouts.CacheRef();
+        const auto held = InputDeviceBuilder::RefInstance(m_Layouts);
         // A re-created device goes to the end of the list: the end moves in with it, and the
         // next device now sits where it was.
         size_t end = m_DeviceList.size();

@@ -48,6 +48,42 @@ namespace KolviEngine::InputSystem
         }
     } // namespace
 
+    int32_t InputDeviceBuilder::s_RefCount = 0;
+
+    InputDeviceBuilder& InputDeviceBuilder::Shared()
+    {
+        static InputDeviceBuilder shared;
+        return shared;
+    }
+
+    InputDeviceBuilder::RefInstanceToken InputDeviceBuilder::RefInstance(Layouts::InputControlLayoutCollection& layouts)
+    {
+        InputDeviceBuilder& shared = Shared();
+        if (s_RefCount > 0 && shared.m_Layouts != &layouts)
+            throw InvalidOperationException("the device builder is held over another layout collection");
+        shared.m_Layouts = &layouts;
+        ++s_RefCount;
+        return RefInstanceToken(&shared);
+    }
+
+    void InputDeviceBuilder::RefInstanceToken::Dispose()
+    {
+        if (m_Builder == nullptr)
+            return;
+        InputDeviceBuilder& builder = *m_Builder;
+        m_Builder = nullptr;
+        if (--s_RefCount >= 1)
+        {
+            builder.Reset();
+            return;
+        }
+        builder.Reset();
+        builder.m_CacheRef.Dispose();
+        builder.m_Instantiating.clear();
+        builder.m_Layouts = nullptr;
+        s_RefCount = 0;
+    }
+
     std::unique_ptr<InputDevice> InputDeviceBuilder::Build(const InternedString& layoutName,
                                                            const InternedString& variants,
                                                            const InputDeviceDescription& description)
@@ -64,10 +100,10 @@ namespace KolviEngine::InputSystem
         // Each distinct layout of the device is merged once; a builder already holding the cache
         // (several builds of one batch) keeps its reference, so the batch shares the merges.
         if (!m_CacheRef.valid())
-            m_CacheRef = m_Layouts.CacheRef();
+            m_CacheRef = m_Layouts->CacheRef();
         try
         {
-            std::shared_ptr<InputControlLayout> layout = m_Layouts.FindOrLoadLayout(layoutName);
+            std::shared_ptr<InputControlLayout> layout = m_Layouts->FindOrLoadLayout(layoutName);
             InstantiateLayout(*layout, variants, InternedString(), nullptr);
             FinalizeControlHierarchy(*m_Device);
             CheckStateInsideDevice();
@@ -260,7 +296,7 @@ namespace KolviEngine::InputSystem
         std::shared_ptr<InputControlLayout> childLayout;
         try
         {
-            childLayout = m_Layouts.FindOrLoadLayout(item.layout);
+            childLayout = m_Layouts->FindOrLoadLayout(item.layout);
         }
         catch (const LayoutNotFoundException&)
         {

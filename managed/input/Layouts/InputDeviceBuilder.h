@@ -26,7 +26,35 @@ namespace KolviEngine::InputSystem
     class InputDeviceBuilder
     {
       public:
-        explicit InputDeviceBuilder(Layouts::InputControlLayoutCollection& layouts) : m_Layouts(layouts) {}
+        explicit InputDeviceBuilder(Layouts::InputControlLayoutCollection& layouts) : m_Layouts(&layouts) {}
+        InputDeviceBuilder(const InputDeviceBuilder&) = delete;
+        InputDeviceBuilder& operator=(const InputDeviceBuilder&) = delete;
+
+        // A hold on the shared builder. Giving it back while others hold the builder resets
+        // it (no device, no overrides) and keeps its layout cache reference, so every build
+        // of a batch shares one set of merged layouts; the last one back releases the cache
+        // and clears the builder. Move-only; gives its hold back once.
+        class RefInstanceToken
+        {
+          public:
+            RefInstanceToken(RefInstanceToken&& other) noexcept : m_Builder(other.m_Builder)
+            {
+                other.m_Builder = nullptr;
+            }
+            RefInstanceToken& operator=(RefInstanceToken&&) = delete;
+            ~RefInstanceToken() { Dispose(); }
+            void Dispose();
+            InputDeviceBuilder& builder() const { return *m_Builder; }
+
+          private:
+            friend class InputDeviceBuilder;
+            explicit RefInstanceToken(InputDeviceBuilder* builder) : m_Builder(builder) {}
+            InputDeviceBuilder* m_Builder;
+        };
+        // The one shared builder, over `layouts`; holders nest. InvalidOperationException while
+        // it is held over another collection.
+        static RefInstanceToken RefInstance(Layouts::InputControlLayoutCollection& layouts);
+        static int32_t sharedRefCount() { return s_RefCount; }
         // Setup, then Finish.
         std::unique_ptr<InputDevice> Build(const InternedString& layoutName, const InternedString& variants = {},
                                            const InputDeviceDescription& description = {});
@@ -61,7 +89,11 @@ namespace KolviEngine::InputSystem
         void FinalizeControlHierarchy(InputControl& control);
         void CheckStateInsideDevice();
 
-        Layouts::InputControlLayoutCollection& m_Layouts;
+        InputDeviceBuilder() = default;
+        static InputDeviceBuilder& Shared();
+
+        // Null for the shared builder while no one holds it.
+        Layouts::InputControlLayoutCollection* m_Layouts = nullptr;
         InputDevice* m_Device = nullptr;
         std::unique_ptr<InputDevice> m_OwnedDevice;
         Layouts::InputControlLayoutCollection::CacheRefInstance m_CacheRef;
@@ -69,6 +101,7 @@ namespace KolviEngine::InputSystem
         // The layouts being instantiated, outermost first: a layout that reappears here would
         // nest itself without end.
         std::vector<InternedString> m_Instantiating;
+        static int32_t s_RefCount;
     };
 
     template <class TDevice>
@@ -82,9 +115,12 @@ namespace KolviEngine::InputSystem
             layout = layouts.FindLayoutForClass<TDevice>();
         if (layout.isEmpty())
             layout = InternedString(Layouts::TypeHelpers::SimpleClassName(typeid(TDevice)));
-        // The builder holds the layout cache for the build only, whatever happens.
-        InputDeviceBuilder builder(layouts);
-        std::unique_ptr<InputDevice> device = builder.Build(layout, InternedString(variants), description);
+        // The shared builder; its layout cache reference goes with the last holder, whatever
+        // happens (a caller holding it around several builds keeps one set of merged layouts).
+        const InputDeviceBuilder::RefInstanceToken token = InputDeviceBuilder::RefInstance(layouts);
+        InputDeviceBuilder& builder = token.builder();
+        builder.Setup(layout, InternedString(variants), description);
+        std::unique_ptr<InputDevice> device = builder.Finish();
         InputDevice& built = *device;
         if (auto* typed = dynamic_cast<TDevice*>(&built))
         {

@@ -449,6 +449,43 @@ namespace input_builder_tests
         EXPECT_NE(builder.Build(InternedString("Gamepad")), nullptr);
     }
 
+    TEST(DeviceBuilder, HoldersOfTheSharedBuilderShareOneLayoutCacheUntilTheLastLetsGo)
+    {
+        RegisterBuiltInControlClasses();
+        InputControlLayoutCollection layouts;
+        BuiltInLayouts::RegisterAll(layouts);
+        const InternedString gamepad("Gamepad");
+        {
+            const InputDeviceBuilder::RefInstanceToken batch = InputDeviceBuilder::RefInstance(layouts);
+            EXPECT_EQ(InputDeviceBuilder::sharedRefCount(), 1);
+            std::unique_ptr<InputDevice> first = InputDevice::BuildDevice<InputDevice>(layouts, "Gamepad", "", {});
+            EXPECT_EQ(InputDeviceBuilder::sharedRefCount(), 1) << "the build gave its own hold back";
+            EXPECT_EQ(layouts.cacheRefCount(), 1) << "the cache reference stays with the builder while it is held";
+            EXPECT_TRUE(layouts.isCached(gamepad));
+            EXPECT_EQ(batch.builder().Finish(), nullptr) << "between builds the builder holds no device";
+            std::unique_ptr<InputDevice> second = InputDevice::BuildDevice<InputDevice>(layouts, "Gamepad", "", {});
+            EXPECT_EQ(layouts.cacheRefCount(), 1) << "the second build shares the first one's reference";
+            ASSERT_NE(second, nullptr);
+            EXPECT_NE(second.get(), first.get());
+
+            EXPECT_THROW(InputDevice::BuildDevice<InputDevice>(layouts, "NoSuchLayout", "", {}),
+                         Layouts::LayoutNotFoundException);
+            EXPECT_EQ(InputDeviceBuilder::sharedRefCount(), 1) << "a failed build gives its hold back too";
+
+            InputControlLayoutCollection other;
+            EXPECT_THROW(InputDeviceBuilder::RefInstance(other), InvalidOperationException);
+            EXPECT_EQ(InputDeviceBuilder::sharedRefCount(), 1);
+        }
+        EXPECT_EQ(InputDeviceBuilder::sharedRefCount(), 0);
+        EXPECT_EQ(layouts.cacheRefCount(), 0) << "the last holder released the cache";
+        EXPECT_FALSE(layouts.isCached(gamepad));
+
+        // Unheld, a build takes the cache and gives it back itself.
+        EXPECT_NE(InputDevice::BuildDevice<InputDevice>(layouts, "Gamepad", "", {}), nullptr);
+        EXPECT_EQ(InputDeviceBuilder::sharedRefCount(), 0);
+        EXPECT_EQ(layouts.cacheRefCount(), 0);
+    }
+
     TEST(ControlPaths, MatchComponentTable)
     {
         using InputControlPath::MatchPathComponent;
