@@ -510,6 +510,19 @@ namespace physics_module_tests
             }
             GameObjectUtility::DestroyObjectHighLevel(go);
         }
+
+        // A hull reset beside a filter takes the filter's mesh as the concave collider the
+        // reset makes it, not as the hull it was.
+        GameObject* go = GameObjectUtility::CreateGameObject("Reset", "Transform", nullptr);
+        auto* filter = static_cast<MeshFilter*>(GameObjectUtility::AddComponent(*go, TypeOf<MeshFilter>()));
+        auto* collider = static_cast<MeshCollider*>(GameObjectUtility::AddComponent(*go, TypeOf<MeshCollider>()));
+        collider->SetConvex(true);
+        filter->SetSharedMesh(cube->GetInstanceID());
+        collider->Reset();
+        EXPECT_FALSE(collider->GetConvex());
+        ASSERT_NE(nullptr, collider->GetShape());
+        EXPECT_EQ(p3::GeometryKind::TriangleMesh, collider->GetShape()->getGeometry().kind);
+        GameObjectUtility::DestroyObjectHighLevel(go);
         Object::DestroyAndFree(cube);
     }
 
