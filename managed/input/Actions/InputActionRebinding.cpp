@@ -161,7 +161,8 @@ namespace KolviEngine::InputSystem
     {
         InputActionMap& map = action.EnsureMap();
         for (InputBinding& binding : map.m_Bindings)
-            if (map.m_StandaloneAction == &action || map.FindAction(binding.action) == &action)
+            // By name only: a binding that names the action by its id keeps its overrides.
+            if (EqualsIgnoringCase(binding.action, action.name()))
                 CopyOverrides(binding, InputBinding());
         map.RequestResolve();
     }
@@ -247,8 +248,8 @@ namespace KolviEngine::InputSystem
         for (size_t b = 0; b < state->bindingStates.size(); ++b)
         {
             const BindingState& binding = state->bindingStates[b];
-            if (binding.actionIndex != action.m_StateActionIndex || binding.isComposite ||
-                controlIndex < binding.controlStartIndex ||
+            // A composite's range holds its parts' controls, so the composite answers first.
+            if (binding.actionIndex != action.m_StateActionIndex || controlIndex < binding.controlStartIndex ||
                 controlIndex >= binding.controlStartIndex + binding.controlCount)
                 continue;
             const int32_t mapBindingIndex = state->GetBindingIndexInMap(int32_t(b));

@@ -156,11 +156,32 @@ namespace input_rebinding_tests
         EXPECT_EQ(InputActionRebinding::GetBindingIndexForControl(*jump, *gamepad->buttonSouth), 1);
         EXPECT_EQ(InputActionRebinding::GetBindingIndexForControl(*jump, (*keyboard)[Key::Enter]), -1) << "Fire's key";
         EXPECT_EQ(InputActionRebinding::GetBindingIndex(*jump, "Gamepad"), 1);
+        // A part's control answers with its composite, the first binding whose controls hold it.
+        EXPECT_EQ(InputActionRebinding::GetBindingIndexForControl(*move, (*keyboard)[Letter('s')]), 0);
         // Overrides from a control: the gamepad's own south button.
         EXPECT_EQ(InputActionRebinding::OverrideBindingsMatchingControl(map, *gamepad), 1);
         EXPECT_EQ(jump->bindings()[1].effectivePath(), gamepad->buttonSouth->path());
         InputActionRebinding::RemoveAllBindingOverrides(map);
         EXPECT_EQ(jump->bindings()[1].effectivePath(), "<Gamepad>/buttonSouth");
+    }
+
+    TEST_F(Rebinding, RemovingAllOfAnActionsOverridesGoesByItsName)
+    {
+        std::unique_ptr<InputActionAsset> named = InputActionAsset::FromJson(R"({"maps": [{"name": "M",
+          "actions": [{"name": "Jump", "type": "Button", "id": "0b6e1f2a-3c4d-4e5f-8a9b-0c1d2e3f4a5b"}],
+          "bindings": [{"path": "<Keyboard>/space", "action": "jump"},
+                       {"path": "<Keyboard>/enter", "action": "{0b6e1f2a-3c4d-4e5f-8a9b-0c1d2e3f4a5b}"}]}]})");
+        InputActionMap& map = *named->FindActionMap("M");
+        InputAction& action = *named->FindAction("Jump");
+        for (const auto& [index, path] : {std::pair{0, "<Keyboard>/j"}, std::pair{1, "<Keyboard>/k"}})
+        {
+            InputBinding record;
+            record.overridePath = path;
+            InputActionRebinding::ApplyBindingOverride(map, index, record);
+        }
+        InputActionRebinding::RemoveAllBindingOverrides(action);
+        EXPECT_EQ(map.bindings()[0].effectivePath(), "<Keyboard>/space") << "its name, in any case";
+        EXPECT_EQ(map.bindings()[1].effectivePath(), "<Keyboard>/k") << "named by its id: left alone";
     }
 
     // A game's own composite: one part, on an axis, with a display template of its own.
@@ -317,6 +338,8 @@ namespace input_rebinding_tests
         EXPECT_EQ(InputActionRebinding::GetBindingDisplayString(*jump), "Space | " + south);
         EXPECT_EQ(InputActionRebinding::GetBindingDisplayString(*jump, DisplayStringOptions::None, "Keyboard"),
                   "Space");
+        // A composite's parts read once, through their composite.
+        EXPECT_EQ(InputActionRebinding::GetBindingDisplayString(*move), "W/A/S/D");
         // The outputs name the device's layout and the control below it.
         std::optional<std::string> layout;
         std::optional<std::string> control;
