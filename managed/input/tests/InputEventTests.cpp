@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <cstring>
 #include <span>
 #include <string>
@@ -212,6 +214,15 @@ namespace input_event_tests
         unknown.Reset();
         EXPECT_EQ(unknown.sizeInBytes(), -1);
         EXPECT_EQ(unknown.eventCount(), 0);
+        // A size not given counts as no bytes in use when the buffer grows: the new event
+        // starts its own memory, and nothing is written before it or into the borrowed bytes.
+        unknown.AllocateEvent(24)->type = EventType::kText;
+        EXPECT_TRUE(unknown.ownsMemory());
+        EXPECT_EQ(unknown.sizeInBytes(), 24);
+        EXPECT_EQ(unknown.eventCount(), 1);
+        EXPECT_EQ(unknown.bufferPtr()->type, EventType::kText);
+        EXPECT_EQ(unknown.bufferPtr()->sizeInBytes, 24u);
+        EXPECT_TRUE(std::all_of(std::begin(memory), std::end(memory), [](uint8_t b) { return b == 0; }));
 
         InputEventBuffer borrowed(events, 1, 24, 128);
         borrowed.Dispose();
