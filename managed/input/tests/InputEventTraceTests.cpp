@@ -121,6 +121,14 @@ TEST(InputEventTraceTest, ARingThatMayGrowDoesSoUntilItWraps)
         fresh.RecordEvent(AsEvent(MakeEvent(32, 1, 1)));
         EXPECT_EQ(0, fresh.eventCount());
     }
+
+    // A maximum below the ring's own size is the ring's size: an event the ring holds is not
+    // refused as larger than the maximum.
+    InputEventTrace capped(100, true, 50);
+    EXPECT_EQ(100, capped.maxSizeInBytes());
+    capped.Enable();
+    capped.RecordEvent(AsEvent(MakeEvent(60, 1, 1)));
+    EXPECT_EQ((std::vector<int>{1}), Walk(capped));
 }
 
 // A trace made for one device records that device's events only; disposing it lets go of the
