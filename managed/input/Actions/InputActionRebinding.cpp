@@ -669,9 +669,6 @@ namespace KolviEngine::InputSystem
     {
         InternedString layout = control.internedLayout();
         const InternedString expected(m_ExpectedLayout);
-        // Keys are buttons by class; their layouts do not name "Button" as their base.
-        if (expected == InternedString("Button") && dynamic_cast<const ButtonControl*>(&control) != nullptr)
-            return true;
         for (int32_t depth = 0; depth < 64 && !layout.isEmpty(); ++depth)
         {
             if (layout == expected)
