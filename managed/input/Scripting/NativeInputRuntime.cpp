@@ -153,7 +153,7 @@ namespace KolviEngine::InputSystem
             return;
         }
         record->eventCount = events.eventCount();
-        record->sizeInBytes = int32_t(std::max<int64_t>(events.sizeInBytes(), 0));
+        record->sizeInBytes = int32_t(events.sizeInBytes());
         if (events.ownsMemory())
         {
             // Grown into memory of its own: the back end copies the events from it, and it

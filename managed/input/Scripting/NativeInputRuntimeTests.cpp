@@ -158,6 +158,20 @@ namespace native_input_runtime_tests
             EXPECT_EQ(g_Errors, c.errors);
         }
         EXPECT_EQ(NativeInputSystem::onUpdate.raw(), nullptr) << "a runtime that goes takes its adapter with it";
+
+        // A record that counts events but gives no memory is an update without events: the
+        // buffer over it would refuse the count, and that error must not reach the engine.
+        {
+            kis::NativeInputRuntime runtime(TestCalls());
+            std::vector<int32_t> seen;
+            runtime.set_onUpdate([&](kis::InputUpdateType, ll::InputEventBuffer& events)
+                                 { seen.push_back(events.eventCount()); });
+            NativeRecord record{nullptr, 3, 72, 128};
+            EXPECT_NO_THROW(NativeInputSystem::NotifyUpdate(NativeInputUpdateType::Dynamic, &record));
+            EXPECT_EQ(seen, std::vector<int32_t>{0});
+            EXPECT_EQ(record.eventCount, 0);
+            EXPECT_EQ(record.sizeInBytes, 0);
+        }
     }
 
     TEST_F(NativeInputRuntimeTest, EventsGrownIntoMemoryOfTheCallbacksOwnStayForTheBackEndToFill)
