@@ -1292,10 +1292,13 @@ namespace KolviEngine::InputSystem
     void InputActionState::InvokeActionListeners(InputAction& action, int32_t actionIndex, InputActionPhase phase,
                                                  const CallbackList<const CallbackContext&>& list)
     {
-        // A phase change is told to the action-change listeners only (no bound-controls news).
+        // A phase change is told to the action-change listeners only (no bound-controls news),
+        // unguarded: a listener's error leaves the event processing (whose caller reports it)
+        // with the action's state already changed and its own callbacks not called. A copy is
+        // walked, as a listener may add or remove listeners.
         if (!s_OnActionChange.empty())
-            CallListenersSafe(s_OnActionChange, "action-change listener", static_cast<void*>(&action),
-                              InputActionChange(int32_t(phase) + 2));
+            for (const auto& entry : std::vector(s_OnActionChange))
+                entry.listener(static_cast<void*>(&action), InputActionChange(int32_t(phase) + 2));
         const CallbackContext context{this, actionIndex};
         list.InvokeCallbacksSafe("action callback", context);
         action.m_ActionMap->m_ActionTriggeredCallbacks.InvokeCallbacksSafe("action map callback", context);

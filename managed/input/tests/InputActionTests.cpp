@@ -407,23 +407,33 @@ namespace input_action_tests
         EXPECT_TRUE(errors.empty());
     }
 
-    TEST_F(ActionsTest, ThrowingCallbacksAndListenersAreLoggedAndTheOthersStillRun)
+    // An action's callback that throws is logged and the others still run; an action-change
+    // listener that throws on a phase change leaves the event processing (the manager logs it)
+    // after the action's state changed, before its callbacks and the rest of the sequence.
+    TEST_F(ActionsTest, ThrowingCallbacksAreLoggedAndAThrowingListenerEndsItsChange)
     {
         InputAction action("fire", InputActionType::Button, "<Gamepad>/buttonSouth");
+        action.AddStarted([](const CallbackContext&) { throw std::runtime_error("callback"); });
+        Record(action);
+        action.Enable();
+        Press(*gamepad, *gamepad->buttonSouth, true, 1.0);
+        EXPECT_EQ(log_, (std::vector<std::string>{"Started@1.00=1.00", "Performed@1.00=1.00"}));
+        EXPECT_EQ(errors.size(), 1u);
+        EXPECT_TRUE(action.triggered());
+        Press(*gamepad, *gamepad->buttonSouth, false, 2.0);
+        log_.clear();
+
         const int32_t listener = InputActionChanges::Add(
             [](void*, InputActionChange change)
             {
                 if (change == InputActionChange::ActionStarted)
                     throw std::runtime_error("listener");
             });
-        action.AddStarted([](const CallbackContext&) { throw std::runtime_error("callback"); });
-        Record(action);
-        action.Enable();
-        Press(*gamepad, *gamepad->buttonSouth, true, 1.0);
+        Press(*gamepad, *gamepad->buttonSouth, true, 3.0);
         InputActionChanges::Remove(listener);
-        EXPECT_EQ(log_, (std::vector<std::string>{"Started@1.00=1.00", "Performed@1.00=1.00"}));
+        EXPECT_EQ(log_, std::vector<std::string>{}) << "no callback of that change ran";
         EXPECT_EQ(errors.size(), 2u);
-        EXPECT_TRUE(action.triggered());
+        EXPECT_EQ(action.phase(), InputActionPhase::Started) << "the state changed before the listener";
     }
 
     // A map's actionTriggered hears every callback of its actions; removing one moves the
