@@ -250,19 +250,11 @@ namespace KolviEngine::InputSystem
         Touchscreen::s_TapTime = settings.defaultTapTime;
         Touchscreen::s_TapDelayTime = settings.multiTapDelayTime;
         Touchscreen::s_TapRadiusSquared = settings.tapRadius * settings.tapRadius;
-        // A copy: a listener may remove itself.
+        // A copy: a listener may remove itself. Unguarded: the settings are applied by now, and
+        // a listener's error goes to whoever applied them.
         const auto listeners = m_SettingsChangedListeners;
         for (const auto& entry : listeners)
-        {
-            try
-            {
-                entry.second();
-            }
-            catch (const std::exception& error)
-            {
-                InputLog::Error(std::string("settings-change listener failed: ") + error.what());
-            }
-        }
+            entry.second();
     }
 
     bool InputManager::IsDeviceLayoutSupportedBySettings(const InternedString& layout) const

@@ -323,6 +323,20 @@ namespace input_manager_lifecycle_tests
         InputSettings::current().supportedDevices.clear();
         manager.ApplySettings();
         EXPECT_EQ(applied, 1);
+
+        // A listener's error reaches the caller once the settings are applied; later listeners
+        // are not told.
+        const int32_t broken = manager.AddSettingsChangeListener([] { throw std::runtime_error("listener broke"); });
+        const int32_t after = manager.AddSettingsChangeListener([&] { ++applied; });
+        const float pressPoint = InputSettings::current().defaultPressPoint;
+        InputSettings::current().defaultPressPoint = 0.75f;
+        EXPECT_THROW(manager.ApplySettings(), std::runtime_error);
+        EXPECT_FLOAT_EQ(ButtonControl::globalDefaultButtonPressPoint, 0.75f);
+        EXPECT_EQ(applied, 1);
+        manager.RemoveSettingsChangeListener(broken);
+        manager.RemoveSettingsChangeListener(after);
+        InputSettings::current().defaultPressPoint = pressPoint;
+        manager.ApplySettings();
         EXPECT_NE(manager.TryGetDeviceById(6), nullptr) << "an empty list supports every device";
         EXPECT_EQ(manager.devices().size(), 3u);
     }
