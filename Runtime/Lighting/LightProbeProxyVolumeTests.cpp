@@ -12,6 +12,7 @@
 #include "Runtime/Graphics/LOD/LODGroupManager.h"
 #include "Runtime/Lighting/LightmapSettings.h"
 #include "Runtime/Persistence/TransferUtility.h"
+#include "Runtime/Scripting/Tests/ScriptingTestFixture.h"
 #include "Runtime/Serialize/TypeTree.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 
@@ -117,6 +118,9 @@ namespace
     class ProxyVolumeUpdateTest : public RendererTest
     {
       protected:
+        // Realtime GI is on only where the render pipeline's managed features say yes.
+        static void SetUpTestSuite() { StartScriptingTestRuntime(); }
+        static void TearDownTestSuite() { StopScriptingTestRuntime(); }
         void SetUp() override
         {
             RendererTest::SetUp();

@@ -123,6 +123,25 @@ void ScriptingTest::TearDownTestSuite()
     SetScriptingStackTraceCallback(nullptr);
 }
 
+namespace
+{
+    struct ScriptingTestRuntime : ScriptingTest
+    {
+        using ScriptingTest::SetUpTestSuite;
+        using ScriptingTest::TearDownTestSuite;
+    };
+} // namespace
+
+void StartScriptingTestRuntime()
+{
+    ScriptingTestRuntime::SetUpTestSuite();
+}
+
+void StopScriptingTestRuntime()
+{
+    ScriptingTestRuntime::TearDownTestSuite();
+}
+
 void ScriptingTest::SetUp()
 {
     // Start-up registers every class before the script manager maps native types to

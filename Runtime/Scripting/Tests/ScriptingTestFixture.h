@@ -31,6 +31,11 @@ struct CapturedLogEntry
     int32_t instanceID = 0;
 };
 
+// The runtime and script manager ScriptingTest's suites run over, for suites of other fixtures
+// whose code asks managed code (the render pipeline's features, say).
+void StartScriptingTestRuntime();
+void StopScriptingTestRuntime();
+
 class ScriptingTest : public ::testing::Test
 {
   public:
