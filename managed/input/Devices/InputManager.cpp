@@ -1234,11 +1234,13 @@ namespace KolviEngine::InputSystem
         if (internalTime >= 0.0 && internalTime > device.m_LastUpdateTimeInternal)
             device.m_LastUpdateTimeInternal = internalTime;
         device.m_CurrentUpdateStepCount = InputUpdate::s_UpdateStepCount;
+        // The device's listeners hear of the write before the monitors (and the actions behind
+        // them) are told.
+        if (!m_DeviceStateChangeListeners.empty())
+            NotifyDeviceStateChangeListeners(device, eventPtr);
         if (signalled)
             FireStateChangeNotifications(device, internalTime >= 0.0 ? internalTime : InputRuntimeClock::currentTime(),
                                          eventPtr);
-        if (!m_DeviceStateChangeListeners.empty())
-            NotifyDeviceStateChangeListeners(device, eventPtr);
     }
 
     void InputManager::NotifyDeviceStateChangeListeners(InputDevice& device, InputEventPtr eventPtr)

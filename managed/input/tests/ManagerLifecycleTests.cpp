@@ -507,6 +507,33 @@ namespace input_manager_lifecycle_tests
         }
     }
 
+    // A state write is told to the device's state-change listeners first, then to the monitors
+    // on its controls (behind which the actions run).
+    TEST_F(ManagerLifecycle, StateChangeListenersHearAWriteBeforeTheMonitors)
+    {
+        struct Monitor final : IInputStateChangeMonitor
+        {
+            std::vector<std::string>* heard = nullptr;
+            void NotifyControlStateChanged(InputControl&, double, LowLevel::InputEventPtr, int64_t) override
+            {
+                heard->push_back("monitor");
+            }
+            void NotifyTimerExpired(InputControl&, double, int64_t, int32_t) override {}
+        };
+        InputManager local;
+        auto& pad = dynamic_cast<Gamepad&>(local.AddDevice("Gamepad"));
+        std::vector<std::string> heard;
+        Monitor monitor;
+        monitor.heard = &heard;
+        local.AddStateChangeMonitor(*pad.buttonSouth, monitor, 0);
+        local.AddDeviceStateChangeListener([&](InputDevice&, LowLevel::InputEventPtr) { heard.push_back("listener"); });
+        InputEventBuffer events;
+        AppendState(events, pad, GamepadState({GamepadButton::South}), 0.0);
+        local.Update(InputUpdateType::Dynamic, events);
+        EXPECT_EQ(heard, (std::vector<std::string>{"listener", "monitor"}));
+        local.RemoveStateChangeMonitor(*pad.buttonSouth, monitor, 0);
+    }
+
     // A listener of any kind that throws is logged, the listeners after it are still told, and
     // the rest of the update's events are still applied.
     TEST_F(ManagerLifecycle, AThrowingListenerOfAnyKindIsLoggedAndTheUpdateGoesOn)
