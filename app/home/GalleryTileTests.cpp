@@ -78,6 +78,14 @@ namespace gallery_tile_tests
         }
 
         std::string ProjectPath() const { return m_Folder.Path() + "/Project1" + home::kProjectSuffix; }
+        // The home screen on an object that stays inactive, so none of its own start-up runs
+        // beside what the test calls.
+        Ref<studio::HomeScreen> MakeInactiveHome()
+        {
+            Ref<KolviEngine::GameObject> homeObject = MakePlain("Home");
+            homeObject->SetActive(false);
+            return AddStudioScript<studio::HomeScreen>(homeObject, "HomeScreen");
+        }
         void WriteProject(int frames)
         {
             studio::ProjectRecord project;
@@ -223,9 +231,7 @@ namespace gallery_tile_tests
         Run(
             [&]
             {
-                Ref<KolviEngine::GameObject> homeObject = MakePlain("Home");
-                homeObject->SetActive(false);
-                Ref<studio::HomeScreen> home = AddStudioScript<studio::HomeScreen>(homeObject, "HomeScreen");
+                Ref<studio::HomeScreen> home = MakeInactiveHome();
                 Ref<KolviEngine::GameObject> stateObject = MakePlain("State");
                 stateObject->SetActive(false);
                 Ref<studio::AppState> state = AddStudioScript<studio::AppState>(stateObject, "AppState");
@@ -267,9 +273,7 @@ namespace gallery_tile_tests
         Run(
             [&]
             {
-                Ref<KolviEngine::GameObject> homeObject = MakePlain("Home");
-                homeObject->SetActive(false);
-                Ref<studio::HomeScreen> home = AddStudioScript<studio::HomeScreen>(homeObject, "HomeScreen");
+                Ref<studio::HomeScreen> home = MakeInactiveHome();
                 ASSERT_TRUE(home);
                 studio::HomeScreen::instance = home;
                 Ref<KolviEngine::GameObject> cover = MakePlain("Cover");
@@ -295,9 +299,7 @@ namespace gallery_tile_tests
         Run(
             [&]
             {
-                Ref<KolviEngine::GameObject> homeObject = MakePlain("Home");
-                homeObject->SetActive(false);
-                Ref<studio::HomeScreen> home = AddStudioScript<studio::HomeScreen>(homeObject, "HomeScreen");
+                Ref<studio::HomeScreen> home = MakeInactiveHome();
                 ASSERT_TRUE(home);
                 studio::HomeScreen::instance = home;
                 for (const char* name : {"Project1", "Project2"})
@@ -326,9 +328,7 @@ namespace gallery_tile_tests
         Run(
             [&]
             {
-                Ref<KolviEngine::GameObject> homeObject = MakePlain("Home");
-                homeObject->SetActive(false);
-                Ref<studio::HomeScreen> home = AddStudioScript<studio::HomeScreen>(homeObject, "HomeScreen");
+                Ref<studio::HomeScreen> home = MakeInactiveHome();
                 ASSERT_TRUE(home);
                 home->StartNewProject(nullptr);
                 home->StartNewProject(nullptr);
