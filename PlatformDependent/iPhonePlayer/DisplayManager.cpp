@@ -94,6 +94,34 @@ namespace
 // ---------------------------------------------------------------------------------
 // DisplayConnection
 
+SurfaceRebuilds TakeSurfaceParams(KolviDisplaySurfaceBase& s, const RenderingSurfaceParams& p, uint32_t systemWidth,
+                                  uint32_t systemHeight, bool msaaSupported, bool systemMissing)
+{
+    const bool systemChanged = systemWidth != s.systemWidth || systemHeight != s.systemHeight;
+    const bool msaaChanged = msaaSupported && p.msaaSampleCount != s.sampleCount;
+    const bool targetChanged = (p.renderW > 0 && uint32_t(p.renderW) != s.targetWidth) ||
+                               (p.renderH > 0 && uint32_t(p.renderH) != s.targetHeight) ||
+                               (p.renderW <= 0 && s.targetWidth != s.systemWidth) ||
+                               (p.renderH <= 0 && s.targetHeight != s.systemHeight);
+    const bool cvChanged = p.useCVTextureCache != s.useCoreVideoCache;
+    const bool depthSettingsChanged =
+        p.disableDepthAndStencil != s.noDepthStencil || p.metalMemorylessDepth != s.memorylessDepth;
+    s.systemWidth = systemWidth;
+    s.systemHeight = systemHeight;
+    s.targetWidth = p.renderW > 0 ? uint32_t(p.renderW) : systemWidth;
+    s.targetHeight = p.renderH > 0 ? uint32_t(p.renderH) : systemHeight;
+    s.sampleCount = msaaSupported ? p.msaaSampleCount : 0;
+    s.srgb = p.srgb;
+    s.wideColor = p.wideColor;
+    s.noDepthStencil = p.disableDepthAndStencil;
+    s.useCoreVideoCache = p.useCVTextureCache;
+    s.memorylessDepth = p.metalMemorylessDepth;
+    // Buffers that still fit are kept: a rebuilt buffer would lose what was drawn into it, and
+    // a same-size request costs nothing.
+    return SurfaceRebuilds{systemChanged || systemMissing, targetChanged || systemChanged || msaaChanged || cvChanged,
+                           targetChanged || systemChanged || msaaChanged || depthSettingsChanged};
+}
+
 DisplayConnection::DisplayConnection(hk::Screen* screen) : m_Screen(screen)
 {
     if (screen != nullptr)
@@ -255,31 +283,9 @@ void DisplayConnection::recreateSurface(const RenderingSurfaceParams& p)
     m_ScreenSize = hk::Size{bounds.width * scale, bounds.height * scale};
     const uint32_t systemW = uint32_t(m_ScreenSize.width), systemH = uint32_t(m_ScreenSize.height);
 
-    const bool msaaSupported = KolviMultisamplingSupported(s->api);
-    const bool systemChanged = systemW != s->systemWidth || systemH != s->systemHeight;
-    const bool msaaChanged = msaaSupported && p.msaaSampleCount != s->sampleCount;
-    const bool targetChanged = (p.renderW > 0 && uint32_t(p.renderW) != s->targetWidth) ||
-                               (p.renderH > 0 && uint32_t(p.renderH) != s->targetHeight) ||
-                               (p.renderW <= 0 && s->targetWidth != s->systemWidth) ||
-                               (p.renderH <= 0 && s->targetHeight != s->systemHeight);
-    const bool cvChanged = p.useCVTextureCache != s->useCoreVideoCache;
-    const bool depthSettingsChanged =
-        p.disableDepthAndStencil != s->noDepthStencil || p.metalMemorylessDepth != s->memorylessDepth;
-
-    s->systemWidth = systemW;
-    s->systemHeight = systemH;
-    s->targetWidth = p.renderW > 0 ? uint32_t(p.renderW) : systemW;
-    s->targetHeight = p.renderH > 0 ? uint32_t(p.renderH) : systemH;
-    s->sampleCount = msaaSupported ? p.msaaSampleCount : 0;
-    s->srgb = p.srgb;
-    s->wideColor = p.wideColor;
-    s->noDepthStencil = p.disableDepthAndStencil;
-    s->useCoreVideoCache = p.useCVTextureCache;
-    s->memorylessDepth = p.metalMemorylessDepth;
-
-    const bool rebuildSystem = systemChanged || s->systemFramebuffer == 0;
-    const bool rebuildColor = targetChanged || systemChanged || msaaChanged || cvChanged;
-    const bool rebuildDepth = targetChanged || systemChanged || msaaChanged || depthSettingsChanged;
+    const SurfaceRebuilds rebuilds =
+        TakeSurfaceParams(*s, p, systemW, systemH, KolviMultisamplingSupported(s->api), s->systemFramebuffer == 0);
+    const bool rebuildSystem = rebuilds.system, rebuildColor = rebuilds.color, rebuildDepth = rebuilds.depth;
     if (rebuildSystem || rebuildColor || rebuildDepth)
     {
         if (rebuildSystem)

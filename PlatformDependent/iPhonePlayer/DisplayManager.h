@@ -65,6 +65,20 @@ struct RenderingSurfaceParams
     int32_t useCVTextureCache;
 };
 
+// The buffer sets of a surface that a recreation makes stale: its system buffers, its
+// render-target colour and its depth.
+struct SurfaceRebuilds
+{
+    bool system;
+    bool color;
+    bool depth;
+};
+
+// Takes a recreation's sizes and settings into the surface's head and says which of its buffer
+// sets no longer fit; `systemMissing` when the API has not made its system buffers yet.
+SurfaceRebuilds TakeSurfaceParams(KolviDisplaySurfaceBase& s, const RenderingSurfaceParams& p, uint32_t systemWidth,
+                                  uint32_t systemHeight, bool msaaSupported, bool systemMissing);
+
 class DisplayConnection
 {
   public:

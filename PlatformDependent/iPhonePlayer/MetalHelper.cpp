@@ -313,31 +313,10 @@ bool RecreateSurfaceMTL(KolviDisplaySurfaceMTL* s, const RenderingSurfaceParams&
 {
     // The engine surfaces are the device's records: a render thread lends the device meanwhile.
     GfxRealDeviceScope borrow;
-    const bool systemChanged = systemWidth != s->systemWidth || systemHeight != s->systemHeight;
-    const bool msaaChanged = KolviMultisamplingSupported(apiMetal) && p.msaaSampleCount != s->sampleCount;
-    const bool targetChanged = (p.renderW > 0 && uint32_t(p.renderW) != s->targetWidth) ||
-                               (p.renderH > 0 && uint32_t(p.renderH) != s->targetHeight) ||
-                               (p.renderW <= 0 && s->targetWidth != s->systemWidth) ||
-                               (p.renderH <= 0 && s->targetHeight != s->systemHeight);
-    const bool cvChanged = p.useCVTextureCache != s->useCoreVideoCache;
-    const bool depthSettingsChanged =
-        p.disableDepthAndStencil != s->noDepthStencil || p.metalMemorylessDepth != s->memorylessDepth;
-    s->systemWidth = systemWidth;
-    s->systemHeight = systemHeight;
-    s->targetWidth = p.renderW > 0 ? uint32_t(p.renderW) : systemWidth;
-    s->targetHeight = p.renderH > 0 ? uint32_t(p.renderH) : systemHeight;
-    s->sampleCount = KolviMultisamplingSupported(apiMetal) ? p.msaaSampleCount : 0;
-    s->srgb = p.srgb;
-    s->wideColor = p.wideColor;
-    s->noDepthStencil = p.disableDepthAndStencil;
-    s->useCoreVideoCache = p.useCVTextureCache;
-    s->memorylessDepth = p.metalMemorylessDepth;
+    const SurfaceRebuilds rebuilds = TakeSurfaceParams(*s, p, systemWidth, systemHeight,
+                                                       KolviMultisamplingSupported(apiMetal), !s->systemColorTexture);
     s->framebufferOnly = p.metalFramebufferOnly;
-    // Buffers that still fit are kept: a rebuilt texture would lose what was drawn into it,
-    // and a same-size request costs nothing.
-    const bool rebuildSystem = systemChanged || !s->systemColorTexture;
-    const bool rebuildColor = targetChanged || systemChanged || msaaChanged || cvChanged;
-    const bool rebuildDepth = targetChanged || systemChanged || msaaChanged || depthSettingsChanged;
+    const bool rebuildSystem = rebuilds.system, rebuildColor = rebuilds.color, rebuildDepth = rebuilds.depth;
     if (!rebuildSystem && !rebuildColor && !rebuildDepth)
         return false;
     if (rebuildSystem)
