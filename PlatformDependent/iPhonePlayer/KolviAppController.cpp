@@ -133,7 +133,12 @@ KolviAppController::~KolviAppController()
     m_RootController = nullptr;
     m_View.reset();
     if (KolviAppControllerInstance == this)
+    {
         KolviAppControllerInstance = nullptr;
+        // The Metal device the shell made for this controller's displays goes with them, so a
+        // later controller starts from the device its own choice of API makes.
+        s_ShellMetalDevice = mtl::Ref<mtl::Device>();
+    }
 }
 
 hk::View* KolviAppController::kolviView() const
