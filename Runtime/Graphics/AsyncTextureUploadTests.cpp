@@ -264,13 +264,14 @@ namespace
     // An upload line without its pixel address and with the texture named by its role.
     std::string UploadShape(std::string line, const Texture& texture)
     {
-        const std::string main = "texture=tex" + std::to_string(texture.GetTextureID().m_ID);
-        const std::string unscaled = "texture=tex" + std::to_string(texture.GetUnscaledTextureID().m_ID);
+        // With the comma that ends the field: "tex12" is also the start of "tex1207".
+        const std::string main = "texture=tex" + std::to_string(texture.GetTextureID().m_ID) + ",";
+        const std::string unscaled = "texture=tex" + std::to_string(texture.GetUnscaledTextureID().m_ID) + ",";
         size_t at = line.find(main);
         if (at != std::string::npos)
-            line.replace(at, main.size(), "texture=main");
+            line.replace(at, main.size(), "texture=main,");
         else if ((at = line.find(unscaled)) != std::string::npos)
-            line.replace(at, unscaled.size(), "texture=unscaled");
+            line.replace(at, unscaled.size(), "texture=unscaled,");
         const size_t pixels = line.find("pixels=");
         if (pixels != std::string::npos)
             line.erase(pixels, line.find(',', pixels) - pixels);
