@@ -23,7 +23,6 @@
 #include "Runtime/Math/Color.h"
 #include "Runtime/Math/Half.h"
 #include "Runtime/Misc/CommandLine.h"
-#include "Runtime/Scripting/Tests/ScriptingTestFixture.h"
 #include "Runtime/Lighting/RenderSettings.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/ShadersModule.h"
@@ -54,10 +53,6 @@ namespace
     class RuntimeManagerFixture : public LightingTest::Fixture
     {
       protected:
-        // Realtime GI is on only where the render pipeline's managed features say yes, so the
-        // suite runs over the scripting tests' script manager, whichever suites ran before.
-        static void SetUpTestSuite() { StartScriptingTestRuntime(); }
-        static void TearDownTestSuite() { StopScriptingTestRuntime(); }
         void SetUp() override
         {
             LightingTest::Fixture::SetUp();

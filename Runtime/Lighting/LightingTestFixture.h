@@ -9,6 +9,7 @@
 #include "Runtime/GfxDevice/GfxDeviceNull.h"
 #include "Runtime/Lighting/Light.h"
 #include "Runtime/Lighting/LightingClasses.h"
+#include "Runtime/Scripting/Tests/ScriptingTestFixture.h"
 #include "Runtime/GameCode/GameObjectUtility.h"
 #include "Runtime/Graphics/GraphicsSettings.h"
 #include "Runtime/Serialize/SerializationCaching/MemoryCacheWriter.h"
@@ -126,6 +127,10 @@ namespace LightingTest
     class Fixture : public ::testing::Test
     {
       protected:
+        // Realtime GI is on only where the render pipeline's managed features say yes, so the
+        // lighting suites run over the scripting tests' script manager, whichever ran before.
+        static void SetUpTestSuite() { StartScriptingTestRuntime(); }
+        static void TearDownTestSuite() { StopScriptingTestRuntime(); }
         void SetUp() override
         {
             RegisterObjectModelClasses();
